@@ -1,0 +1,109 @@
+#include "db/DM.h"
+
+#include "config/app_cfg.h"
+#include "config/log.h"
+#include "db/splash_connecting.h"
+#include "db/trans_query.h"
+#include "platform/platform.h"
+#include "shell/message_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+
+TfmDM* fmDM = nullptr;
+
+QString GetLocalComputerName() { return Platform::ComputerName(); }
+
+TfmDM::TfmDM() : AppDB(std::make_unique<TSQLConnection>()) {
+    AppDB->CharSet = QStringLiteral("utf8");
+    AppDB->BeforeConnect = [this] { loadDBLibOnNeed(); };
+    AppDB->AfterConnect = [this] { AppDBAfterConnect(); };
+    AppDB->AfterDisconnect = [this] { AppDBAfterDisconnect(); };
+    AppDB->OnLog = [this](const QString& kind, const QString& msg) { AppDBLog(kind, msg); };
+}
+
+TfmDM::~TfmDM() {
+    AppDB->Close();
+    FDBLibLoaded = false; // the client library goes with the process
+}
+
+void TfmDM::loadDBLibOnNeed() {
+    if (FDBLibLoaded)
+        return;
+#ifdef _WIN32
+    // The Windows build loads the family's copy of the client library.
+    const QString path = DBClientLibraryPath();
+    if (!QFileInfo::exists(path))
+        throw EInOutError(QStringLiteral("加载数据库连接动态库失败，文件不存在：%1").arg(QDir::toNativeSeparators(path)));
+#endif
+    // Elsewhere the client library is linked into the program.
+    FDBLibLoaded = true;
+}
+
+void TfmDM::AppDBAfterConnect() {
+    TSQLQueryEx q(AppDB.get());
+    q.SetParamCheck(false);
+    q.SetSQL(QStringLiteral("select Left(host, POSITION(':' IN host) - 1) as host_ip from "
+                            "INFORMATION_SCHEMA.PROCESSLIST where ID=connection_id()"));
+    q.Open();
+    const QString hostIP = q.Eof() ? QString() : q.Fields(0).AsString();
+    q.Free();
+    ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(), hostIP);
+}
+
+void TfmDM::AppDBAfterDisconnect() { ClientID.clear(); }
+
+void TfmDM::AppDBLog(const QString& kind, const QString& msg) {
+    LogDebugFmt(QStringLiteral("[%s:%s] %s"), AppDB->DatabaseName, kind, msg);
+}
+
+bool TfmDM::ConnectAppDB(bool noSplash) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<TfmConnecting> splash;
+    if (!noSplash) {
+        splash = std::make_unique<TfmConnecting>();
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    QElapsedTimer t0;
+    t0.start();
+    QString errorText;
+    try {
+        if (AppDB->Connected())
+            AppDB->Close();
+        TDBParams params;
+        GlobalConfig->GetAppDBParams(params);
+        AppDB->HostName = params.Server;
+        AppDB->Port = params.Port;
+        AppDB->DatabaseName = params.DBName;
+        AppDB->UserName = params.User;
+        AppDB->Password = params.Password;
+        try {
+            AppDB->Open();
+        } catch (const std::exception& e) {
+            const auto* ex = dynamic_cast<const Exception*>(&e);
+            throw Exception(QStringLiteral("连接应用数据库失败\r\n") +
+                            (ex ? ex->Message() : QString::fromUtf8(e.what())));
+        }
+        if (!noSplash)
+            while (t0.elapsed() < 500)
+                QThread::msleep(1);
+    } catch (const Exception& e) {
+        errorText = e.Message();
+    } catch (const std::exception& e) {
+        errorText = QString::fromUtf8(e.what());
+    }
+    splash.reset();
+    QApplication::restoreOverrideCursor();
+    if (!errorText.isEmpty()) {
+        MessageBox::ShowError(errorText);
+        AppDB->Close();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/sql_connection.h"
+
+#include <QString>
+
+#include <memory>
+
+// The data module: the one connection to the application database.
+class TfmDM {
+public:
+    TfmDM();
+    ~TfmDM();
+
+    // (Re)connects AppDB from the global configuration, behind the splash
+    // unless noSplash. On failure the error box has been shown and AppDB is
+    // closed; answers false.
+    bool ConnectAppDB(bool noSplash);
+
+    std::unique_ptr<TSQLConnection> AppDB;
+    // "computer(client address)" of the open connection; empty while closed.
+    QString ClientID;
+
+private:
+    void loadDBLibOnNeed();
+    void AppDBAfterConnect();
+    void AppDBAfterDisconnect();
+    void AppDBLog(const QString& kind, const QString& msg);
+    bool FDBLibLoaded = false;
+};
+
+extern TfmDM* fmDM;
+
+QString GetLocalComputerName();

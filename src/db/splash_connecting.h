@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// Shown while the application database is being connected; the connection
+// blocks the event loop, so it is painted once before the work starts.
+class TfmConnecting : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmConnecting(QWidget* parent = nullptr);
+
+private:
+    QLabel* Image1;
+    QLabel* Label1;
+};

@@ -1,0 +1,379 @@
+#include "db/trans_query.h"
+
+#include "config/log.h"
+
+#include <cmath>
+#include <exception>
+#include <mysql.h>
+
+namespace {
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Walks a statement, handing literal runs and parameter names to the
+// callbacks; quoted text and comments never hold parameters.
+template <typename OnText, typename OnParam>
+void scanStatement(const QString& s, OnText onText, OnParam onParam) {
+    const qsizetype n = s.size();
+    qsizetype runStart = 0;
+    qsizetype i = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            onText(QStringView(s).mid(runStart, end - runStart));
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            ++i;
+            while (i < n) {
+                if (s[i] == '\\' && c != '`' && i + 1 < n) {
+                    i += 2;
+                    continue;
+                }
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) { // doubled quote
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if ((c == '-' && i + 2 < n && s[i + 1] == '-' && s[i + 2].isSpace()) || c == '#') {
+            while (i < n && s[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == ':' && i + 1 < n && s[i + 1] == ':') {
+            i += 2;
+        } else if (c == ':' && i + 1 < n && isNameChar(s[i + 1])) {
+            flush(i);
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(s[j]))
+                ++j;
+            onParam(s.mid(i + 1, j - i - 1));
+            i = j;
+            runStart = j;
+        } else {
+            ++i;
+        }
+    }
+    flush(n);
+}
+
+QByteArray quoted(TSQLConnection& db, const QString& text) {
+    return '\'' + db.EscapeString(text.toUtf8()) + '\'';
+}
+
+} // namespace
+
+// -------------------------------------------------------------------- TParam
+
+void TParam::SetAsString(const QString& v) {
+    FKind = Kind::Text;
+    FText = v;
+}
+void TParam::SetAsInteger(qint32 v) {
+    FKind = Kind::Integer;
+    FInt = v;
+}
+void TParam::SetAsLargeInt(qint64 v) {
+    FKind = Kind::LargeInt;
+    FInt = v;
+}
+void TParam::SetAsFloat(double v) {
+    FKind = std::isfinite(v) ? Kind::Float : Kind::Null;
+    FFloat = v;
+}
+void TParam::SetAsCurrency(double v) {
+    if (!std::isfinite(v))
+        throw EDatabaseError(QStringLiteral("Invalid currency value for parameter \"%1\"").arg(FName));
+    FKind = Kind::Currency;
+    FInt = std::llround(v * 10000.0);
+}
+void TParam::SetAsDateTime(TDateTime v) {
+    FKind = Kind::DateTime;
+    FFloat = v;
+}
+void TParam::SetAsBinaryHex(const QString& hex) {
+    // Only hex digits may reach the x'...' literal.
+    for (QChar c : hex)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            throw EDatabaseError(QStringLiteral("Parameter \"%1\" is not hexadecimal text").arg(FName));
+    if (hex.size() % 2 != 0)
+        throw EDatabaseError(QStringLiteral("Parameter \"%1\" has an odd number of hexadecimal digits").arg(FName));
+    FKind = Kind::Binary;
+    FText = hex.toUpper();
+}
+void TParam::Clear() { FKind = Kind::Null; }
+
+QByteArray TParam::SQLLiteral(TSQLConnection& db) const {
+    switch (FKind) {
+    case Kind::Null:
+        return "NULL";
+    case Kind::Text:
+    case Kind::Binary:
+        return quoted(db, FText);
+    case Kind::Integer:
+    case Kind::LargeInt:
+        return QByteArray::number(FInt);
+    case Kind::Float:
+        return QByteArray::number(FFloat, 'g', 17);
+    case Kind::Currency: {
+        const qint64 a = FInt < 0 ? -FInt : FInt;
+        return (FInt < 0 ? "-" : "") + QByteArray::number(a / 10000) + '.' +
+               QByteArray::number(a % 10000).rightJustified(4, '0');
+    }
+    case Kind::DateTime: {
+        const QDateTime dt = FromDateTime(FFloat);
+        const QString fmt = dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        return '\'' + dt.toString(fmt).toLatin1() + '\'';
+    }
+    }
+    return "NULL";
+}
+
+// -------------------------------------------------------------------- TField
+
+QString TField::AsString() const { return IsNull() ? QString() : QString::fromUtf8(**FValue); }
+
+QByteArray TField::AsBytes() const { return IsNull() ? QByteArray() : **FValue; }
+
+qint64 TField::AsLargeInt() const {
+    if (IsNull())
+        return 0;
+    bool ok = false;
+    const qint64 v = (*FValue)->trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value of field \"%2\"")
+                                 .arg(QString::fromUtf8(**FValue), FName));
+    return v;
+}
+
+qint32 TField::AsInteger() const { return qint32(AsLargeInt()); }
+
+double TField::AsFloat() const {
+    if (IsNull())
+        return 0;
+    bool ok = false;
+    const double v = (*FValue)->trimmed().toDouble(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value of field \"%2\"")
+                                 .arg(QString::fromUtf8(**FValue), FName));
+    return v;
+}
+
+TDateTime TField::AsDateTime() const {
+    if (IsNull())
+        return 0;
+    const QString s = QString::fromLatin1(**FValue).trimmed();
+    if (s.startsWith(QLatin1String("0000-00-00")))
+        return 0;
+    QDateTime dt;
+    if (s.size() > 19)
+        dt = QDateTime::fromString(s.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    else if (s.size() == 19)
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    else if (s.size() == 10)
+        dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (!dt.isValid()) {
+        if (s.size() > 19) // fewer than three fraction digits
+            dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                     .addMSecs(qint64(s.mid(19).toDouble() * 1000.0));
+        if (!dt.isValid())
+            throw EDatabaseError(QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));
+    }
+    return ToDateTime(dt);
+}
+
+// --------------------------------------------------------------- TSQLQueryEx
+
+TSQLQueryEx::TSQLQueryEx(TSQLConnection* db, TSQLTransaction* transaction) : FDatabase(db) {
+    if (transaction) {
+        FTransaction = transaction;
+        FOwnsTransaction = false;
+    } else {
+        FOwnedTransaction = std::make_unique<TSQLTransaction>(db);
+        FTransaction = FOwnedTransaction.get();
+        FOwnsTransaction = true;
+    }
+    FDatabase->FQueries.insert(this);
+}
+
+TSQLQueryEx::~TSQLQueryEx() {
+    if (!FFreed) {
+        try {
+            Free();
+        } catch (const std::exception& e) {
+            LogError(QStringLiteral("提交事务失败：%1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void TSQLQueryEx::Free() {
+    if (FFreed)
+        return;
+    FFreed = true;
+    Close();
+    FDatabase->FQueries.erase(this);
+    if (FOwnsTransaction) {
+        // The transaction object goes whatever the commit's outcome; a
+        // failed commit leaves nothing half-done behind because the server
+        // rolls back what it did not commit.
+        std::unique_ptr<TSQLTransaction> trans = std::move(FOwnedTransaction);
+        FTransaction = nullptr;
+        if (trans->Active())
+            trans->Commit();
+    }
+}
+
+void TSQLQueryEx::SetSQL(const QString& text) {
+    Close();
+    FSQL = QStringList{text};
+    FParamsParsed = false;
+}
+
+void TSQLQueryEx::AddSQL(const QString& line) {
+    Close();
+    FSQL.append(line);
+    FParamsParsed = false;
+}
+
+void TSQLQueryEx::ClearSQL() {
+    Close();
+    FSQL.clear();
+    FParamsParsed = false;
+}
+
+void TSQLQueryEx::parseParams() {
+    if (FParamsParsed)
+        return;
+    std::map<QString, TParam> params;
+    if (FParamCheck) {
+        scanStatement(
+            SQLText(), [](QStringView) {},
+            [&](const QString& name) {
+                const QString key = name.toUpper();
+                if (params.count(key))
+                    return;
+                auto old = FParams.find(key);
+                params.emplace(key, old != FParams.end() ? old->second : TParam(name));
+            });
+    }
+    FParams = std::move(params);
+    FParamsParsed = true;
+}
+
+TParam& TSQLQueryEx::ParamByName(const QString& name) {
+    parseParams();
+    auto it = FParams.find(name.toUpper());
+    if (it == FParams.end())
+        throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+    return it->second;
+}
+
+QByteArray TSQLQueryEx::ExpandedSQL() const {
+    const QString text = SQLText();
+    if (!FParamCheck)
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + 64);
+    scanStatement(
+        text, [&](QStringView run) { out += run.toUtf8(); },
+        [&](const QString& name) {
+            auto it = FParams.find(name.toUpper());
+            out += it != FParams.end() ? it->second.SQLLiteral(*FDatabase) : QByteArray("NULL");
+        });
+    return out;
+}
+
+void TSQLQueryEx::runStep(bool withResult) {
+    if (!FTransaction->Active())
+        FTransaction->StartTransaction();
+    parseParams();
+    const QByteArray sql = ExpandedSQL();
+    TResultSet result;
+    FDatabase->ExecuteDirect(sql, withResult ? &result : nullptr);
+    FTransaction->StatementDone();
+    if (withResult) {
+        FResult = std::move(result);
+        FRow = 0;
+        FActive = true;
+    }
+}
+
+void TSQLQueryEx::runWithReconnect(bool withResult) {
+    if (FFreed)
+        throw EDatabaseError(QStringLiteral("Query already freed"));
+    const int before = FTransaction->Active() ? FTransaction->StatementCount() : 0;
+    try {
+        runStep(withResult);
+    } catch (const ESQLDatabaseError& e) {
+        if (e.ErrorCode == CR_LOST_DURING_QUERY) {
+            FDatabase->Close();
+            FDatabase->Open();
+            if (before > 0)
+                throw ESQLDatabaseError(
+                    e.ErrorCode,
+                    e.Message() + QStringLiteral("\r\n连接中断，事务中此前的语句已随连接丢失，本语句未重新执行"));
+            runStep(withResult);
+            return;
+        }
+        try {
+            FTransaction->Rollback();
+        } catch (const std::exception&) {
+            // The caller learns of the first error; this one adds nothing.
+        }
+        throw;
+    }
+}
+
+void TSQLQueryEx::Open() {
+    Close();
+    runWithReconnect(true);
+}
+
+void TSQLQueryEx::Execute() {
+    Close();
+    runWithReconnect(false);
+}
+
+void TSQLQueryEx::Close() {
+    FResult = TResultSet();
+    FRow = 0;
+    FActive = false;
+}
+
+bool TSQLQueryEx::Eof() const { return !FActive || FRow >= FResult.Rows.size(); }
+
+void TSQLQueryEx::Next() {
+    if (!Eof())
+        ++FRow;
+}
+
+bool TSQLQueryEx::IsEmpty() const { return FResult.Rows.empty(); }
+
+TField TSQLQueryEx::Fields(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(index));
+    const std::optional<QByteArray>* value = Eof() ? nullptr : &FResult.Rows[FRow][size_t(index)];
+    return TField(QString::fromUtf8(FResult.FieldNames[index]), FResult.FieldTypes[size_t(index)], value);
+}
+
+TField TSQLQueryEx::FieldByName(const QString& name) const {
+    for (int i = 0; i < FieldCount(); ++i)
+        if (QString::fromUtf8(FResult.FieldNames[i]).compare(name, Qt::CaseInsensitive) == 0)
+            return Fields(i);
+    throw EDatabaseError(QStringLiteral("Field not found : \"%1\"").arg(name));
+}
+
+qint64 TSQLQueryEx::LastInsertID() {
+    SetSQL(QStringLiteral("select last_insert_id()"));
+    Open();
+    const qint64 id = Fields(0).AsLargeInt();
+    Close();
+    return id;
+}

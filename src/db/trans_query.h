@@ -1,0 +1,137 @@
+#pragma once
+
+#include "config/date_time.h"
+#include "db/sql_connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+// A named statement parameter. The value is put into the statement text as a
+// literal escaped by the connection's rules, so no value can change what the
+// statement does.
+class TParam {
+public:
+    enum class Kind { Null, Text, Integer, LargeInt, Float, Currency, DateTime, Binary };
+
+    explicit TParam(QString name = QString()) : FName(std::move(name)) {}
+    const QString& Name() const { return FName; }
+    Kind ValueKind() const { return FKind; }
+    bool IsNull() const { return FKind == Kind::Null; }
+
+    void SetAsString(const QString& v);
+    void SetAsInteger(qint32 v);
+    void SetAsLargeInt(qint64 v);
+    void SetAsFloat(double v); // NaN is sent as NULL
+    // Fixed point with four decimals, as a currency value.
+    void SetAsCurrency(double v);
+    void SetAsDateTime(TDateTime v);
+    // Hexadecimal text of binary data, for a parameter written x:name.
+    void SetAsBinaryHex(const QString& hex);
+    void Clear();
+
+    // The SQL literal for this value (escaping through the connection).
+    QByteArray SQLLiteral(TSQLConnection& db) const;
+
+private:
+    QString FName;
+    Kind FKind = Kind::Null;
+    QString FText;
+    qint64 FInt = 0;
+    double FFloat = 0;
+};
+
+// One column of the current row.
+class TField {
+public:
+    TField(QString name, int type, const std::optional<QByteArray>* value)
+        : FName(std::move(name)), FType(type), FValue(value) {}
+    const QString& FieldName() const { return FName; }
+    bool IsNull() const { return !FValue || !FValue->has_value(); }
+    QString AsString() const;
+    qint32 AsInteger() const;
+    qint64 AsLargeInt() const;
+    // NULL reads as 0, as the database layer does; callers that need NaN test IsNull.
+    double AsFloat() const;
+    TDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+
+private:
+    QString FName;
+    int FType;
+    const std::optional<QByteArray>* FValue;
+};
+
+// Every statement of the program runs through this query. Without a given
+// transaction it owns one, started by its first statement and committed by
+// Free(). A statement cut by a lost connection (2013) runs once more on a new
+// connection when nothing ran before it in its transaction; otherwise the
+// error is reported, because the earlier statements died with the connection
+// and must not be followed by a commit of only the later ones. Any other SQL
+// error rolls the transaction back before it reaches the caller.
+class TSQLQueryEx {
+public:
+    explicit TSQLQueryEx(TSQLConnection* db, TSQLTransaction* transaction = nullptr);
+    // Commits like Free() when Free() was not called; a failure can only be
+    // logged here, so every normal path calls Free().
+    ~TSQLQueryEx();
+    TSQLQueryEx(const TSQLQueryEx&) = delete;
+    TSQLQueryEx& operator=(const TSQLQueryEx&) = delete;
+
+    // Statement text, as a whole or line by line.
+    void SetSQL(const QString& text);
+    void AddSQL(const QString& line);
+    void ClearSQL();
+    QString SQLText() const { return FSQL.join('\n'); }
+
+    // Scanning the text for :name parameters; off for text with other colons.
+    void SetParamCheck(bool on) { FParamCheck = on; }
+    bool ParamCheck() const { return FParamCheck; }
+    TParam& ParamByName(const QString& name);
+
+    void Open();
+    void Execute();
+    void Close();
+    bool Active() const { return FActive; }
+
+    bool Eof() const;
+    void Next();
+    bool IsEmpty() const;
+    int RecordCount() const { return int(FResult.Rows.size()); }
+    int FieldCount() const { return int(FResult.FieldNames.size()); }
+    TField Fields(int index) const;
+    TField FieldByName(const QString& name) const;
+
+    qint64 LastInsertID();
+
+    // Ends the query: commits its own transaction when still active. A failed
+    // commit is raised to the caller.
+    void Free();
+
+    TSQLConnection* Database() const { return FDatabase; }
+    TSQLTransaction* QueryTransaction() const { return FTransaction; }
+    bool OwnsTransaction() const { return FOwnsTransaction; }
+
+    // The statement as sent to the server, parameters substituted.
+    QByteArray ExpandedSQL() const;
+
+private:
+    void runWithReconnect(bool withResult);
+    void runStep(bool withResult);
+    void parseParams();
+
+    TSQLConnection* FDatabase;
+    TSQLTransaction* FTransaction = nullptr;
+    std::unique_ptr<TSQLTransaction> FOwnedTransaction;
+    bool FOwnsTransaction = false;
+    bool FFreed = false;
+    QStringList FSQL;
+    bool FParamCheck = true;
+    bool FParamsParsed = false;
+    std::map<QString, TParam> FParams; // keyed by upper-case name
+    TResultSet FResult;
+    bool FActive = false;
+    size_t FRow = 0;
+};

@@ -1,0 +1,23 @@
+#include "shell/app_init.h"
+
+#include "config/app_cfg.h"
+#include "config/log.h"
+#include "db/DM.h"
+#include "shell/module_consts.h"
+
+void InitModule() {
+    // The log opens with its first line; nothing to do for it here.
+    SetVendorName(VendorNameConst);
+    SetApplicationName(ApplicationNameConst);
+    EnsureModuleConfigDir();
+    GlobalConfig = new TGlobalConfig();
+    fmDM = new TfmDM();
+}
+
+void FinalizeModule() {
+    delete fmDM;
+    fmDM = nullptr;
+    delete GlobalConfig; // writes what the run changed
+    GlobalConfig = nullptr;
+    LogClose();
+}

@@ -1,0 +1,176 @@
+#include "shell/main.h"
+
+#include "config/format.h"
+#include "config/log.h"
+#include "db/DM.h"
+#include "shell/command_line.h"
+#include "shell/message_box.h"
+#include "shell/module_consts.h"
+#include "users/login_sequence.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QToolButton>
+
+namespace {
+constexpr int DesignWidth = 1125;
+constexpr int DesignHeight = 596;
+
+QFont kaiFont(int pixelSize) {
+    QFont f(QStringLiteral("楷体"));
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+void setTextColor(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+} // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
+    resize(DesignWidth, DesignHeight);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    imgBackground = new QLabel(this);
+    imgBackground->setObjectName(QStringLiteral("imgBackground"));
+    imgBackground->setPixmap(QPixmap(QStringLiteral(":/images/background.png")));
+    imgBackground->setScaledContents(true);
+
+    imgCorp = new QLabel(this);
+    imgCorp->setObjectName(QStringLiteral("imgCorp"));
+    imgCorp->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+    imgCorp->setGeometry(16, 16, 704, 63);
+
+    lbModuleName = new QLabel(this);
+    lbModuleName->setObjectName(QStringLiteral("lbModuleName"));
+    lbModuleName->setAlignment(Qt::AlignCenter);
+    lbModuleName->setFont(kaiFont(96));
+    setTextColor(lbModuleName, Qt::yellow);
+
+    lbModuleVersion = new QLabel(this);
+    lbModuleVersion->setObjectName(QStringLiteral("lbModuleVersion"));
+    lbModuleVersion->setAlignment(Qt::AlignCenter);
+    lbModuleVersion->setFont(kaiFont(32));
+    setTextColor(lbModuleVersion, Qt::yellow);
+
+    sbtLogin = new QToolButton(this);
+    sbtLogin->setObjectName(QStringLiteral("sbtLogin"));
+    sbtLogin->setAutoRaise(true);
+    sbtLogin->setIcon(QIcon(QStringLiteral(":/images/login.png")));
+    sbtLogin->setIconSize(QSize(120, 48));
+    sbtLogin->setToolTip(QStringLiteral("登录"));
+    setTextColor(sbtLogin, QColor(0, 255, 0));
+    connect(sbtLogin, &QToolButton::clicked, this, &TfmMain::sbtLoginClick);
+
+    FormCreate();
+    // Centre on the desktop; the window is maximised when shown.
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfmMain::~TfmMain() { FormDestroy(); }
+
+void TfmMain::FormCreate() {
+    LogInfo(QStringLiteral("程序启动"));
+    setWindowTitle(Fmt(QStringLiteral("%s[版本：%s@%s]"), ModuleTitle, TargetOS, ModuleVersion));
+    lbModuleName->setText(ModuleTitle);
+    lbModuleVersion->setText(Fmt(QStringLiteral("版本：%s@%s"), TargetOS, ModuleVersion));
+}
+
+void TfmMain::FormDestroy() {
+    EndSession(QStringLiteral("用户退出模块"));
+    LogInfo(QStringLiteral("程序退出"));
+}
+
+void TfmMain::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!FShownOnce) {
+        FShownOnce = true;
+        FormShow();
+    }
+}
+
+void TfmMain::FormShow() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    QCoreApplication::postEvent(this, new QEvent(StartMessage));
+}
+
+bool TfmMain::event(QEvent* e) {
+    if (e->type() == StartMessage) {
+        HandleStartMessage();
+        return true;
+    }
+    if (e->type() == LogoutMessage) {
+        HandleLogoutMessage();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TfmMain::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int w = width();
+    imgBackground->setGeometry(rect());
+    // Labels keep their left and right margins, the login button its distance to the right edge.
+    lbModuleName->setGeometry(112, 88, w - 112 - (DesignWidth - 112 - 934), 106);
+    lbModuleVersion->setGeometry(112, 200, w - 112 - (DesignWidth - 112 - 934), 32);
+    sbtLogin->setGeometry(w - (DesignWidth - 992), 16, 120, 48);
+    if (ModuleFrame)
+        ModuleFrame->setGeometry(rect());
+}
+
+void TfmMain::HandleStartMessage() {
+    if (HasOption(QStringLiteral("upgraded")))
+        MessageBox::ShowInfo(QStringLiteral("升级成功，正在运行新版本软件"), this);
+    if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false)) {
+        close();
+        return;
+    }
+    if (!SessionStart(this))
+        return;
+    OpenModuleFrame();
+}
+
+void TfmMain::sbtLoginClick() {
+    if (!SessionStart(this))
+        return;
+    OpenModuleFrame();
+}
+
+void TfmMain::OpenModuleFrame() {
+    SetStartViewVisible(false);
+    // The module frame arrives with the login; nothing to place yet.
+}
+
+void TfmMain::HandleLogoutMessage() {
+    delete ModuleFrame;
+    ModuleFrame = nullptr;
+    SetStartViewVisible(true);
+    EndSession(QStringLiteral("用户注销登录"));
+    sbtLogin->click();
+}
+
+void TfmMain::SetStartViewVisible(bool show) {
+    imgCorp->setVisible(show);
+    lbModuleName->setVisible(show);
+    lbModuleVersion->setVisible(show);
+    sbtLogin->setVisible(show);
+}
+
+void TfmMain::HandlePipeMessage(const QString& text) {
+    if (text != QLatin1String("Bring Module To Front"))
+        return;
+    showMaximized();
+    raise();
+    activateWindow();
+}

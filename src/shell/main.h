@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QEvent>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+// Window messages of the main window (WM_USER + 1 and WM_USER + 3).
+constexpr QEvent::Type StartMessage = QEvent::Type(1025);
+constexpr QEvent::Type LogoutMessage = QEvent::Type(1027);
+
+// The main window: start view with title and version, the connection and
+// login at start-up, and the module frame over the start view once a person
+// with the module privilege is logged in.
+class TfmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    void SetStartViewVisible(bool show);
+    void HandlePipeMessage(const QString& text);
+
+    QWidget* ModuleFrame = nullptr;
+
+public slots:
+    void sbtLoginClick();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void HandleStartMessage();
+    void HandleLogoutMessage();
+    void OpenModuleFrame();
+
+    QLabel* imgBackground;
+    QLabel* imgCorp;
+    QLabel* lbModuleName;
+    QLabel* lbModuleVersion;
+    QToolButton* sbtLogin;
+    bool FShownOnce = false;
+};

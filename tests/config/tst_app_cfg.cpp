@@ -1,0 +1,222 @@
+#include "config/app_cfg.h"
+#include "config/log.h"
+#include "shell/module_consts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_app_cfg : public QObject {
+    Q_OBJECT
+    QTemporaryDir FHome;
+    QString cfgPath() const { return GetFamilyConfigDir() + QStringLiteral("global.cfg"); }
+
+    std::unique_ptr<TGlobalConfig> configWith(const QByteArray& content) {
+        QDir().mkpath(GetFamilyConfigDir());
+        writeFile(cfgPath(), content);
+        return std::make_unique<TGlobalConfig>();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(FHome.isValid());
+        qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        // The deployment's defaults for this test run.
+        const QString deploy = FHome.filePath(QStringLiteral("deploy.cfg"));
+        writeFile(deploy, "APPDB.DEFAULT_SERVER=db.plant.example\r\nAPPDB.DEFAULT_PASSWORD=" +
+                              EncodeConfigText(QStringLiteral("deploy-pw"), 0x33).toUtf8() + "\r\n");
+        SetDeploymentConfigFile(deploy);
+    }
+    void cleanup() { QFile::remove(cfgPath()); }
+
+    void directories() {
+        const QString base = FHome.path() + QStringLiteral("/");
+        QCOMPARE(GetModuleConfigDir(), base + QStringLiteral("Tarnvel/Veyra智慧生产系统/Merolan/"));
+        QCOMPARE(GetFamilyConfigDir(), base + QStringLiteral("Tarnvel/Veyra智慧生产系统/"));
+        QVERIFY(QFileInfo(base + QStringLiteral("Tarnvel")).isDir());
+        EnsureModuleConfigDir();
+        QVERIFY(QFileInfo(GetModuleConfigDir()).isDir());
+        QCOMPARE(DBClientLibraryPath(), GetFamilyConfigDir() + QStringLiteral("DBClient/libmysql64.dll"));
+        QVERIFY(QFileInfo(GetFamilyConfigDir() + QStringLiteral("DBClient")).isDir());
+    }
+
+    void dbParams_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("dbName");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        const QByteArray pw = "APPDB.PASSWORD=" + EncodeConfigText(QStringLiteral(" secret "), 0x77).toUtf8();
+        QTest::newRow("empty file") << QByteArray() << "db.plant.example" << 3306 << "zelm_work" << "root"
+                                    << "deploy-pw";
+        QTest::newRow("all set") << "APPDB.SERVER=10.0.0.5\r\nAPPDB.PORT=3307\r\nAPPDB.NAME=w\r\nAPPDB.USER=u\r\n" + pw
+                                 << "10.0.0.5" << 3307 << "w" << "u" << "secret";
+        QTest::newRow("port abc") << QByteArray("APPDB.PORT=abc") << "db.plant.example" << 3306 << "zelm_work"
+                                  << "root" << "deploy-pw";
+        QTest::newRow("port empty") << QByteArray("APPDB.PORT=") << "db.plant.example" << 3306 << "zelm_work"
+                                    << "root" << "deploy-pw";
+        QTest::newRow("blank before port") << QByteArray("APPDB.PORT= 3310") << "db.plant.example" << 3310
+                                           << "zelm_work" << "root" << "deploy-pw";
+        QTest::newRow("blank after port") << QByteArray("APPDB.PORT=3310 ") << "db.plant.example" << 3306
+                                          << "zelm_work" << "root" << "deploy-pw";
+        QTest::newRow("port kept in 16 bits") << QByteArray("APPDB.PORT=70000") << "db.plant.example" << 4464
+                                              << "zelm_work" << "root" << "deploy-pw";
+        QTest::newRow("name trimmed") << QByteArray("APPDB.NAME=  plant_db \t") << "db.plant.example" << 3306
+                                      << "plant_db" << "root" << "deploy-pw";
+        QTest::newRow("name blank") << QByteArray("APPDB.NAME=   ") << "db.plant.example" << 3306 << "zelm_work"
+                                    << "root" << "deploy-pw";
+        QTest::newRow("lower-case name matches") << QByteArray("appdb.server=lower.example") << "lower.example"
+                                                 << 3306 << "zelm_work" << "root" << "deploy-pw";
+        QTest::newRow("blank before name does not") << QByteArray(" APPDB.SERVER=x") << "db.plant.example" << 3306
+                                                    << "zelm_work" << "root" << "deploy-pw";
+        QTest::newRow("first of two lines") << QByteArray("APPDB.USER=first\nAPPDB.USER=second") << "db.plant.example"
+                                            << 3306 << "zelm_work" << "first" << "deploy-pw";
+        QTest::newRow("BOM spoils first key") << QByteArray("\xEF\xBB\xBF" "APPDB.SERVER=bom\rAPPDB.USER=u2")
+                                              << "db.plant.example" << 3306 << "zelm_work" << "u2" << "deploy-pw";
+        QTest::newRow("value after first =") << QByteArray("APPDB.USER=a=b") << "db.plant.example" << 3306
+                                             << "zelm_work" << "a=b" << "deploy-pw";
+        QTest::newRow("count 0 gives default password")
+            << "APPDB.PASSWORD=" + EncodeConfigText(QString(), 0x41).toUtf8() << "db.plant.example" << 3306
+            << "zelm_work" << "root" << "deploy-pw";
+        // A damaged password is never replaced by the default one.
+        QTest::newRow("odd length rejected") << QByteArray("APPDB.PASSWORD=AbCdE") << "db.plant.example" << 3306
+                                             << "zelm_work" << "root" << "";
+        QTest::newRow("short of its count rejected") << QByteArray("APPDB.PASSWORD=AaAfBbBc") << "db.plant.example"
+                                                     << 3306 << "zelm_work" << "root" << "";
+        QTest::newRow("foreign letters rejected") << QByteArray("APPDB.PASSWORD=AaAbzz") << "db.plant.example"
+                                                  << 3306 << "zelm_work" << "root" << "";
+    }
+    void dbParams() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        QFETCH(QString, dbName);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        auto cfg = configWith(content);
+        TDBParams p;
+        cfg->GetAppDBParams(p);
+        QCOMPARE(p.Server, server);
+        QCOMPARE(int(p.Port), port);
+        QCOMPARE(p.DBName, dbName);
+        QCOMPARE(p.User, user);
+        QCOMPARE(p.Password, password);
+    }
+
+    void decode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("empty") << "" << true << "";
+        // key 0x00, count 2, bytes 'h' (0x68) 'i' (0x69)
+        QTest::newRow("hand-coded") << "AaAcGiGj" << true << "hi";
+        // key 0x0F: count 1 ^ 0x0F = 0x0E, 'A' 0x41 ^ 0x0F = 0x4E
+        QTest::newRow("keyed") << "ApAoEo" << true << "A";
+        QTest::newRow("extra pairs ignored") << "AaAbGiGj" << true << "h";
+        QTest::newRow("utf-8") << EncodeConfigText(QStringLiteral("密码"), 0xC3) << true << "密码";
+        QTest::newRow("only key pair") << "Aa" << false << "";
+        QTest::newRow("odd") << "AaA" << false << "";
+        QTest::newRow("upper second letter") << "AAAa" << false << "";
+    }
+    void decode() {
+        QFETCH(QString, stored);
+        QFETCH(bool, valid);
+        QFETCH(QString, plain);
+        const auto r = DecodeConfigText(stored);
+        QCOMPARE(r.has_value(), valid);
+        if (valid)
+            QCOMPARE(*r, plain);
+    }
+
+    void encodeRoundTripsEveryKey() {
+        for (int key = 0; key < 256; ++key) {
+            const QString s = QStringLiteral("pw-%1-é").arg(key);
+            QCOMPARE(DecodeConfigText(EncodeConfigText(s, quint8(key))).value_or(QStringLiteral("<rejected>")), s);
+        }
+    }
+
+    // Values set in the run are written once, at destruction, in order, CR LF after every line.
+    void cardReaderDefaultWrittenAtExit() {
+        {
+            auto cfg = configWith("APPDB.NAME=x\nnot a pair\n");
+            QCOMPARE(cfg->GetCardReaderName(), QStringLiteral("\\\\?\\HID#VID_FFFF&PID_0035"));
+            QVERIFY(cfg->Modified);
+            QCOMPARE(readFile(cfgPath()), QByteArray("APPDB.NAME=x\nnot a pair\n"));
+        }
+        QCOMPARE(readFile(cfgPath()),
+                 QByteArray("APPDB.NAME=x\r\nnot a pair\r\nINPUT_DEV.CARD_READER=\\\\?\\HID#VID_FFFF&PID_0035\r\n"));
+        QCOMPARE(QFileInfo(cfgPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+    }
+
+    void cardReaderValueTrimmed() {
+        auto cfg = configWith("INPUT_DEV.CARD_READER=  HID#VID_1234 \r\n");
+        QCOMPARE(cfg->GetCardReaderName(), QStringLiteral("HID#VID_1234"));
+        QVERIFY(!cfg->Modified);
+    }
+
+    void setValueReplacesFirstAndKeepsEmpty() {
+        {
+            auto cfg = configWith("LOGIN.LAST_LOGIN_ID=a\r\nlogin.last_login_id=b\r\n");
+            QCOMPARE(cfg->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")), QStringLiteral("a"));
+            cfg->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("zhang"));
+            cfg->SetValue(QStringLiteral("NEW.KEY"), QString());
+        }
+        QCOMPARE(readFile(cfgPath()), QByteArray("LOGIN.LAST_LOGIN_ID=zhang\r\nlogin.last_login_id=b\r\nNEW.KEY=\r\n"));
+    }
+
+    void unmodifiedIsNotRewritten() {
+        { auto cfg = configWith("A=1\n"); }
+        QCOMPARE(readFile(cfgPath()), QByteArray("A=1\n"));
+    }
+
+    void missingFileCreatedOnlyWhenSet() {
+        QFile::remove(cfgPath());
+        { TGlobalConfig cfg; QVERIFY(cfg.Lines().isEmpty()); }
+        QVERIFY(!QFile::exists(cfgPath()));
+        { TGlobalConfig cfg; cfg.SetValue(QStringLiteral("K"), QStringLiteral("v")); }
+        QCOMPARE(readFile(cfgPath()), QByteArray("K=v\r\n"));
+    }
+
+    void failedWriteKeepsModified() {
+        TAppConfig cfg(FHome.filePath(QStringLiteral("no/such/dir/x.cfg")), false);
+        cfg.SetValue(QStringLiteral("K"), QStringLiteral("v"));
+        cfg.Save();
+        QVERIFY(cfg.Modified);
+    }
+
+    void lineEndings() {
+        auto cfg = configWith("A=1\rB=2\nC=3\r\nD=4");
+        QCOMPARE(cfg->Lines(), QStringList({"A=1", "B=2", "C=3", "D=4"}));
+    }
+
+    // A global.cfg that exists but cannot be read is an error, not an empty configuration.
+    void unreadableFileStopsStartUp() {
+        QFile::remove(cfgPath());
+        QVERIFY(QDir().mkpath(cfgPath()));
+        QVERIFY_THROWS_EXCEPTION(std::exception, TGlobalConfig());
+        QVERIFY(QDir().rmdir(cfgPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_app_cfg)
+#include "tst_app_cfg.moc"

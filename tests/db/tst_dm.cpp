@@ -1,0 +1,138 @@
+#include "config/app_cfg.h"
+#include "config/log.h"
+#include "db/DM.h"
+#include "db/trans_query.h"
+#include "shell/message_box.h"
+#include "shell/module_consts.h"
+#include "support/test_db.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString DbName = QStringLiteral("merolan_t_dm");
+struct Box {
+    MessageBox::Kind kind;
+    QString title, text;
+};
+} // namespace
+
+class tst_dm : public QObject {
+    Q_OBJECT
+    TestServer FServer = TestServer::FromEnvironment();
+    QTemporaryDir FHome;
+    QList<Box> FBoxes;
+
+    void configure(const QString& db, const QString& password, quint16 port = 0) {
+        delete GlobalConfig;
+        FServer.WriteGlobalConfig(GetFamilyConfigDir(), db, password, port);
+        GlobalConfig = new TGlobalConfig();
+    }
+
+private slots:
+    void initTestCase() {
+        REQUIRE_TEST_SERVER(FServer);
+        qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        EnsureModuleConfigDir();
+        FServer.RecreateDatabase(DbName);
+        MessageBox::SetHandler([this](MessageBox::Kind k, const QString& title, const QString& text) {
+            FBoxes.append({k, title, text});
+            return true;
+        });
+        fmDM = new TfmDM();
+    }
+    void cleanupTestCase() {
+        delete fmDM;
+        fmDM = nullptr;
+        delete GlobalConfig;
+        GlobalConfig = nullptr;
+        LogClose();
+    }
+    void init() { FBoxes.clear(); }
+
+    void connectsAndKnowsItsClient() {
+        configure(DbName, FServer.Password);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(fmDM->AppDB->Connected());
+        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        QVERIFY(!GetLocalComputerName().isEmpty());
+        fmDM->AppDB->Close();
+        QVERIFY(fmDM->ClientID.isEmpty());
+    }
+
+    // The splash stays at least half a second, so it can be read.
+    void splashMinimumTime() {
+        configure(DbName, FServer.Password);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(fmDM->ConnectAppDB(false));
+        QVERIFY(t.elapsed() >= 500);
+        QVERIFY(!QApplication::overrideCursor());
+        const auto splash = QApplication::topLevelWidgets();
+        for (QWidget* w : splash)
+            QVERIFY(w->objectName() != QLatin1String("fmConnecting"));
+    }
+
+    // Connecting again uses what the configuration says now.
+    void reconnectTakesNewSettings() {
+        configure(DbName, FServer.Password);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        const unsigned long first = fmDM->AppDB->ThreadID();
+        configure(QStringLiteral("information_schema"), FServer.Password);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(fmDM->AppDB->ThreadID() != first);
+        TSQLQueryEx q(fmDM->AppDB.get());
+        q.SetSQL(QStringLiteral("select database()"));
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QStringLiteral("information_schema"));
+        q.Free();
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("serverMessage");
+        QTest::newRow("wrong port") << DbName << FServer.Password << 1 << "Can't connect to server on '127.0.0.1'";
+        QTest::newRow("wrong password") << DbName << "wrong" << 0 << "Access denied for user 'root'@'127.0.0.1'";
+        QTest::newRow("unknown database") << "merolan_no_such_db" << FServer.Password << 0
+                                          << "Unknown database 'merolan_no_such_db'";
+    }
+    void failures() {
+        QFETCH(QString, db);
+        QFETCH(QString, password);
+        QFETCH(int, port);
+        QFETCH(QString, serverMessage);
+        configure(DbName, FServer.Password);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        configure(db, password, quint16(port));
+        QVERIFY(!fmDM->ConnectAppDB(true));
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes[0].kind, MessageBox::Kind::Error);
+        QCOMPARE(FBoxes[0].title, QStringLiteral("错误"));
+        QVERIFY2(FBoxes[0].text.startsWith(QStringLiteral("连接应用数据库失败\r\n") + serverMessage),
+                 qPrintable(FBoxes[0].text));
+        QVERIFY(!fmDM->AppDB->Connected());
+        QVERIFY(fmDM->ClientID.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A damaged stored password is refused, not swapped for the default one.
+    void damagedPasswordFailsWithServerMessage() {
+        delete GlobalConfig;
+        FServer.WriteGlobalConfig(GetFamilyConfigDir(), DbName, FServer.Password);
+        GlobalConfig = new TGlobalConfig();
+        GlobalConfig->SetValue(QStringLiteral("APPDB.PASSWORD"), QStringLiteral("AaAz"));
+        QVERIFY(!fmDM->ConnectAppDB(true));
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY2(FBoxes[0].text.contains(QStringLiteral("(using password: NO)")), qPrintable(FBoxes[0].text));
+    }
+};
+
+QTEST_MAIN(tst_dm)
+#include "tst_dm.moc"

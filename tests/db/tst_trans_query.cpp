@@ -1,0 +1,329 @@
+#include "db/trans_query.h"
+#include "support/tcp_proxy.h"
+#include "support/test_db.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+const QString DbName = QStringLiteral("merolan_t_query");
+}
+
+class tst_trans_query : public QObject {
+    Q_OBJECT
+    TestServer FServer = TestServer::FromEnvironment();
+    std::unique_ptr<TSQLConnection> FDb;    // the connection under test
+    std::unique_ptr<TSQLConnection> FCheck; // an observer that sees only committed rows
+
+    int committedRows() { return ScalarQuery(*FCheck, QStringLiteral("select count(*) from t")).toInt(); }
+
+    // Kills the connection with the given id once it runs a statement containing marker.
+    static void killWhenRunning(const TestServer& server, unsigned long id, const QString& marker) {
+        auto killer = server.Connect();
+        for (int i = 0; i < 500; ++i) {
+            const QString n = ScalarQuery(*killer, QStringLiteral("select count(*) from information_schema.processlist "
+                                                                  "where id=%1 and info like '%%%2%%'")
+                                                       .arg(id)
+                                                       .arg(marker));
+            if (n == QLatin1String("1"))
+                break;
+            QThread::msleep(10);
+        }
+        killer->ExecuteDirect(QStringLiteral("kill connection %1").arg(id).toUtf8());
+    }
+
+private slots:
+    void initTestCase() {
+        REQUIRE_TEST_SERVER(FServer);
+        std::signal(SIGPIPE, SIG_IGN);
+        FServer.RecreateDatabase(DbName);
+        FCheck = FServer.Connect(DbName);
+    }
+    void init() {
+        FCheck->ExecuteDirect("drop table if exists t");
+        FCheck->ExecuteDirect("create table t (id int primary key, s text, b blob) engine=InnoDB");
+        FDb = FServer.Connect(DbName);
+    }
+    void cleanup() { FDb.reset(); }
+
+    void threeInsertsCommitTogetherOnFree() {
+        TSQLQueryEx q(FDb.get());
+        QVERIFY(q.OwnsTransaction());
+        for (int id = 1; id <= 3; ++id) {
+            q.SetSQL(QStringLiteral("insert into t(id) values (:id)"));
+            q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+            q.Execute();
+        }
+        QCOMPARE(committedRows(), 0);
+        q.Free();
+        QCOMPARE(committedRows(), 3);
+    }
+
+    void sqlErrorRollsBackEarlierStatements() {
+        TSQLQueryEx q(FDb.get());
+        const int ids[] = {1, 1, 2};
+        int run = 0;
+        try {
+            for (int id : ids) {
+                q.SetSQL(QStringLiteral("insert into t(id) values (:id)"));
+                q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+                q.Execute();
+                ++run;
+            }
+            QFAIL("the duplicate key must raise");
+        } catch (const ESQLDatabaseError& e) {
+            QCOMPARE(e.ErrorCode, 1062);
+        }
+        QCOMPARE(run, 1);
+        QVERIFY(!q.QueryTransaction()->Active());
+        q.Free();
+        QCOMPARE(committedRows(), 0);
+        // The next statement on the same kind of query starts afresh.
+        TSQLQueryEx q2(FDb.get());
+        q2.SetSQL(QStringLiteral("insert into t(id) values (5)"));
+        q2.Execute();
+        q2.Free();
+        QCOMPARE(committedRows(), 1);
+    }
+
+    // Errors that are not the server's leave the transaction alone: it commits on free.
+    void otherErrorsDoNotRollBack() {
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        q.SetSQL(QStringLiteral("select id from t"));
+        q.Open();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.FieldByName(QStringLiteral("nosuch")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("nosuch")));
+        q.Free();
+        QCOMPARE(committedRows(), 1);
+    }
+
+    void givenTransactionCommitsWithItsOwner() {
+        TSQLQueryEx q1(FDb.get());
+        q1.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q1.Execute();
+        {
+            TSQLQueryEx q2(FDb.get(), q1.QueryTransaction());
+            QVERIFY(!q2.OwnsTransaction());
+            q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
+            q2.Execute();
+            q2.Free();
+        }
+        QCOMPARE(committedRows(), 0);
+        q1.Free();
+        QCOMPARE(committedRows(), 2);
+    }
+
+    // A query left without Free() on an error path still commits in its destructor.
+    void destructorCommits() {
+        {
+            TSQLQueryEx q(FDb.get());
+            q.SetSQL(QStringLiteral("insert into t(id) values (7)"));
+            q.Execute();
+        }
+        QCOMPARE(committedRows(), 1);
+    }
+
+    void failedCommitIsReported() {
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        FCheck->ExecuteDirect(QStringLiteral("kill connection %1").arg(FDb->ThreadID()).toUtf8());
+        QThread::msleep(200);
+        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, q.Free());
+        QCOMPARE(committedRows(), 0);
+    }
+
+    void lastInsertId() {
+        FCheck->ExecuteDirect("create table if not exists ai (id bigint auto_increment primary key, v int)");
+        FCheck->ExecuteDirect("alter table ai auto_increment = 5000000000");
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into ai(v) values (1)"));
+        q.Execute();
+        QCOMPARE(q.LastInsertID(), Q_INT64_C(5000000000));
+        QCOMPARE(q.SQLText(), QStringLiteral("select last_insert_id()"));
+        q.Free();
+    }
+
+    void textParametersRoundTrip_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("noBackslashEscapes");
+        const QString nasty = QStringLiteral("it's \"quoted\" \\ back\\'slash ' or '1'='1 -- \u4e2d\u6587");
+        const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b\\0c");
+        QTest::newRow("quotes and backslashes") << nasty << false;
+        QTest::newRow("NUL") << withNul << false;
+        QTest::newRow("quotes, NO_BACKSLASH_ESCAPES") << nasty << true;
+        QTest::newRow("NUL, NO_BACKSLASH_ESCAPES") << withNul << true;
+        QTest::newRow("trailing backslash") << QStringLiteral("x\\") << false;
+        QTest::newRow("trailing backslash, NO_BACKSLASH_ESCAPES") << QStringLiteral("x\\") << true;
+        QTest::newRow("colon name inside value") << QStringLiteral(":id and :s") << false;
+    }
+    // No value can change what a statement does, whatever the server's SQL mode.
+    void textParametersRoundTrip() {
+        QFETCH(QString, value);
+        QFETCH(bool, noBackslashEscapes);
+        if (noBackslashEscapes)
+            FDb->ExecuteDirect("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id, s) values (:id, :s)"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+        q.ParamByName(QStringLiteral("s")).SetAsString(value);
+        q.Execute();
+        q.SetSQL(QStringLiteral("select s, length(s) as n from t where s = :s"));
+        q.ParamByName(QStringLiteral("s")).SetAsString(value);
+        q.Open();
+        QVERIFY(!q.IsEmpty());
+        QCOMPARE(q.FieldByName(QStringLiteral("s")).AsString(), value);
+        QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), int(value.toUtf8().size()));
+        q.Free();
+        QCOMPARE(committedRows(), 1);
+    }
+
+    void parameterKinds() {
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select :i as i, :l as l, :c as c, :d as d, :n as n, :f as f, x:b as b, "
+                                "hex(x:b) as h, ':notaparam' as lit, `:q` as q from (select 1 as `:q`) z"));
+        q.ParamByName(QStringLiteral("i")).SetAsInteger(-42);
+        q.ParamByName(QStringLiteral("l")).SetAsLargeInt(Q_INT64_C(9000000000));
+        q.ParamByName(QStringLiteral("c")).SetAsCurrency(-27.72897);
+        q.ParamByName(QStringLiteral("d")).SetAsDateTime(ToDateTime(QDateTime(QDate(2019, 8, 24), QTime(20, 11, 22))));
+        q.ParamByName(QStringLiteral("n")).SetAsString(QStringLiteral("x"));
+        q.ParamByName(QStringLiteral("N")).Clear(); // names are not case-sensitive
+        q.ParamByName(QStringLiteral("f")).SetAsFloat(0.1);
+        q.ParamByName(QStringLiteral("b")).SetAsBinaryHex(QStringLiteral("00ff10"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("i")).AsInteger(), -42);
+        QCOMPARE(q.FieldByName(QStringLiteral("l")).AsLargeInt(), Q_INT64_C(9000000000));
+        QCOMPARE(q.FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("-27.7290"));
+        QCOMPARE(q.FieldByName(QStringLiteral("d")).AsString(), QStringLiteral("2019-08-24 20:11:22"));
+        QCOMPARE(FromDateTime(q.FieldByName(QStringLiteral("d")).AsDateTime()),
+                 QDateTime(QDate(2019, 8, 24), QTime(20, 11, 22)));
+        QVERIFY(q.FieldByName(QStringLiteral("n")).IsNull());
+        QCOMPARE(q.FieldByName(QStringLiteral("f")).AsFloat(), 0.1);
+        QCOMPARE(q.FieldByName(QStringLiteral("b")).AsBytes(), QByteArray("\x00\xff\x10", 3));
+        QCOMPARE(q.FieldByName(QStringLiteral("h")).AsString(), QStringLiteral("00FF10"));
+        QCOMPARE(q.FieldByName(QStringLiteral("lit")).AsString(), QStringLiteral(":notaparam"));
+        QVERIFY(q.ExpandedSQL().contains("x'00FF10'"));
+        q.Free();
+    }
+
+    void binaryParameterAcceptsOnlyHex_data() {
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("quote") << "00'; drop table t; --";
+        QTest::newRow("blank") << "00 FF";
+        QTest::newRow("odd") << "0FF";
+        QTest::newRow("letter g") << "0G";
+    }
+    void binaryParameterAcceptsOnlyHex() {
+        QFETCH(QString, hex);
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id, b) values (1, x:b)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("b")).SetAsBinaryHex(hex));
+        q.Free();
+    }
+
+    void paramCheckOff() {
+        TSQLQueryEx q(FDb.get());
+        q.SetParamCheck(false);
+        q.SetSQL(QStringLiteral("select POSITION(':' IN 'a:b') as p"));
+        q.Open();
+        QCOMPARE(q.Fields(0).AsInteger(), 2);
+        q.Free();
+    }
+
+    // A single statement cut by a lost connection runs again on a new one.
+    void reconnectOn2013() {
+        const unsigned long before = FDb->ThreadID();
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select sleep(1) as slept, 'marker2013' as m"));
+        std::thread killer(killWhenRunning, FServer, before, QStringLiteral("marker2013"));
+        q.Open();
+        killer.join();
+        QVERIFY(FDb->Connected());
+        QVERIFY(FDb->ThreadID() != before);
+        QCOMPARE(q.FieldByName(QStringLiteral("slept")).AsInteger(), 0);
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        q.Free();
+        QCOMPARE(committedRows(), 1);
+    }
+
+    // A transaction cut after earlier statements is reported, never finished by halves.
+    void lostMultiStatementTransactionIsReported() {
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        q.SetSQL(QStringLiteral("insert into t(id) select 2 from (select sleep(1) as s, 'marker2013b' as m) z"));
+        std::thread killer(killWhenRunning, FServer, FDb->ThreadID(), QStringLiteral("marker2013b"));
+        try {
+            q.Execute();
+            killer.join();
+            QFAIL("the cut transaction must be reported");
+        } catch (const ESQLDatabaseError& e) {
+            killer.join();
+            QCOMPARE(e.ErrorCode, 2013);
+        }
+        QVERIFY(FDb->Connected());
+        q.Free();
+        QCOMPARE(committedRows(), 0);
+    }
+
+    // A connection that went away (2006) is not rerun: rolled back and raised.
+    void goneAwayIsRaised() {
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        db.HostName = QStringLiteral("127.0.0.1");
+        db.Port = proxy.Port();
+        db.UserName = FServer.User;
+        db.Password = FServer.Password;
+        db.DatabaseName = DbName;
+        db.Open();
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        q.Free();
+        proxy.CutAll();
+        QThread::msleep(200);
+        TSQLQueryEx q2(&db);
+        q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
+        try {
+            q2.Execute();
+            QFAIL("the lost connection must be reported");
+        } catch (const ESQLDatabaseError& e) {
+            QCOMPARE(e.ErrorCode, 2006);
+        }
+        QCOMPARE(proxy.Connections(), 1); // no reconnect for 2006
+        q2.Free();
+        QCOMPARE(committedRows(), 1);
+    }
+
+    // A statement run while the connection is closed opens it by itself.
+    void autoOpen() {
+        FDb->Close();
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select 1"));
+        q.Open();
+        QVERIFY(FDb->Connected());
+        q.Free();
+    }
+
+    // Closing the connection closes every open result set on it.
+    void closeEndsQueries() {
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select 1 union select 2"));
+        q.Open();
+        QVERIFY(q.Active());
+        FDb->Close();
+        QVERIFY(!q.Active());
+        QVERIFY(!q.QueryTransaction()->Active());
+        q.Free();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_trans_query)
+#include "tst_trans_query.moc"

@@ -1,0 +1,101 @@
+#include "support/tcp_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+void resetAndClose(int fd) {
+    linger l{1, 0}; // close with RST, as a dropped link looks to the peer
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    shutdown(fd, SHUT_RDWR);
+}
+} // namespace
+
+TcpProxy::TcpProxy(uint16_t targetPort) : FTarget(targetPort) {
+    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(FListen, 16) != 0)
+        throw std::runtime_error("proxy: cannot listen");
+    socklen_t len = sizeof a;
+    getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
+    FPort = ntohs(a.sin_port);
+    FAcceptThread = std::thread([this] { acceptLoop(); });
+}
+
+TcpProxy::~TcpProxy() {
+    FStop = true;
+    shutdown(FListen, SHUT_RDWR);
+    close(FListen);
+    FAcceptThread.join();
+    CutAll();
+    for (std::thread& t : FPumps)
+        t.join();
+}
+
+void TcpProxy::acceptLoop() {
+    while (!FStop) {
+        pollfd p{FListen, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(FTarget);
+        if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(client);
+            close(server);
+            continue;
+        }
+        ++FAccepted;
+        std::lock_guard<std::mutex> g(FLock);
+        FSockets.push_back(client);
+        FSockets.push_back(server);
+        FPumps.emplace_back([this, client, server] { pump(client, server); });
+    }
+}
+
+void TcpProxy::pump(int client, int server) {
+    char buf[16384];
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, 100) < 0)
+            break;
+        bool done = false;
+        for (int i = 0; i < 2 && !done; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
+            if (n <= 0 || send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n)
+                done = true;
+        }
+        if (done)
+            break;
+    }
+    std::lock_guard<std::mutex> g(FLock);
+    for (int fd : {client, server}) {
+        for (auto it = FSockets.begin(); it != FSockets.end(); ++it)
+            if (*it == fd) {
+                FSockets.erase(it);
+                break;
+            }
+        resetAndClose(fd);
+        close(fd);
+    }
+}
+
+void TcpProxy::CutAll() {
+    std::lock_guard<std::mutex> g(FLock);
+    for (int fd : FSockets)
+        resetAndClose(fd);
+}

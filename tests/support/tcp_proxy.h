@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A loopback TCP proxy in front of the test server, for cutting database
+// connections from the outside at a chosen moment.
+class TcpProxy {
+public:
+    explicit TcpProxy(uint16_t targetPort);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    uint16_t Port() const { return FPort; }
+    // Drops every connection that is open now with a reset; later
+    // connections are served normally.
+    void CutAll();
+    int Connections() const { return FAccepted.load(); }
+
+private:
+    void acceptLoop();
+    void pump(int client, int server);
+    uint16_t FTarget;
+    uint16_t FPort = 0;
+    int FListen = -1;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FAccepted{0};
+    std::thread FAcceptThread;
+    std::mutex FLock;
+    std::vector<int> FSockets;
+    std::vector<std::thread> FPumps;
+};

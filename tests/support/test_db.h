@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/sql_connection.h"
+
+#include <QString>
+
+#include <memory>
+
+// The private test server that the ctest fixture starts. Each test works in
+// a database of its own, created afresh.
+struct TestServer {
+    QString Host;
+    quint16 Port = 0;
+    QString User;
+    QString Password;
+    QString SqlDir;
+
+    static TestServer FromEnvironment();
+    bool Available() const { return Port != 0; }
+
+    // A connection as root to the given database (none: no default database).
+    std::unique_ptr<TSQLConnection> Connect(const QString& database = QString()) const;
+    // Drops and creates the database.
+    void RecreateDatabase(const QString& name) const;
+    // Runs a file of statements through the mariadb client (DELIMITER blocks allowed).
+    void LoadFile(const QString& database, const QString& path) const;
+    // Writes global.cfg keys for this server into the family directory.
+    void WriteGlobalConfig(const QString& familyDir, const QString& database, const QString& password,
+                           quint16 port = 0) const;
+};
+
+// Runs one statement on a root connection and answers the first column of
+// the first row as text (empty for no rows).
+QString ScalarQuery(TSQLConnection& db, const QString& sql);
+
+#define REQUIRE_TEST_SERVER(server)                                                                                \
+    do {                                                                                                           \
+        if (!(server).Available())                                                                                 \
+            QFAIL("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest, which starts the test server");   \
+    } while (0)
