@@ -6,7 +6,9 @@
 #include "shell/command_line.h"
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
+#include "shell/fra_main.h"
 #include "users/login_sequence.h"
+#include "users/user_session.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -88,7 +90,13 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::FormDestroy() {
-    EndSession(QStringLiteral("用户退出模块"));
+    delete ModuleFrame;
+    ModuleFrame = nullptr;
+    try {
+        EndSession(QStringLiteral("用户退出模块"));
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("结束用户会话失败：%1").arg(QString::fromUtf8(e.what())));
+    }
     LogInfo(QStringLiteral("程序退出"));
 }
 
@@ -136,27 +144,30 @@ void TfmMain::HandleStartMessage() {
         close();
         return;
     }
-    if (!SessionStart(this))
-        return;
-    OpenModuleFrame();
+    sbtLoginClick();
 }
 
 void TfmMain::sbtLoginClick() {
-    if (!SessionStart(this))
-        return;
-    OpenModuleFrame();
+    RunGuarded(this, [this] {
+        if (!SessionStart(this))
+            return;
+        OpenModuleFrame();
+    });
 }
 
 void TfmMain::OpenModuleFrame() {
     SetStartViewVisible(false);
-    // The module frame arrives with the login; nothing to place yet.
+    auto* frame = new TfrmMain(this); // may raise: the start view then stays hidden
+    frame->setGeometry(rect());
+    frame->show();
+    ModuleFrame = frame;
 }
 
 void TfmMain::HandleLogoutMessage() {
     delete ModuleFrame;
     ModuleFrame = nullptr;
     SetStartViewVisible(true);
-    EndSession(QStringLiteral("用户注销登录"));
+    RunGuarded(this, [] { EndSession(QStringLiteral("用户注销登录")); });
     sbtLogin->click();
 }
 

@@ -27,8 +27,8 @@ bool show(Kind kind, const QString& title, const QString& text, QWidget* parent)
 }
 } // namespace
 
-void ShowInfo(const QString& text, QWidget* parent) {
-    show(Kind::Information, QApplication::applicationDisplayName(), text, parent);
+void ShowInfo(const QString& text, QWidget* parent, const QString& title) {
+    show(Kind::Information, title.isEmpty() ? QApplication::applicationDisplayName() : title, text, parent);
 }
 
 void ShowError(const QString& text, QWidget* parent) { show(Kind::Error, QStringLiteral("错误"), text, parent); }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -12,8 +13,8 @@ namespace MessageBox {
 
 enum class Kind { Information, Error, Confirmation };
 
-// Information box with an OK button; title: the application's title.
-void ShowInfo(const QString& text, QWidget* parent = nullptr);
+// Information box with an OK button; title: the application's title unless given.
+void ShowInfo(const QString& text, QWidget* parent = nullptr, const QString& title = QString());
 // Error box titled "错误" with an OK button.
 void ShowError(const QString& text, QWidget* parent = nullptr);
 // Confirmation with OK and Cancel; true for OK.
@@ -29,3 +30,14 @@ void SetHandler(Handler handler);
 
 // Shows an unexpected error the way the application's standard error box does.
 void ShowException(const std::exception& e, QWidget* parent = nullptr);
+
+// Runs a user-started operation; an error it raises ends it and is shown in
+// the standard error box (errors must not cross Qt's event dispatch).
+template <typename F>
+void RunGuarded(QWidget* parent, F&& operation) {
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        ShowException(e, parent);
+    }
+}

@@ -3,10 +3,15 @@
 #include <QString>
 
 class QWidget;
+class TOrgEmployee;
 
-// Runs the login dialog and the module's authorisation; true when a person
-// holding the module privilege is logged in.
+// Logs a person in through the login dialog, starts the session and checks
+// the module privilege; true when a session with the privilege is active.
 bool SessionStart(QWidget* parent);
 
-// Ends the current user session, if any, with the given reason.
-void EndSession(const QString& reason);
+// Shows the login dialog until a person with the module privilege logs in
+// or the user gives up.
+bool LoginByDialog(QString& loginID, QWidget* parent);
+
+bool ChangePassword(TOrgEmployee* employee, QWidget* parent);
+void ChangeCurrentUserPassword(QWidget* parent);

@@ -5,7 +5,9 @@
 #include "shell/main.h"
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
-#include "support/test_db.h"
+#include "support/app_fixture.h"
+#include "support/dialog_script.h"
+#include "users/user_session.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,53 +17,47 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
-const QString DbName = QStringLiteral("merolan_t_main");
-struct Box {
-    MessageBox::Kind kind;
-    QString text;
-    bool connected; // was the database connected when the box came up
-};
+const QString LoginDialog = QStringLiteral("dlgUserLogin");
+std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
+    return [id, pw](QWidget* d) {
+        SetText(d, "leLoginID", id);
+        SetText(d, "lePasswd", pw);
+        Click(d, "bbtOK");
+    };
+}
+void cancel(QWidget* d) { Click(d, "bbtCancel"); }
 } // namespace
 
 class tst_main_window : public QObject {
     Q_OBJECT
-    TestServer FServer = TestServer::FromEnvironment();
-    QTemporaryDir FHome;
-    QList<Box> FBoxes;
+    AppFixture F;
 
     void configure(quint16 port) {
         delete GlobalConfig;
-        FServer.WriteGlobalConfig(GetFamilyConfigDir(), DbName, FServer.Password, port);
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
         GlobalConfig = new TGlobalConfig();
     }
     QString logText() {
         QFile f(LogFileName());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    static bool startViewVisible(QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("lbModuleName"))->isVisible() &&
+               w->findChild<QWidget*>(QStringLiteral("sbtLogin"))->isVisible();
+    }
 
 private slots:
-    void initTestCase() {
-        REQUIRE_TEST_SERVER(FServer);
-        qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
-        SetVendorName(VendorNameConst);
-        SetApplicationName(ApplicationNameConst);
-        EnsureModuleConfigDir();
-        FServer.RecreateDatabase(DbName);
-        MessageBox::SetHandler([this](MessageBox::Kind k, const QString&, const QString& text) {
-            FBoxes.append({k, text, fmDM->AppDB->Connected()});
-            return true;
-        });
-        fmDM = new TfmDM();
-    }
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_main")), qPrintable(F.Error)); }
     void cleanupTestCase() {
-        delete fmDM;
-        delete GlobalConfig;
-        GlobalConfig = nullptr;
-        LogClose();
+        EndSession(QString());
+        F.TearDown();
     }
     void init() {
-        FBoxes.clear();
+        EndSession(QString());
+        F.Reset();
         SetCommandLine({QStringLiteral("merolan")});
         fmDM->AppDB->Close();
     }
@@ -106,16 +102,81 @@ private slots:
             QVERIFY(w.findChild<QWidget*>(QLatin1String(n))->isVisible());
     }
 
-    // Connected but nobody logged in: the start view with the login button stays.
-    void startMessageConnects() {
+    // Connected, login cancelled: the start view with the login button stays.
+    void startMessageConnectsThenLogin() {
         configure(0);
+        DialogScript script;
+        script.On(LoginDialog, cancel);
         TfmMain w;
         w.show();
-        QTRY_VERIFY(fmDM->AppDB->Connected());
+        QTRY_VERIFY(script.Done());
+        QVERIFY(fmDM->AppDB->Connected());
         QVERIFY(w.isVisible());
-        QVERIFY(w.findChild<QToolButton*>(QStringLiteral("sbtLogin"))->isVisible());
+        QVERIFY(startViewVisible(&w));
+        QVERIFY(!w.ModuleFrame);
         QVERIFY(w.windowState() & Qt::WindowMaximized);
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(F.Boxes.isEmpty());
+        // The login button leads to the same login; a privileged person opens the module.
+        script.On(LoginDialog, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        w.findChild<QToolButton*>(QStringLiteral("sbtLogin"))->click();
+        QVERIFY(script.Done());
+        QVERIFY(w.ModuleFrame);
+        QVERIFY(!startViewVisible(&w));
+        QVERIFY(w.findChild<QWidget*>(QStringLiteral("fraStatus"))->isVisible());
+    }
+
+    // Refused authorisation leaves the Logged out state.
+    void refusedLoginStaysLoggedOut() {
+        configure(0);
+        DialogScript script;
+        script.On(LoginDialog, login(QStringLiteral("user2"), QStringLiteral("pw2")));
+        F.AnswerNext(false);
+        TfmMain w;
+        w.show();
+        QTRY_VERIFY(script.Done());
+        QTRY_COMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("对不起，您未被授权使用本模块。\r\n需要重新登录吗？"));
+        QVERIFY(!w.ModuleFrame);
+        QVERIFY(startViewVisible(&w));
+    }
+
+    // Logout frees the frame, ends the session and asks for a login at once;
+    // the next person gets a working frame with the views re-attached.
+    void logoutAndSecondLogin() {
+        configure(0);
+        DialogScript script;
+        script.On(LoginDialog, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        auto w = std::make_unique<TfmMain>();
+        w->show();
+        QTRY_VERIFY(w->ModuleFrame);
+        QPointer<QWidget> firstFrame = w->ModuleFrame;
+        QWidget* status = w->findChild<QWidget*>(QStringLiteral("fraStatus"));
+        QVERIFY(status && status->isVisible());
+
+        script.On(LoginDialog, login(QStringLiteral("admin"), QStringLiteral("admin")));
+        QCoreApplication::postEvent(w.get(), new QEvent(LogoutMessage));
+        QTRY_VERIFY(script.Done());
+        QTRY_VERIFY(w->ModuleFrame);
+        QVERIFY(!firstFrame);
+        QCOMPARE(w->findChildren<QWidget*>(QStringLiteral("fraStatus")).size(), 1);
+        QCOMPARE(w->findChild<QWidget*>(QStringLiteral("fraStatus")), status);
+        QVERIFY(status->isVisible());
+        QVERIFY(w->ModuleFrame->isAncestorOf(status));
+        auto* button = w->ModuleFrame->findChild<QToolButton*>(QStringLiteral("sbtViewStatus"));
+        QVERIFY(button->isChecked());
+        // Switching views still works on the new frame.
+        w->ModuleFrame->findChild<QToolButton*>(QStringLiteral("sbtViewEnvRec"))->click();
+        QVERIFY(!status->isVisible());
+        QVERIFY(!button->isChecked());
+        w.reset(); // program exit
+
+        const auto rows = F.OpLog();
+        QStringList seen;
+        for (const auto& r : rows)
+            seen << r.Type + ':' + (r.DescNull ? QStringLiteral("NULL") : r.Desc);
+        QCOMPARE(seen, QStringList({QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户注销登录"),
+                                    QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户退出模块")}));
+        QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
     // Unreachable database: one error box, then the window closes.
@@ -126,9 +187,9 @@ private slots:
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         QTRY_VERIFY(!guard);
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes[0].kind, MessageBox::Kind::Error);
-        QVERIFY(FBoxes[0].text.startsWith(QStringLiteral("连接应用数据库失败\r\n")));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY(F.Boxes[0].Text.startsWith(QStringLiteral("连接应用数据库失败\r\n")));
         QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
@@ -136,13 +197,22 @@ private slots:
     void upgradedNoticeFirst() {
         SetCommandLine({QStringLiteral("merolan"), QStringLiteral("--upgraded")});
         configure(0);
+        bool connectedAtNotice = true;
+        MessageBox::SetHandler([&](MessageBox::Kind k, const QString&, const QString& text) {
+            F.Boxes.append({k, QString(), text});
+            connectedAtNotice = fmDM->AppDB->Connected();
+            return true;
+        });
+        DialogScript script;
+        script.On(LoginDialog, cancel);
         TfmMain w;
         w.show();
-        QTRY_VERIFY(fmDM->AppDB->Connected());
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes[0].kind, MessageBox::Kind::Information);
-        QCOMPARE(FBoxes[0].text, QStringLiteral("升级成功，正在运行新版本软件"));
-        QVERIFY(!FBoxes[0].connected);
+        QTRY_VERIFY(script.Done());
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Information);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("升级成功，正在运行新版本软件"));
+        QVERIFY(!connectedAtNotice);
+        F.RecordBoxes();
     }
 
     void options_data() {

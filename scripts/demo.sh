@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private MariaDB on 127.0.0.1
+# with the demo plant, and launches Merolan against it.
+#   demo.sh [--reload] [merolan options...]
+#     --reload   load the demo plant afresh (otherwise an earlier load is reused)
+# The server's data stays in build/demo-db between runs; the program's
+# per-user files (global.cfg, …) live in build/demo-home, never in your own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+port=${DEMO_DB_PORT:-33306}
+rootpw=merolan-demo-root   # demo-only credentials
+apppw=merolan-demo
+reload=0
+if [ "${1:-}" = "--reload" ]; then reload=1; shift; fi
+
+"$root/scripts/install_deps.sh" --demo
+"$root/scripts/build.sh"
+
+dbdir="$build/demo-db"
+"$root/scripts/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
+sqlc() { "$root/scripts/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }
+
+loaded=$(sqlc -N -e "select count(*) from information_schema.tables where table_schema='zelm_work' and table_name='sys_trees'" 2>/dev/null || echo 0)
+if [ "$reload" = 1 ] || [ "$loaded" != 1 ] || [ "$(sqlc -N -e 'select count(*) from zelm_work.sys_trees' 2>/dev/null || echo 0)" = 0 ]; then
+  echo "Loading the demo plant (takes a little while)…"
+  MYSQL_PWD=$rootpw "$root/scripts/db_load.sh" --create --data demo zelm_work \
+    --protocol=TCP -h 127.0.0.1 -P "$port" -u root
+fi
+sqlc <<SQL
+CREATE USER IF NOT EXISTS 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
+ALTER USER 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
+GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, SHOW VIEW ON zelm_work.* TO 'merolan'@'127.0.0.1';
+GRANT PROCESS ON *.* TO 'merolan'@'127.0.0.1';
+SQL
+
+# An isolated per-user folder, so a real configuration is never touched.
+export XDG_DATA_HOME="$build/demo-home"
+famdir="$XDG_DATA_HOME/Tarnvel/Veyra智慧生产系统"
+mkdir -p "$famdir"
+umask 077
+cfg="$famdir/global.cfg"
+{
+  printf 'APPDB.SERVER=127.0.0.1\r\n'
+  printf 'APPDB.PORT=%s\r\n' "$port"
+  printf 'APPDB.NAME=zelm_work\r\n'
+  printf 'APPDB.USER=merolan\r\n'
+  printf 'APPDB.PASSWORD=%s\r\n' "$("$build/src/merolan-encode" "$apppw")"
+  # keep what the program itself remembered in earlier demo runs
+  [ -f "$cfg" ] && grep -a -E '^(INPUT_DEV\.CARD_READER|LOGIN\.LAST_LOGIN_ID)=' "$cfg" | tr -d '\r' | sed 's/$/\r/' || true
+} > "$cfg.new"
+mv "$cfg.new" "$cfg"
+
+echo "Demo logins: see sql/DEMO_USERS.md"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running Merolan on a virtual screen (Xvfb)."
+  exec xvfb-run -a -s "-screen 0 1600x900x24" "$build/src/merolan" "$@"
+fi
+exec "$build/src/merolan" "$@"

@@ -1,0 +1,208 @@
+#include "shell/fra_main.h"
+
+#include "deploy/upgrade.h"
+#include "shell/command_line.h"
+#include "shell/main.h"
+#include "shell/speed_button.h"
+#include "users/login_sequence.h"
+#include "views/fra_abs_rh.h"
+#include "views/fra_env_rec.h"
+#include "views/fra_status.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+QPixmap image(const char* name) { return QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(name))); }
+
+void setFontColour(QWidget* w, const QColor& c, int pixelSize) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, c);
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+    QFont f = w->font();
+    f.setPixelSize(pixelSize);
+    w->setFont(f);
+}
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
+    setObjectName(QStringLiteral("frmMain"));
+    resize(1009, 657);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    for (const char* n : {"func_status_0", "func_status_1", "func_status_2", "func_envrec_0", "func_envrec_1",
+                          "func_envrec_2", "func_absh_0", "func_absh_1", "func_absh_2"})
+        imlFuncBtns.append(image(n));
+    imlModuleBtns = {image("tool_autostart_off"), image("tool_autostart_on")};
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFixedHeight(50);
+    outer->addWidget(Panel1);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    outer->addLayout(body, 1);
+
+    pnFuncBtns = new QFrame(this);
+    pnFuncBtns->setObjectName(QStringLiteral("pnFuncBtns"));
+    pnFuncBtns->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    pnFuncBtns->setFixedWidth(124);
+    pnFuncBtns->installEventFilter(this);
+    body->addWidget(pnFuncBtns);
+
+    FViewArea = new QWidget(this);
+    FViewArea->setObjectName(QStringLiteral("pnViews"));
+    auto* viewLayout = new QVBoxLayout(FViewArea);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(FViewArea, 1);
+
+    // Fields in their declared order.
+    sbtAutoStart = makeToolButton("sbtAutoStart", QStringLiteral("开机自动启动"));
+    sbtAutoStart->SetImages(&imlModuleBtns);
+    sbtAutoStart->SetImageIndex(0);
+    sbtCheckNewVersion = makeToolButton("sbtCheckNewVersion", QStringLiteral("检查新版本"));
+    sbtCreateDesktopShortcut = makeToolButton("sbtCreateDesktopShortcut", QStringLiteral("创建桌面快捷方式"));
+    sbtLogout = makeToolButton("sbtLogout", QStringLiteral("注销"));
+    sbtChangePasswd = makeToolButton("sbtChangePasswd", QStringLiteral("修改密码"));
+    sbtViewStatus = makeFuncButton("sbtViewStatus", QStringLiteral("系统状态"), 0);
+    sbtUpgradeSelf = makeToolButton("sbtUpgradeSelf", QStringLiteral("升级"));
+    sbtUpload = makeToolButton("sbtUpload", QStringLiteral("上传"));
+    sbtAbsH = makeFuncButton("sbtAbsH", QStringLiteral("绝对湿度表"), 6);
+    sbtViewEnvRec = makeFuncButton("sbtViewEnvRec", QStringLiteral("温湿度记录"), 3);
+
+    FToolFaces = {image("tool_check"), image("tool_shortcut"), image("tool_logout"), image("tool_passwd"),
+                  image("tool_upgrade"), image("tool_upload")};
+    const std::pair<TSpeedButton*, int> faces[] = {{sbtCheckNewVersion, 0}, {sbtCreateDesktopShortcut, 1},
+                                                   {sbtLogout, 2},          {sbtChangePasswd, 3},
+                                                   {sbtUpgradeSelf, 4},     {sbtUpload, 5}};
+    for (const auto& [button, index] : faces) {
+        button->setIcon(QIcon(FToolFaces[index]));
+        button->setIconSize(QSize(120, 48));
+    }
+    layoutToolButtons();
+
+    auto* funcLayout = new QVBoxLayout(pnFuncBtns);
+    funcLayout->setContentsMargins(2, 2, 2, 2);
+    funcLayout->setSpacing(5);
+    funcLayout->addWidget(sbtViewStatus);
+    funcLayout->addWidget(sbtViewEnvRec);
+    funcLayout->addStretch(1);
+    funcLayout->addWidget(sbtAbsH);
+
+    FFuncGroup = new QButtonGroup(this);
+    FFuncGroup->setExclusive(false); // all buttons may be up at once
+    for (TSpeedButton* b : {sbtViewStatus, sbtViewEnvRec, sbtAbsH}) {
+        FFuncGroup->addButton(b, 1);
+        connect(b, &QToolButton::clicked, this, [this, b] { FuncBtnClick(b); });
+    }
+    connect(sbtLogout, &QToolButton::clicked, this, &TfrmMain::sbtLogoutClick);
+    connect(sbtChangePasswd, &QToolButton::clicked, this, &TfrmMain::sbtChangePasswdClick);
+    connect(sbtCheckNewVersion, &QToolButton::clicked, this, &TfrmMain::sbtCheckNewVersionClick);
+    connect(sbtCreateDesktopShortcut, &QToolButton::clicked, this, &TfrmMain::sbtCreateDesktopShortcutClick);
+    connect(sbtAutoStart, &QToolButton::clicked, this, &TfrmMain::sbtAutoStartClick);
+    connect(sbtUpgradeSelf, &QToolButton::clicked, this, &TfrmMain::sbtUpgradeSelfClick);
+    connect(sbtUpload, &QToolButton::clicked, this, &TfrmMain::sbtUploadClick);
+
+    const int cmp = CompareWithDBVersion();
+    sbtUpload->setVisible(HasOption(QStringLiteral("admin")) && cmp > 0);
+    sbtUpgradeSelf->setVisible(cmp < 0);
+    sbtChangePasswd->setVisible(false);
+    sbtLogout->setVisible(false);
+
+    FViewClasses.insert(sbtViewStatus, TfraStatus::ViewClass);
+    FViewClasses.insert(sbtViewEnvRec, TfraEnvRec::ViewClass);
+    FViewClasses.insert(sbtAbsH, TfraAbsRH::ViewClass);
+
+    sbtViewStatus->click();
+}
+
+TfrmMain::~TfrmMain() {
+    // The views outlive this frame; take them out before Qt deletes children.
+    const auto views = FViewArea->findChildren<TfraFunctionBase*>(QString(), Qt::FindDirectChildrenOnly);
+    for (TfraFunctionBase* v : views)
+        v->Detach();
+}
+
+TSpeedButton* TfrmMain::makeToolButton(const char* name, const QString& tip) {
+    auto* b = new TSpeedButton(Panel1);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setFixedSize(120, 48);
+    setFontColour(b, QColor(0, 255, 0), 16);
+    return b;
+}
+
+TSpeedButton* TfrmMain::makeFuncButton(const char* name, const QString& caption, int imageIndex) {
+    auto* b = new TSpeedButton(pnFuncBtns);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(118, 100);
+    b->setCheckable(true);
+    setFontColour(b, Qt::white, 16);
+    b->SetImages(&imlFuncBtns);
+    b->SetImageIndex(imageIndex);
+    return b;
+}
+
+void TfrmMain::layoutToolButtons() {
+    auto* l = new QHBoxLayout(Panel1);
+    l->setContentsMargins(0, 1, 2, 1);
+    l->setSpacing(0);
+    l->addStretch(1); // visible buttons pack to the right edge
+    for (TSpeedButton* b : {sbtUpload, sbtUpgradeSelf, sbtCheckNewVersion, sbtAutoStart, sbtCreateDesktopShortcut,
+                            sbtChangePasswd, sbtLogout})
+        l->addWidget(b);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnFuncBtns && event->type() == QEvent::MouseButtonRelease)
+        pnFuncBtnsClick();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrmMain::FuncBtnClick(TSpeedButton* sender) {
+    const auto it = FViewClasses.constFind(sender);
+    if (it != FViewClasses.constEnd()) {
+        const TFunctionViewClass& cls = it.value();
+        bool switchView = true;
+        if (FCurrentView) {
+            if (FCurrentView->metaObject()->inherits(cls.MetaObject))
+                switchView = false;
+            else if (!FCurrentView->SetActiveState(0))
+                switchView = false;
+        }
+        if (switchView) {
+            FCurrentView = cls.GetInstance(this, sender);
+            FCurrentView->SetActiveState(1);
+        }
+    }
+    // A click toggles the button by itself; its state follows the views.
+    for (TSpeedButton* b : {sbtViewStatus, sbtViewEnvRec, sbtAbsH})
+        b->setChecked(FCurrentView && FCurrentView->Button == b && FCurrentView->State == 1);
+}
+
+void TfrmMain::sbtLogoutClick() { QCoreApplication::postEvent(window(), new QEvent(LogoutMessage)); }
+
+void TfrmMain::sbtChangePasswdClick() { ChangeCurrentUserPassword(this); }
+
+// Version check, upgrade, upload, shortcut and autostart arrive with the
+// deployment tools; their buttons do nothing until then.
+void TfrmMain::sbtCheckNewVersionClick() {}
+void TfrmMain::sbtCreateDesktopShortcutClick() {}
+void TfrmMain::sbtAutoStartClick() {}
+void TfrmMain::sbtUpgradeSelfClick() {}
+void TfrmMain::sbtUploadClick() {}

@@ -1,0 +1,69 @@
+#include "support/app_fixture.h"
+
+#include "config/app_cfg.h"
+#include "config/log.h"
+#include "db/DM.h"
+#include "shell/module_consts.h"
+
+bool AppFixture::SetUp(const QString& database, bool loadFixture) {
+    if (!Server.Available()) {
+        Error = QStringLiteral("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest");
+        return false;
+    }
+    Database = database;
+    FLoadFixture = loadFixture;
+    FHome = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", FHome->path().toUtf8());
+    SetVendorName(VendorNameConst);
+    SetApplicationName(ApplicationNameConst);
+    EnsureModuleConfigDir();
+    RecordBoxes();
+    Server.WriteGlobalConfig(GetFamilyConfigDir(), database, Server.Password);
+    GlobalConfig = new TGlobalConfig();
+    fmDM = new TfmDM();
+    Reset();
+    return true;
+}
+
+void AppFixture::RecordBoxes() {
+    MessageBox::SetHandler([this](MessageBox::Kind k, const QString& title, const QString& text) {
+        Boxes.append({k, title, text});
+        if (k != MessageBox::Kind::Confirmation || FAnswers.empty())
+            return true;
+        const bool answer = FAnswers.front();
+        FAnswers.pop_front();
+        return answer;
+    });
+}
+
+void AppFixture::Reset() {
+    fmDM->AppDB->Close();
+    Server.RecreateDatabase(Database);
+    Server.LoadFile(Database, Server.SqlDir + QStringLiteral("/schema.sql"));
+    if (FLoadFixture)
+        Server.LoadFile(Database, Server.SqlDir + QStringLiteral("/test_fixture.sql"));
+    fmDM->ConnectAppDB(true);
+    Boxes.clear();
+    FAnswers.clear();
+}
+
+void AppFixture::TearDown() {
+    delete fmDM;
+    fmDM = nullptr;
+    delete GlobalConfig;
+    GlobalConfig = nullptr;
+    MessageBox::SetHandler(nullptr);
+    LogClose();
+}
+
+QList<AppFixture::OpLogRow> AppFixture::OpLog() const {
+    auto db = Observer();
+    TResultSet rs;
+    db->ExecuteDirect("select operator, client, op_type, op_desc from op_log order by log_id", &rs);
+    QList<OpLogRow> rows;
+    for (const auto& r : rs.Rows)
+        rows.append({QString::fromUtf8(r[0].value_or(QByteArray())), QString::fromUtf8(r[1].value_or(QByteArray())),
+                     QString::fromUtf8(r[2].value_or(QByteArray())), QString::fromUtf8(r[3].value_or(QByteArray())),
+                     !r[3].has_value()});
+    return rows;
+}

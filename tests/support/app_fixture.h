@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/message_box.h"
+#include "support/test_db.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+
+// What a GUI test against the database needs: a private per-user folder,
+// a fresh database with schema and fixture, the global configuration and the
+// data module connected to it, and message boxes recorded and answered.
+class AppFixture {
+public:
+    struct Box {
+        MessageBox::Kind Kind;
+        QString Title;
+        QString Text;
+    };
+    struct OpLogRow {
+        QString Operator, Client, Type, Desc;
+        bool DescNull;
+    };
+
+    // Returns false (after QFAIL-style message in Error) when the server is missing.
+    bool SetUp(const QString& database, bool loadFixture = true);
+    void TearDown();
+    // Reloads schema and fixture, reconnects.
+    void Reset();
+
+    // (Re)installs the recording message-box handler.
+    void RecordBoxes();
+    // Answers for the next confirmation boxes (true = OK); without one, OK.
+    void AnswerNext(bool ok) { FAnswers.push_back(ok); }
+
+    QList<OpLogRow> OpLog() const;
+    std::unique_ptr<TSQLConnection> Observer() const { return Server.Connect(Database); }
+
+    TestServer Server = TestServer::FromEnvironment();
+    QString Database;
+    QString Error;
+    QList<Box> Boxes;
+
+private:
+    std::unique_ptr<QTemporaryDir> FHome;
+    std::deque<bool> FAnswers;
+    bool FLoadFixture = true;
+};
