@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     // The application object comes first: Qt needs it before any window,
     // and a failing start-up still has to show its error.
     QApplication app(argc, argv);
+    InitResources();
     try {
         InitModule();
     } catch (const std::exception& e) {

@@ -5,6 +5,11 @@
 #include "db/DM.h"
 #include "shell/module_consts.h"
 
+void InitResources() {
+    // The pictures live in a static library, which registers nothing by itself.
+    Q_INIT_RESOURCE(resources);
+}
+
 void InitModule() {
     // The log opens with its first line; nothing to do for it here.
     SetVendorName(VendorNameConst);

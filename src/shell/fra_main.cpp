@@ -62,6 +62,13 @@ TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
     pnFuncBtns->setFixedWidth(124);
     pnFuncBtns->installEventFilter(this);
     body->addWidget(pnFuncBtns);
+    // Dark bars, so the lime tool faces and the white captions read well.
+    for (QFrame* bar : {Panel1, pnFuncBtns}) {
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Window, QColor(20, 38, 58));
+        bar->setPalette(p);
+        bar->setAutoFillBackground(true);
+    }
 
     FViewArea = new QWidget(this);
     FViewArea->setObjectName(QStringLiteral("pnViews"));

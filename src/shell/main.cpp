@@ -138,6 +138,8 @@ void TfmMain::resizeEvent(QResizeEvent* e) {
 }
 
 void TfmMain::HandleStartMessage() {
+    // The start view is on screen before the connection blocks the loop.
+    repaint();
     if (HasOption(QStringLiteral("upgraded")))
         MessageBox::ShowInfo(QStringLiteral("升级成功，正在运行新版本软件"), this);
     if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false)) {

@@ -73,8 +73,9 @@ private slots:
         QCOMPARE(version->text(), QStringLiteral("版本：WIN64@2019-08-24 20:11:22"));
         QCOMPARE(name->font().pixelSize(), 96);
         QCOMPARE(version->font().pixelSize(), 32);
-        QVERIFY(w.findChild<QLabel*>(QStringLiteral("imgCorp")));
-        QVERIFY(w.findChild<QLabel*>(QStringLiteral("imgBackground")));
+        // The pictures are the program's own resources.
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("imgCorp"))->pixmap().size(), QSize(704, 63));
+        QVERIFY(!w.findChild<QLabel*>(QStringLiteral("imgBackground"))->pixmap().isNull());
         auto* login = w.findChild<QToolButton*>(QStringLiteral("sbtLogin"));
         QVERIFY(login);
         // Anchored as designed: labels stretch with the width, the button keeps to the right edge.

@@ -3,6 +3,7 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
 #include "db/DM.h"
+#include "shell/app_init.h"
 #include "shell/module_consts.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
@@ -10,6 +11,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
         Error = QStringLiteral("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest");
         return false;
     }
+    InitResources();
     Database = database;
     FLoadFixture = loadFixture;
     FHome = std::make_unique<QTemporaryDir>();
