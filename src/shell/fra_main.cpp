@@ -160,6 +160,7 @@ TSpeedButton* TfrmMain::makeFuncButton(const char* name, const QString& caption,
     b->setFixedSize(118, 100);
     b->setCheckable(true);
     setFontColour(b, Qt::white, 16);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:checked { background: #2d7bd0; }"));
     b->SetImages(&imlFuncBtns);
     b->SetImageIndex(imageIndex);
     return b;

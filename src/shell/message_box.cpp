@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace MessageBox {
 namespace {
@@ -12,18 +13,17 @@ Handler g_handler;
 bool show(Kind kind, const QString& title, const QString& text, QWidget* parent) {
     if (g_handler)
         return g_handler(kind, title, text);
-    switch (kind) {
-    case Kind::Information:
-        QMessageBox::information(parent, title, text, QMessageBox::Ok);
-        return true;
-    case Kind::Error:
-        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
-        return true;
-    case Kind::Confirmation:
-        return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Ok) == QMessageBox::Ok;
+    const QMessageBox::Icon icon = kind == Kind::Error          ? QMessageBox::Critical
+                                   : kind == Kind::Confirmation ? QMessageBox::Question
+                                                                : QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // The interface is Chinese throughout, whatever the platform's language.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    if (kind == Kind::Confirmation) {
+        box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.setDefaultButton(QMessageBox::Ok);
     }
-    return false;
+    return box.exec() == QMessageBox::Ok;
 }
 } // namespace
 
