@@ -363,12 +363,14 @@ TField TSQLQueryEx::Fields(int index) const {
     return TField(QString::fromUtf8(FResult.FieldNames[index]), FResult.FieldTypes[size_t(index)], value);
 }
 
-TField TSQLQueryEx::FieldByName(const QString& name) const {
+int TSQLQueryEx::FieldIndex(const QString& name) const {
     for (int i = 0; i < FieldCount(); ++i)
         if (QString::fromUtf8(FResult.FieldNames[i]).compare(name, Qt::CaseInsensitive) == 0)
-            return Fields(i);
+            return i;
     throw EDatabaseError(QStringLiteral("Field not found : \"%1\"").arg(name));
 }
+
+TField TSQLQueryEx::FieldByName(const QString& name) const { return Fields(FieldIndex(name)); }
 
 qint64 TSQLQueryEx::LastInsertID() {
     SetSQL(QStringLiteral("select last_insert_id()"));

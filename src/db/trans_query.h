@@ -103,6 +103,8 @@ public:
     int FieldCount() const { return int(FResult.FieldNames.size()); }
     TField Fields(int index) const;
     TField FieldByName(const QString& name) const;
+    // Position of a column by name (not case-sensitive); raises when absent.
+    int FieldIndex(const QString& name) const;
 
     qint64 LastInsertID();
 

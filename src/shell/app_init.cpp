@@ -3,6 +3,7 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
 #include "db/DM.h"
+#include "plant/machine_latest_status.h"
 #include "shell/module_consts.h"
 
 void InitResources() {
@@ -17,9 +18,11 @@ void InitModule() {
     EnsureModuleConfigDir();
     GlobalConfig = new TGlobalConfig();
     fmDM = new TfmDM();
+    CreateAllMachinesStatus();
 }
 
 void FinalizeModule() {
+    FreeAllMachinesStatus();
     delete fmDM;
     fmDM = nullptr;
     delete GlobalConfig; // writes what the run changed

@@ -3,6 +3,7 @@
 #include "deploy/upgrade.h"
 #include "shell/command_line.h"
 #include "shell/main.h"
+#include "shell/message_box.h"
 #include "shell/speed_button.h"
 #include "users/login_sequence.h"
 #include "views/fra_abs_rh.h"
@@ -186,17 +187,17 @@ void TfrmMain::FuncBtnClick(TSpeedButton* sender) {
     const auto it = FViewClasses.constFind(sender);
     if (it != FViewClasses.constEnd()) {
         const TFunctionViewClass& cls = it.value();
-        bool switchView = true;
-        if (FCurrentView) {
-            if (FCurrentView->metaObject()->inherits(cls.MetaObject))
-                switchView = false;
-            else if (!FCurrentView->SetActiveState(0))
-                switchView = false;
-        }
-        if (switchView) {
+        // A view that fails to open (a database error) is reported.
+        RunGuarded(this, [&] {
+            if (FCurrentView) {
+                if (FCurrentView->metaObject()->inherits(cls.MetaObject))
+                    return;
+                if (!FCurrentView->SetActiveState(0))
+                    return;
+            }
             FCurrentView = cls.GetInstance(this, sender);
             FCurrentView->SetActiveState(1);
-        }
+        });
     }
     // A click toggles the button by itself; its state follows the views.
     for (TSpeedButton* b : {sbtViewStatus, sbtViewEnvRec, sbtAbsH})

@@ -1,20 +1,196 @@
 #include "views/fra_status.h"
 
+#include "config/date_time.h"
+#include "config/format.h"
+#include "db/DM.h"
+#include "plant/factory_layout.h"
+#include "plant/machine_latest_status.h"
+#include "shell/message_box.h"
+#include "shell/speed_button.h"
+#include "views/dlg_env_thresholds.h"
+#include "views/scroll_box.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
 TfraFunctionBase* g_instance = nullptr;
+
+const QColor SkyBlue(166, 202, 240);
+const QColor Lime(0, 255, 0);
+const QColor InfoBk(255, 255, 225);
+
+void setFontColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
 }
+
+// Qt labels break lines at LF.
+QString labelText(const QString& text) {
+    return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+int nodeLevel(const QTreeWidgetItem* node) {
+    int level = 0;
+    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+QString valueOrNone(double v, const char* fmt) {
+    return std::isnan(v) ? QStringLiteral("(无)") : Fmt(QLatin1String(fmt), v);
+}
+
+struct HourglassCursor {
+    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
 
 const TFunctionViewClass TfraStatus::ViewClass = {&TfraStatus::staticMetaObject, &TfraStatus::GetInstance};
 
 TfraStatus::TfraStatus(TfrmMain* main, TSpeedButton* button) : TfraFunctionBase(main, button) {
     setObjectName(QStringLiteral("fraStatus"));
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel(QStringLiteral("系统状态"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    outer->addWidget(Panel2);
+    auto* body = new QHBoxLayout(Panel2);
+    body->setContentsMargins(5, 5, 5, 5);
+    body->setSpacing(0);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("厂区布局"), Panel2);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedWidth(202);
+    auto* treeLayout = new QVBoxLayout(GroupBox1);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    tvLayouts = new QTreeWidget(GroupBox1);
+    tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
+    tvLayouts->setHeaderHidden(true);
+    tvLayouts->setColumnCount(1);
+    tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvLayouts->setRootIsDecorated(true);
+    tvLayouts->setSelectionMode(QAbstractItemView::SingleSelection);
+    {
+        // The selection shows only while the tree has the focus.
+        QPalette p = tvLayouts->palette();
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+        tvLayouts->setPalette(p);
+    }
+    treeLayout->addWidget(tvLayouts);
+    body->addWidget(GroupBox1);
+
+    scb = new TScrollBox(Panel2);
+    scb->setObjectName(QStringLiteral("scb"));
+    {
+        QPalette p = scb->viewport()->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        scb->viewport()->setPalette(p);
+        scb->viewport()->setBackgroundRole(QPalette::Window);
+        scb->viewport()->setAutoFillBackground(true);
+    }
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        scb->SetRange(o, 1000);
+        scb->SetPage(o, 200);
+        scb->SetIncrement(o, 50);
+    }
+    pb = new TPaintBox(scb->viewport());
+    pb->setObjectName(QStringLiteral("pb"));
+    pb->setGeometry(0, 0, 300, 300);
+    scb->SetControl(pb);
+    body->addWidget(scb, 1);
+
+    Panel3 = new QFrame(Panel2);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(212);
+    {
+        // Dark like the map, so the lime and pale statistics texts read.
+        QPalette p = Panel3->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        p.setColor(QPalette::Base, Qt::black);
+        Panel3->setPalette(p);
+        Panel3->setAutoFillBackground(true);
+    }
+    auto* statsLayout = new QVBoxLayout(Panel3);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    statsLayout->setSpacing(0);
+    pnStatsTitle = new QLabel(QStringLiteral("机台统计"), Panel3);
+    pnStatsTitle->setObjectName(QStringLiteral("pnStatsTitle"));
+    pnStatsTitle->setFixedHeight(39);
+    pnStatsTitle->setAlignment(Qt::AlignCenter);
+    pnStatsTitle->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setFontColour(pnStatsTitle, Lime);
+    auto* titleLayout = new QHBoxLayout(pnStatsTitle);
+    titleLayout->setContentsMargins(0, 1, 1, 1);
+    titleLayout->addStretch(1);
+    sbtRefresh = new TSpeedButton(pnStatsTitle);
+    sbtRefresh->setObjectName(QStringLiteral("sbtRefresh"));
+    sbtRefresh->setFixedSize(39, 37);
+    sbtRefresh->setAutoRaise(true);
+    sbtRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    sbtRefresh->setToolTip(QStringLiteral("刷新"));
+    titleLayout->addWidget(sbtRefresh);
+    statsLayout->addWidget(pnStatsTitle);
+
+    ScrollBox1 = new QScrollArea(Panel3);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    auto* statsPage = new QWidget;
+    auto* pageLayout = new QVBoxLayout(statsPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    lbRefreshTime = new QLabel(statsPage);
+    lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
+    setFontColour(lbRefreshTime, InfoBk);
+    lbStatus = new QLabel(statsPage);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbStatus->setContentsMargins(3, 3, 3, 3);
+    setFontColour(lbStatus, Lime);
+    pageLayout->addWidget(lbRefreshTime);
+    pageLayout->addWidget(lbStatus);
+    pageLayout->addStretch(1);
+    ScrollBox1->setWidget(statsPage);
+    statsLayout->addWidget(ScrollBox1, 1);
+    body->addWidget(Panel3);
+
+    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this, &TfraStatus::tvLayoutsSelectionChanged);
+    connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
+    pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
+    pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
+    pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
+    pb->OnMouseWheel = [this](QWidget* sender, Qt::KeyboardModifiers shift, int delta, const QPoint& pos) {
+        return scbMouseWheel(sender, shift, delta, pos);
+    };
+    scb->OnMouseWheel = pb->OnMouseWheel;
+
+    FLayout = std::make_unique<TFacoriesLayout>(fmDM->AppDB.get());
+    FLayout->LoadTree(tvLayouts);
+    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
+    showRefreshTime();
 }
 
 TfraStatus::~TfraStatus() {
@@ -24,4 +200,195 @@ TfraStatus::~TfraStatus() {
 
 TfraFunctionBase* TfraStatus::GetInstance(TfrmMain* main, TSpeedButton* button) {
     return GetViewInstance<TfraStatus>(g_instance, main, button);
+}
+
+void TfraStatus::showRefreshTime() {
+    lbRefreshTime->setText(
+        Fmt(QStringLiteral(" %s 刷新"), FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now())));
+}
+
+void TfraStatus::reportError(const std::exception& e) {
+    ShowException(e, this);
+}
+
+void TfraStatus::Activated() {
+    FZoom = 0;
+    if (tvLayouts->topLevelItemCount() > 0) {
+        QTreeWidgetItem* first = tvLayouts->topLevelItem(0);
+        if (first->childCount() > 0) {
+            tvLayouts->setCurrentItem(first->child(0));
+        } else {
+            tvLayouts->clearSelection();
+            tvLayouts->setCurrentItem(nullptr);
+        }
+    }
+    pb->update();
+}
+
+void TfraStatus::tvLayoutsSelectionChanged() {
+    FArea.reset();
+    FZoom = 0;
+    pb->update();
+    const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
+    if (selected.isEmpty() || nodeLevel(selected.first()) == 0)
+        return;
+    try {
+        auto area = std::make_unique<TArea>();
+        area->Load(NodeIDOf(selected.first()));
+        FArea = std::move(area);
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void TfraStatus::pbPaint(QPainter& painter) {
+    HourglassCursor hourglass;
+    try {
+        if (FZoom == 0) {
+            // Fit pass: size the paint box to the scroll box; the next pass draws.
+            for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+                const int client = o == Qt::Horizontal ? scb->ClientWidth() : scb->ClientHeight();
+                scb->SetRange(o, client);
+                scb->SetPage(o, client);
+                scb->SetPosition(o, 0);
+            }
+            scb->MoveControl(0, 0);
+            pb->resize(scb->ClientWidth(), scb->ClientHeight());
+            FZoom = 1.0;
+            QMetaObject::invokeMethod(pb, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+            return;
+        }
+        TMapCanvas canvas(&painter);
+        canvas.BrushClear = false;
+        canvas.BrushColor = Qt::black;
+        canvas.PenStyle = Qt::DotLine;
+        canvas.PenColor = SkyBlue;
+        const QRect target(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5));
+        if (!FArea) {
+            pnStatsTitle->setText(QStringLiteral("机台统计"));
+            lbStatus->clear();
+            return;
+        }
+        pnStatsTitle->setText(Fmt(QStringLiteral("%s机台统计"), FArea->FTitle));
+        FArea->PaintMap(canvas, target);
+        QString text;
+        FArea->StatusText(text, true);
+        lbStatus->setText(labelText(text));
+    } catch (const std::exception& e) {
+        // Not from inside the paint event: the box would run a loop in it.
+        const auto* ex = dynamic_cast<const Exception*>(&e);
+        const QString message = ex ? ex->Message() : QString::fromUtf8(e.what());
+        QMetaObject::invokeMethod(
+            this, [this, message] { MessageBox::ShowError(message, this); }, Qt::QueuedConnection);
+    }
+}
+
+void TfraStatus::sbtRefreshClick() {
+    try {
+        if (FArea) {
+            showRefreshTime();
+            FArea->Reload();
+        }
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+    pb->update();
+}
+
+void TfraStatus::pbClick(const QPoint& point) {
+    if (!FArea)
+        return;
+    TArea* hit = FArea->FindChildAt(point);
+    if (!hit)
+        return;
+    try {
+        if (auto* machine = dynamic_cast<TMachineArea*>(hit)) {
+            TdlgEnvThresholds dlg;
+            if (dlg.ShowMachine(machine) == QDialog::Accepted)
+                sbtRefreshClick();
+        } else if (QTreeWidgetItem* node = FindNodeByID(tvLayouts, hit->FNodeID)) {
+            tvLayouts->setCurrentItem(node); // shows that area; hit is gone afterwards
+        }
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+bool TfraStatus::scbMouseWheel(QWidget* sender, Qt::KeyboardModifiers shift, int wheelDelta,
+                               const QPoint& mousePos) {
+    if (shift != Qt::ControlModifier)
+        return false;
+    const QPoint global = sender->mapToGlobal(mousePos);
+    const QPoint p = pb->mapFromGlobal(global);
+    const int w0 = pb->width(), h0 = pb->height();
+
+    if (!FArea) {
+        FZoom = 1.0;
+    } else {
+        FZoom *= wheelDelta > 0 ? 1.25 : 0.75;
+        if (FZoom > 4.0)
+            FZoom = 4.0;
+        else if (FZoom < 0.25)
+            FZoom = 0.25;
+    }
+    const int cw = scb->ClientWidth(), ch = scb->ClientHeight();
+    const int w = int(std::floor(cw * FZoom)), h = int(std::floor(ch * FZoom));
+
+    if (FZoom >= 1.0) {
+        // Keep the point under the mouse where it is.
+        const QPoint s0 = scb->viewport()->mapFromGlobal(global);
+        scb->MoveControl(0, 0);
+        pb->resize(w, h);
+        const QPoint q(w0 > 0 ? int(std::floor(double(w) * p.x() / w0)) : 0,
+                       h0 > 0 ? int(std::floor(double(h) * p.y() / h0)) : 0);
+        const QPoint s1 = pb->mapTo(scb->viewport(), q);
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            const bool horz = o == Qt::Horizontal;
+            const int position = scb->ScrollBar(o).Position;
+            const int range = horz ? pb->width() : pb->height();
+            scb->SetRange(o, range);
+            scb->SetPage(o, range / 4);
+            scb->SetIncrement(o, range / 4 / 4);
+            scb->SetPosition(o, position + (horz ? s1.x() - s0.x() : s1.y() - s0.y()));
+        }
+    } else {
+        // A smaller map sits centred in the black box, with nothing to scroll.
+        pb->resize(w, h);
+        scb->MoveControl((cw - w) / 2, (ch - h) / 2);
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            const int client = o == Qt::Horizontal ? cw : ch;
+            scb->SetRange(o, client);
+            scb->SetPage(o, client);
+            scb->SetIncrement(o, client / 4);
+            scb->SetPosition(o, 0);
+        }
+    }
+    pb->update();
+    return true;
+}
+
+QString TfraStatus::pbShowHint(const QPoint& point) const {
+    if (!FArea)
+        return QString();
+    const auto* machine = dynamic_cast<const TMachineArea*>(FArea->FindChildAt(point));
+    if (!machine || !machine->FStatus)
+        return QString();
+    const TMStatus* s = machine->FStatus;
+    QString text = Fmt(QStringLiteral("机台号：%s"), machine->FTitle);
+    if (s->CommFailure)
+        text += Fmt(QStringLiteral("\r\n报警：%s"), QStringLiteral("通信故障"));
+    else if (!s->HasSensor)
+        text += QStringLiteral("\r\n通信正常\r\n未装温湿度传感器");
+    else if (s->IsSensorFailure())
+        text += Fmt(QStringLiteral("\r\n报警：%s"), QStringLiteral("传感器故障"));
+    else {
+        text += Fmt(QStringLiteral("\r\n温度：%s℃\r\n相对湿度：%s%%\r\n绝对湿度：%sg/m³"),
+                    valueOrNone(s->Temperature, "%3.1f"), valueOrNone(s->RH, "%4.1f"),
+                    valueOrNone(s->AbsH, "%4.1f"));
+        if (s->IsAlarm())
+            text += Fmt(QStringLiteral("\r\n报警：%s"), s->AlertText());
+    }
+    text.replace(QStringLiteral("↑"), QStringLiteral("过高"));
+    text.replace(QStringLiteral("↓"), QStringLiteral("过低"));
+    return text;
 }

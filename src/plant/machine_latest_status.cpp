@@ -1,0 +1,224 @@
+#include "plant/machine_latest_status.h"
+
+#include "db/DM.h"
+#include "db/trans_query.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+void appendWord(QString& text, const QString& word) {
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    text += word;
+}
+
+int fieldIndex(const TSQLQueryEx& q, const char* name) { return q.FieldIndex(QLatin1String(name)); }
+
+double nullableFloat(const TField& f) {
+    return f.IsNull() ? NaN : f.AsFloat();
+}
+
+std::unique_ptr<TAllMachinesStatus> g_allMachinesStatus;
+
+} // namespace
+
+// ------------------------------------------------------------------ TMStatus
+
+TMStatus::TMStatus() : Temperature(NaN), RH(NaN), AbsH(NaN) {}
+
+bool TMStatus::IsAlarm() const {
+    return !CommFailure && HasSensor && (AlertT != 0 || AlertRH != 0 || AlertAbsH != 0);
+}
+
+bool TMStatus::IsSensorFailure() const {
+    return HasSensor && std::isnan(Temperature) && std::isnan(RH);
+}
+
+QString TMStatus::AlertText() const {
+    QString text;
+    if (AlertT != 0)
+        appendWord(text, AlertT < 0 ? QStringLiteral("温度↓") : QStringLiteral("温度↑"));
+    if (AlertRH != 0)
+        appendWord(text, AlertRH < 0 ? QStringLiteral("相对湿度↓") : QStringLiteral("相对湿度↑"));
+    if (AlertAbsH != 0)
+        appendWord(text, AlertAbsH < 0 ? QStringLiteral("绝对湿度↓") : QStringLiteral("绝对湿度↑"));
+    return text;
+}
+
+void TNameList::Add(const QString& name) {
+    if (!Names.isEmpty())
+        Names += QLatin1String("\r\n");
+    Names += name;
+    ++Count;
+}
+
+// -------------------------------------------------------- TAllMachinesStatus
+
+TAllMachinesStatus::TAllMachinesStatus() = default;
+TAllMachinesStatus::~TAllMachinesStatus() {
+    Clear();
+}
+
+void TAllMachinesStatus::ClearGroups() {
+    FGroups.clear();
+    FGroupIndex.clear();
+}
+
+void TAllMachinesStatus::Clear() {
+    ClearGroups();
+    FItems.clear();
+}
+
+void TAllMachinesStatus::Append(std::unique_ptr<TMStatus> status) {
+    TMStatus* s = status.get();
+    FItems.push_back(std::move(status));
+    GroupAdd(s);
+}
+
+void TAllMachinesStatus::Load() {
+    Clear();
+    TSQLQueryEx q(fmDM->AppDB.get());
+    q.SetSQL(QStringLiteral("select * from vwMachineLatestStatus"));
+    q.Open();
+    const int iNum = fieldIndex(q, "machine_num"), iClass = fieldIndex(q, "machine_class"),
+              iPos = fieldIndex(q, "machine_position"), iLoc = fieldIndex(q, "machine_location"),
+              iLeft = fieldIndex(q, "r_left"), iTop = fieldIndex(q, "r_top"),
+              iRight = fieldIndex(q, "r_right"), iBottom = fieldIndex(q, "r_bottom"),
+              iComm = fieldIndex(q, "comm_failure"), iSensor = fieldIndex(q, "t_sensor"),
+              iT = fieldIndex(q, "temperature"), iRH = fieldIndex(q, "RH"), iAbsH = fieldIndex(q, "absH"),
+              iAlertT = fieldIndex(q, "alertT"), iAlertRH = fieldIndex(q, "alertRH"),
+              iAlertAbsH = fieldIndex(q, "alertAbsH");
+    FItems.reserve(size_t(q.RecordCount()));
+    while (!q.Eof()) {
+        auto s = std::make_unique<TMStatus>();
+        s->MachineNum = q.Fields(iNum).AsString();
+        s->MachineClass = q.Fields(iClass).AsString();
+        s->MachinePosition = q.Fields(iPos).AsString();
+        s->MachineLocation = q.Fields(iLoc).AsString();
+        s->LayoutLeft = q.Fields(iLeft).AsFloat();
+        s->LayoutTop = q.Fields(iTop).AsFloat();
+        s->LayoutWidth = q.Fields(iRight).AsFloat() - s->LayoutLeft;
+        s->LayoutHeight = q.Fields(iBottom).AsFloat() - s->LayoutTop;
+        s->CommFailure = q.Fields(iComm).AsInteger() == 1;
+        s->HasSensor = q.Fields(iSensor).AsInteger() == 1;
+        s->Temperature = nullableFloat(q.Fields(iT));
+        s->RH = nullableFloat(q.Fields(iRH));
+        s->AbsH = nullableFloat(q.Fields(iAbsH));
+        s->AlertT = q.Fields(iAlertT).AsInteger();
+        s->AlertRH = q.Fields(iAlertRH).AsInteger();
+        s->AlertAbsH = q.Fields(iAlertAbsH).AsInteger();
+        Append(std::move(s));
+        q.Next();
+    }
+    q.Free();
+    FLoaded = true;
+}
+
+void TAllMachinesStatus::EnsureLoaded() {
+    if (!FLoaded)
+        Load();
+}
+
+void TAllMachinesStatus::Assign(std::vector<std::unique_ptr<TMStatus>> items) {
+    Clear();
+    FItems.reserve(items.size());
+    for (auto& s : items)
+        Append(std::move(s));
+    FLoaded = true;
+}
+
+TMStatus* TAllMachinesStatus::FindByNum(const QString& machineNum) {
+    EnsureLoaded();
+    for (const auto& s : FItems)
+        if (s->MachineNum == machineNum)
+            return s.get();
+    return nullptr;
+}
+
+bool TAllMachinesStatus::InGroupLocation(const TMStatus* status) const {
+    if (!status)
+        return false;
+    if (FGroupLocation.isEmpty())
+        return true;
+    // The location itself or an area below it. A bare prefix is not enough:
+    // the statistics of "线1" must not count the machines of a sibling "线10".
+    const QString& loc = status->MachineLocation;
+    const qsizetype n = FGroupLocation.size();
+    return loc.startsWith(FGroupLocation, Qt::CaseSensitive) &&
+           (loc.size() == n || loc[n] == QLatin1Char('.'));
+}
+
+void TAllMachinesStatus::GroupAdd(TMStatus* status) {
+    if (!InGroupLocation(status))
+        return;
+    const QString key = status->MachineClass.toCaseFolded();
+    auto it = FGroupIndex.constFind(key);
+    int index;
+    if (it == FGroupIndex.constEnd()) {
+        index = int(FGroups.size());
+        FGroups.push_back({status->MachineClass, {}});
+        FGroupIndex.insert(key, index);
+    } else {
+        index = it.value();
+    }
+    FGroups[size_t(index)].Machines.push_back(status);
+}
+
+void TAllMachinesStatus::SetGroupLocation(const QString& location) {
+    EnsureLoaded();
+    if (location == FGroupLocation)
+        return;
+    FGroupLocation = location;
+    ClearGroups();
+    for (const auto& s : FItems)
+        GroupAdd(s.get());
+}
+
+void TAllMachinesStatus::GetClassStats(const QString& machineClass, TClassStats& stats) const {
+    stats = TClassStats();
+    stats.Location = FGroupLocation;
+    stats.MachineClass = machineClass;
+    auto it = FGroupIndex.constFind(machineClass.toCaseFolded());
+    if (it == FGroupIndex.constEnd())
+        return;
+    for (const TMStatus* m : FGroups[size_t(it.value())].Machines) {
+        const QString& n = m->MachineNum;
+        stats.All.Add(n);
+        if (m->CommFailure)
+            stats.CommFailures.Add(n);
+        if (!m->HasSensor)
+            continue;
+        if (m->IsSensorFailure()) {
+            stats.SensorFailures.Add(n);
+            continue;
+        }
+        if (m->AlertT != 0)
+            stats.AlertsT.Add(n);
+        if (m->AlertRH != 0)
+            stats.AlertsRH.Add(n);
+        if (m->AlertAbsH != 0)
+            stats.AlertsAbsH.Add(n);
+        if (m->IsAlarm())
+            stats.Alarms.Add(n + QLatin1Char(' ') + m->AlertText());
+    }
+}
+
+// ------------------------------------------------------------ the one list
+
+TAllMachinesStatus& AllMachinesStatus() {
+    if (!g_allMachinesStatus)
+        CreateAllMachinesStatus();
+    return *g_allMachinesStatus;
+}
+
+void CreateAllMachinesStatus() {
+    g_allMachinesStatus = std::make_unique<TAllMachinesStatus>();
+}
+
+void FreeAllMachinesStatus() {
+    g_allMachinesStatus.reset();
+}

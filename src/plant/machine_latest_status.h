@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One row of vwMachineLatestStatus: a machine's place and its latest reading.
+// Missing readings are NaN.
+class TMStatus {
+  public:
+    QString MachineNum;
+    QString MachineClass;
+    QString MachinePosition;
+    QString MachineLocation;
+    double LayoutLeft = 0;
+    double LayoutTop = 0;
+    double LayoutWidth = 0;
+    double LayoutHeight = 0;
+    bool CommFailure = false;
+    bool HasSensor = false;
+    double Temperature;
+    double RH;
+    double AbsH;
+    qint32 AlertT = 0;
+    qint32 AlertRH = 0;
+    qint32 AlertAbsH = 0;
+
+    TMStatus();
+
+    // An unreachable controller is reported as such, never as an alarm.
+    bool IsAlarm() const;
+    // Neither temperature nor RH was read; the communication state does not matter.
+    bool IsSensorFailure() const;
+    // "温度↑ 相对湿度↓ ..." for the non-zero alert codes.
+    QString AlertText() const;
+};
+
+// Names counted by GetClassStats: Names holds them joined by CR LF.
+struct TNameList {
+    qint32 Count = 0;
+    QString Names;
+    void Add(const QString& name);
+};
+
+struct TClassStats {
+    QString Location;
+    QString MachineClass;
+    TNameList All;
+    TNameList CommFailures;
+    TNameList SensorFailures;
+    TNameList AlertsT;
+    TNameList AlertsRH;
+    TNameList AlertsAbsH;
+    TNameList Alarms; // "number alert-words" per machine in alarm
+};
+
+// The latest status of every machine, read from the database in one query,
+// and the machines of one location grouped by class for the statistics.
+class TAllMachinesStatus {
+  public:
+    TAllMachinesStatus();
+    ~TAllMachinesStatus();
+    TAllMachinesStatus(const TAllMachinesStatus&) = delete;
+    TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
+
+    // Rereads vwMachineLatestStatus. Pointers to the old TMStatus objects die here.
+    void Load();
+    void EnsureLoaded();
+    // Takes these statuses as the loaded list, in this order (data that did
+    // not come from the view: benchmarks, tests).
+    void Assign(std::vector<std::unique_ptr<TMStatus>> items);
+    bool Loaded() const { return FLoaded; }
+
+    int Count() const { return int(FItems.size()); }
+    TMStatus* Items(int index) const { return FItems[size_t(index)].get(); }
+    // Exact, case-sensitive; nil when absent.
+    TMStatus* FindByNum(const QString& machineNum);
+
+    // Groups the machines at the location and below it by class; the empty
+    // location means every machine.
+    void SetGroupLocation(const QString& location);
+    const QString& GroupLocation() const { return FGroupLocation; }
+    int GroupCount() const { return int(FGroups.size()); }
+    QString GroupName(int index) const { return FGroups[size_t(index)].Name; }
+    void GetClassStats(const QString& machineClass, TClassStats& stats) const;
+
+  private:
+    struct TGroup {
+        QString Name;
+        std::vector<TMStatus*> Machines; // not owned
+    };
+    void ClearGroups();
+    void Clear();
+    bool InGroupLocation(const TMStatus* status) const;
+    void GroupAdd(TMStatus* status);
+    void Append(std::unique_ptr<TMStatus> status);
+
+    std::vector<std::unique_ptr<TMStatus>> FItems;
+    bool FLoaded = false;
+    QString FGroupLocation;
+    std::vector<TGroup> FGroups;
+    QHash<QString, int> FGroupIndex; // case-folded class name -> index into FGroups
+};
+
+// The program's one status list, shared by all views. Created on first use
+// or by CreateAllMachinesStatus at start-up; FreeAllMachinesStatus at the end.
+TAllMachinesStatus& AllMachinesStatus();
+void CreateAllMachinesStatus();
+void FreeAllMachinesStatus();

@@ -1,0 +1,302 @@
+#include "views/dlg_env_thresholds.h"
+
+#include "config/format.h"
+#include "db/DM.h"
+#include "db/trans_query.h"
+#include "plant/factory_layout.h"
+#include "plant/humidity.h"
+#include "plant/machine_latest_status.h"
+#include "shell/message_box.h"
+#include "shell/speed_button.h"
+#include "users/labeled_edit.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+
+namespace {
+
+constexpr double DefaultTMin = 25.0, DefaultTMax = 35.0;
+constexpr double DefaultRHMin = 60.0, DefaultRHMax = 70.0;
+constexpr double DefaultAbsHMin = 13.8, DefaultAbsHMax = 27.6;
+
+const QString UpdateSQL = QStringLiteral(
+    "update machines set j_attr=json_set(j_attr, '$.range', json_object(\"T\", json_object(\"min\", :Tmin, "
+    "\"max\", "
+    ":Tmax), \"RH\", json_object(\"min\", :RHMin, \"max\", :RHMax), \"absH\", json_object(\"min\", :AbsHMin, "
+    "\"max\", :AbsHMax)))");
+
+// Red and opaque, or transparent with the default colour.
+void setAlarmColour(QLabel* label, bool red) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window,
+               red ? QColor(255, 0, 0) : QApplication::palette(label).color(QPalette::Window));
+    label->setPalette(p);
+    label->setAutoFillBackground(red);
+}
+
+double strToFloatDef(const QString& text, double def) {
+    double v;
+    return TryStrToFloat(text, v) ? v : def;
+}
+
+// Round half to even at one decimal.
+double roundTenths(double v) {
+    return std::nearbyint(v * 10) / 10;
+}
+
+} // namespace
+
+bool TryStrToFloat(const QString& text, double& value) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+TdlgEnvThresholds::TdlgEnvThresholds(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dlgEnvThresholds"));
+    setWindowTitle(QStringLiteral("机台详情及温湿度报警设置"));
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+    setFixedSize(496, 399);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(24, 10, 448, 126);
+
+    auto label = [this](const char* name, const QString& caption, int x, int y) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->move(x, y);
+        l->setMinimumWidth(200);
+        return l;
+    };
+    lbMachineNum = label("lbMachineNum", QStringLiteral("机台号："), 48, 22);
+    lbTemp = label("lbTemp", QStringLiteral("温度："), 48, 50);
+    lbRelativeRH = label("lbRelativeRH", QStringLiteral("相对湿度："), 48, 78);
+    lbAbsRH = label("lbAbsRH", QStringLiteral("绝对湿度："), 48, 106);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("报警阈值"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(24, 148, 448, 180);
+
+    // Captions: the name left of the minimum, the unit right of the maximum.
+    auto edit = [this](const char* name, const QString& caption, bool captionRight, int x, int y) {
+        const QRect geometry(x, y, 72, 28);
+        auto* e = new TLabeledEdit(GroupBox1, name, caption, geometry, captionRight ? 24 : 120, 24);
+        if (captionRight) {
+            e->EditLabel()->move(geometry.right() + 1 + 3, e->EditLabel()->y());
+            e->EditLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        e->setPalette(p);
+        connect(e, &QLineEdit::textChanged, this, &TdlgEnvThresholds::ThresholdsChanged);
+        return e;
+    };
+    leTRangeMin = edit("leTRangeMin", QStringLiteral("温度正常值范围"), false, 140, 32);
+    Label1 = new QLabel(QStringLiteral("℃~"), GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(216, 36);
+    leTRangeMax = edit("leTRangeMax", QStringLiteral("℃"), true, 250, 32);
+    leRHMin = edit("leRHMin", QStringLiteral("湿度正常值范围"), false, 140, 72);
+    Label2 = new QLabel(QStringLiteral("%~"), GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(216, 76);
+    leRHMax = edit("leRHMax", QStringLiteral("%"), true, 250, 72);
+
+    lbAbsRHRange = new QLabel(QStringLiteral("绝对湿度正常值范围："), GroupBox1);
+    lbAbsRHRange->setObjectName(QStringLiteral("lbAbsRHRange"));
+    lbAbsRHRange->setGeometry(16, 124, 320, 28);
+
+    sbtRestoreDefault = new TSpeedButton(GroupBox1);
+    sbtRestoreDefault->setObjectName(QStringLiteral("sbtRestoreDefault"));
+    sbtRestoreDefault->setText(QStringLiteral("恢复默认值"));
+    sbtRestoreDefault->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    sbtRestoreDefault->setIconSize(QSize(32, 32));
+    sbtRestoreDefault->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    sbtRestoreDefault->setAutoRaise(true);
+    sbtRestoreDefault->setGeometry(340, 28, 96, 72);
+    connect(sbtRestoreDefault, &QToolButton::clicked, this, &TdlgEnvThresholds::sbtRestoreDefaultClick);
+
+    auto button = [this](const char* name, const QString& caption, int x, int w) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false); // Enter in an edit must not save
+        b->setGeometry(x, 348, w, 34);
+        return b;
+    };
+    btnSetCurMachine = button("btnSetCurMachine", QStringLiteral("设置当前机台"), 24, 140);
+    btnSetAllMachines = button("btnSetAllMachines", QStringLiteral("设置所有机台"), 176, 140);
+    btnClose = button("btnClose", QStringLiteral("关闭"), 372, 100);
+    connect(btnSetCurMachine, &QPushButton::clicked, this, &TdlgEnvThresholds::btnSetCurMachineClick);
+    connect(btnSetAllMachines, &QPushButton::clicked, this, &TdlgEnvThresholds::btnSetAllMachinesClick);
+    connect(btnClose, &QPushButton::clicked, this, &TdlgEnvThresholds::btnCloseClick);
+}
+
+int TdlgEnvThresholds::ShowMachine(TMachineArea* machine) {
+    SetMachine(machine);
+    return exec();
+}
+
+void TdlgEnvThresholds::SetMachine(TMachineArea* machine) {
+    FMachine = machine;
+    LoadThresholds();
+    lbMachineNum->setText(Fmt(QStringLiteral("机台号：%s"), FMachine->FTitle));
+    const TMStatus* s = FMachine->FStatus;
+    if (!s)
+        return; // the value labels keep their captions
+    if (s->CommFailure) {
+        setAlarmColour(lbTemp, false);
+        lbTemp->setText(QStringLiteral("温度：<通信故障>"));
+        lbRelativeRH->clear();
+        lbAbsRH->clear();
+    } else if (s->IsSensorFailure()) {
+        setAlarmColour(lbTemp, false);
+        lbTemp->setText(QStringLiteral("温度：<传感器故障>"));
+        lbRelativeRH->clear();
+        lbAbsRH->clear();
+    } else if (!s->HasSensor) {
+        setAlarmColour(lbTemp, true);
+        lbTemp->setText(QStringLiteral("温度：<未安装传感器>"));
+        lbRelativeRH->clear();
+        lbAbsRH->clear();
+    } else {
+        const auto value = [](QLabel* l, double v, qint32 alert, const QString& missing, const QString& fmt) {
+            if (std::isnan(v)) {
+                setAlarmColour(l, true);
+                l->setText(missing);
+            } else {
+                l->setText(Fmt(fmt, v));
+                setAlarmColour(l, alert != 0);
+            }
+        };
+        value(lbTemp, s->Temperature, s->AlertT, QStringLiteral("温度：(无)"),
+              QStringLiteral("温度：%4.1f℃"));
+        value(lbRelativeRH, s->RH, s->AlertRH, QStringLiteral("相对湿度：(无)"),
+              QStringLiteral("相对湿度：%4.1f%%"));
+        value(lbAbsRH, s->AbsH, s->AlertAbsH, QStringLiteral("绝对湿度：(无)"),
+              QStringLiteral("绝对湿度：%4.1fg/m³"));
+    }
+}
+
+void TdlgEnvThresholds::LoadThresholds() {
+    FLoading = true;
+    struct LoadingEnd {
+        bool& flag;
+        ~LoadingEnd() { flag = false; }
+    } loadingEnd{FLoading};
+
+    TSQLQueryEx q(fmDM->AppDB.get());
+    q.SetSQL(QStringLiteral(
+        "select json_value(j_attr, '$.range.T.min') as `Tmin`, json_value(j_attr, '$.range.T.max') as "
+        "`Tmax`, "
+        "json_value(j_attr, '$.range.RH.min') as `RHmin`, json_value(j_attr, '$.range.RH.max') as `RHmax`, "
+        "json_value(j_attr, '$.range.absH.min') as `absHmin`, json_value(j_attr, '$.range.absH.max') as "
+        "`absHmax` "
+        "from machines where machine_num=:machine_num"));
+    q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
+    q.Open();
+    const auto read = [&q](const char* column, double def) {
+        return q.Eof() ? def : strToFloatDef(q.FieldByName(QLatin1String(column)).AsString(), def);
+    };
+    FTMin = read("Tmin", DefaultTMin);
+    FTMax = read("Tmax", DefaultTMax);
+    FRHMin = read("RHmin", DefaultRHMin);
+    FRHMax = read("RHmax", DefaultRHMax);
+    FAbsHMin = read("absHmin", DefaultAbsHMin);
+    FAbsHMax = read("absHmax", DefaultAbsHMax);
+    q.Free();
+
+    leTRangeMin->setText(Fmt(QStringLiteral("%.1f"), FTMin));
+    leTRangeMax->setText(Fmt(QStringLiteral("%.1f"), FTMax));
+    leRHMin->setText(Fmt(QStringLiteral("%.1f"), FRHMin));
+    leRHMax->setText(Fmt(QStringLiteral("%.1f"), FRHMax));
+    showAbsHRange(FAbsHMin, FAbsHMax);
+}
+
+void TdlgEnvThresholds::showAbsHRange(double min, double max) {
+    lbAbsRHRange->setText(Fmt(QStringLiteral("绝对湿度正常值范围：%.1f～%.1f g/m³"), min, max));
+}
+
+void TdlgEnvThresholds::ThresholdsChanged() {
+    if (FLoading)
+        return;
+    // A text that is not a number keeps the last value; saving refuses it anyway.
+    TryStrToFloat(leTRangeMin->text().trimmed(), FTMin);
+    TryStrToFloat(leTRangeMax->text().trimmed(), FTMax);
+    TryStrToFloat(leRHMin->text().trimmed(), FRHMin);
+    TryStrToFloat(leRHMax->text().trimmed(), FRHMax);
+    FAbsHMin = roundTenths(RHToAbsH(FTMin, FRHMin));
+    FAbsHMax = roundTenths(RHToAbsH(FTMax, FRHMax));
+    showAbsHRange(FAbsHMin, FAbsHMax);
+}
+
+bool TdlgEnvThresholds::CheckEdit(TLabeledEdit* edit) {
+    double v;
+    if (TryStrToFloat(edit->text().trimmed(), v))
+        return true;
+    MessageBox::ShowError(QStringLiteral("阈值填写错误"), this);
+    edit->selectAll();
+    edit->setFocus();
+    return false;
+}
+
+bool TdlgEnvThresholds::CheckThresholds() {
+    return CheckEdit(leTRangeMin) && CheckEdit(leTRangeMax) && CheckEdit(leRHMin) && CheckEdit(leRHMax);
+}
+
+void TdlgEnvThresholds::saveThresholds(bool allMachines) {
+    if (!CheckThresholds())
+        return;
+    try {
+        TSQLQueryEx q(fmDM->AppDB.get());
+        q.SetSQL(allMachines ? UpdateSQL : UpdateSQL + QStringLiteral(" where machine_num=:machine_num"));
+        if (!allMachines)
+            q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
+        q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(FTMin);
+        q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(FTMax);
+        q.ParamByName(QStringLiteral("RHMin")).SetAsCurrency(FRHMin);
+        q.ParamByName(QStringLiteral("RHMax")).SetAsCurrency(FRHMax);
+        q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(FAbsHMin);
+        q.ParamByName(QStringLiteral("AbsHMax")).SetAsCurrency(FAbsHMax);
+        q.Execute();
+        q.Free();
+    } catch (const std::exception& e) {
+        ShowException(e, this); // the dialog stays open
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TdlgEnvThresholds::btnSetCurMachineClick() {
+    saveThresholds(false);
+}
+
+void TdlgEnvThresholds::btnSetAllMachinesClick() {
+    saveThresholds(true);
+}
+
+void TdlgEnvThresholds::sbtRestoreDefaultClick() {
+    leTRangeMin->setText(Fmt(QStringLiteral("%.1f"), DefaultTMin));
+    leTRangeMax->setText(Fmt(QStringLiteral("%.1f"), DefaultTMax));
+    leRHMin->setText(Fmt(QStringLiteral("%.1f"), DefaultRHMin));
+    leRHMax->setText(Fmt(QStringLiteral("%.1f"), DefaultRHMax));
+    // The label shows the stored defaults; the values to save stay as computed.
+    showAbsHRange(DefaultAbsHMin, DefaultAbsHMax);
+}
+
+void TdlgEnvThresholds::btnCloseClick() {
+    done(QDialog::Rejected);
+}
