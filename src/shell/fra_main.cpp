@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
 
     FViewArea = new QWidget(this);
     FViewArea->setObjectName(QStringLiteral("pnViews"));
+    FViewArea->setAutoFillBackground(true); // views draw on the ordinary window colour
     auto* viewLayout = new QVBoxLayout(FViewArea);
     viewLayout->setContentsMargins(0, 0, 0, 0);
     body->addWidget(FViewArea, 1);
