@@ -125,8 +125,15 @@ void TArea::Load(qint32 nodeID) {
 }
 
 void TArea::Reload() {
-    AllMachinesStatus().Load();
-    Load(FNodeID);
+    try {
+        AllMachinesStatus().Load();
+        Load(FNodeID);
+    } catch (...) {
+        // The statuses the machine symbols pointed to may be gone: drop the
+        // symbols rather than paint from freed memory later.
+        FChildren.clear();
+        throw;
+    }
 }
 
 void TArea::LoadChildren() {

@@ -268,6 +268,23 @@ private slots:
         QVERIFY(!child<QLabel>("lbStatus")->text().contains(QStringLiteral("通信故障")));
         QVERIFY(F.Boxes.isEmpty());
     }
+
+    // A refresh that fails part-way must not leave symbols pointing at freed statuses.
+    void failedRefreshDropsMachines() {
+        select(3);
+        QVERIFY(!FView->Area()->FChildren.empty());
+        auto obs = F.Observer();
+        obs->ExecuteDirect("rename table vwMachineLatestStatus to vwMachineLatestStatus_hidden");
+        child<QToolButton>("sbtRefresh")->click();
+        QTRY_COMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY(FView->Area()->FChildren.empty());
+        paintTwice();
+        obs->ExecuteDirect("rename table vwMachineLatestStatus_hidden to vwMachineLatestStatus");
+        child<QToolButton>("sbtRefresh")->click();
+        paintTwice();
+        QVERIFY(!FView->Area()->FChildren.empty());
+    }
 };
 
 QTEST_MAIN(tst_fra_status)
