@@ -1,8 +1,8 @@
+#include "shell/main.h"
 #include "config/exception.h"
 #include "deploy/upgrade.h"
 #include "shell/app_init.h"
 #include "shell/fonts.h"
-#include "shell/main.h"
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
 

@@ -111,7 +111,9 @@ TAppConfig::TAppConfig(const QString& fileName, bool autoSave) : AutoSave(autoSa
     Modified = false;
 }
 
-TAppConfig::~TAppConfig() { Save(); }
+TAppConfig::~TAppConfig() {
+    Save();
+}
 
 int TAppConfig::indexOfName(const QString& name) const {
     for (int i = 0; i < FLines.size(); ++i) {
@@ -268,9 +270,7 @@ QString EncodeConfigText(const QString& plain, quint8 key) {
     const QByteArray bytes = plain.toUtf8();
     if (bytes.size() > 255)
         throw std::invalid_argument("text longer than 255 bytes");
-    auto pair = [](int b) {
-        return QString(QChar('A' + (b >> 4))) + QChar('a' + (b & 15));
-    };
+    auto pair = [](int b) { return QString(QChar('A' + (b >> 4))) + QChar('a' + (b & 15)); };
     QString out = pair(key) + pair(int(bytes.size()) ^ key);
     for (char c : bytes)
         out += pair(quint8(c) ^ key);
@@ -279,7 +279,9 @@ QString EncodeConfigText(const QString& plain, quint8 key) {
 
 // ------------------------------------------------------ deployment settings
 
-void SetDeploymentConfigFile(const QString& path) { g_deploymentFile = path; }
+void SetDeploymentConfigFile(const QString& path) {
+    g_deploymentFile = path;
+}
 
 TDeploymentDefaults DeploymentDefaults() {
     QString file = g_deploymentFile;
@@ -293,6 +295,7 @@ TDeploymentDefaults DeploymentDefaults() {
         return d;
     const TAppConfig cfg(file, false);
     d.Server = cfg.GetValueDef(QStringLiteral("APPDB.DEFAULT_SERVER"), QString());
-    d.Password = TrimBlanks(DecodeConfigText(cfg.GetValue(QStringLiteral("APPDB.DEFAULT_PASSWORD"))).value_or(QString()));
+    d.Password = TrimBlanks(
+        DecodeConfigText(cfg.GetValue(QStringLiteral("APPDB.DEFAULT_PASSWORD"))).value_or(QString()));
     return d;
 }

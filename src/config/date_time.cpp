@@ -25,7 +25,9 @@ QDateTime FromDateTime(TDateTime value) {
     return QDateTime(Epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-TDateTime Now() { return ToDateTime(QDateTime::currentDateTime()); }
+TDateTime Now() {
+    return ToDateTime(QDateTime::currentDateTime());
+}
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
     QString qtPattern = pattern;

@@ -8,7 +8,6 @@
 // and %.Nf / %W.Nf for doubles. A missing argument formats as empty.
 QString FormatText(const QString& fmt, const QVariantList& args);
 
-template <typename... Args>
-QString Fmt(const QString& fmt, const Args&... args) {
+template <typename... Args> QString Fmt(const QString& fmt, const Args&... args) {
     return FormatText(fmt, QVariantList{QVariant::fromValue(args)...});
 }

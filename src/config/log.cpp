@@ -24,14 +24,16 @@ void openLog() {
     // running copy cannot wipe the first one's log.
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw std::runtime_error(
-            QStringLiteral("无法创建文件 \"%1\": %2").arg(name, QString::fromLocal8Bit(strerror(errno))).toStdString());
+        throw std::runtime_error(QStringLiteral("无法创建文件 \"%1\": %2")
+                                     .arg(name, QString::fromLocal8Bit(strerror(errno)))
+                                     .toStdString());
     // Writers are excluded, readers are not (advisory on Linux, honoured by our own copies).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);
-        throw std::runtime_error(
-            QStringLiteral("无法创建文件 \"%1\": %2").arg(name, QString::fromLocal8Bit(strerror(err))).toStdString());
+        throw std::runtime_error(QStringLiteral("无法创建文件 \"%1\": %2")
+                                     .arg(name, QString::fromLocal8Bit(strerror(err)))
+                                     .toStdString());
     }
     g_fd = fd;
     g_fileName = name;
@@ -40,9 +42,10 @@ void openLog() {
 void writeLine(const char* level, const QString& msg) {
     if (g_fd < 0)
         openLog();
-    const QString line = QStringLiteral(" [%1 %2] %3\r\n")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                                  QLatin1String(level), msg);
+    const QString line =
+        QStringLiteral(" [%1 %2] %3\r\n")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                 QLatin1String(level), msg);
     const QByteArray bytes = line.toUtf8();
     // Write errors lose the line but never stop the caller.
     [[maybe_unused]] const ssize_t n = ::write(g_fd, bytes.constData(), size_t(bytes.size()));
@@ -56,11 +59,16 @@ QString LogFileNameFor(const QString& programFile) {
     const int dot = int(name.lastIndexOf('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString dir = fi.path();
-    return (dir.isEmpty() || dir == QLatin1String(".") ? QString() : dir + '/') + base + QStringLiteral(".log");
+    return (dir.isEmpty() || dir == QLatin1String(".") ? QString() : dir + '/') + base +
+           QStringLiteral(".log");
 }
 
-void LogInfo(const QString& msg) { writeLine("Info", msg); }
-void LogError(const QString& msg) { writeLine("Error", msg); }
+void LogInfo(const QString& msg) {
+    writeLine("Info", msg);
+}
+void LogError(const QString& msg) {
+    writeLine("Error", msg);
+}
 
 void LogClose() {
     if (g_fd >= 0)
@@ -69,4 +77,6 @@ void LogClose() {
     g_fileName.clear();
 }
 
-QString LogFileName() { return g_fileName; }
+QString LogFileName() {
+    return g_fileName;
+}

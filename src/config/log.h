@@ -16,16 +16,13 @@ void LogError(const QString& msg);
 // Debug lines are accepted and dropped; they never touch the file.
 inline void LogDebug(const QString&) {}
 
-template <typename... Args>
-void LogInfoFmt(const QString& fmt, const Args&... args) {
+template <typename... Args> void LogInfoFmt(const QString& fmt, const Args&... args) {
     LogInfo(Fmt(fmt, args...));
 }
-template <typename... Args>
-void LogErrorFmt(const QString& fmt, const Args&... args) {
+template <typename... Args> void LogErrorFmt(const QString& fmt, const Args&... args) {
     LogError(Fmt(fmt, args...));
 }
-template <typename... Args>
-void LogDebugFmt(const QString&, const Args&...) {}
+template <typename... Args> void LogDebugFmt(const QString&, const Args&...) {}
 
 // Closes the file at shut-down; a later line reopens (and empties) it.
 void LogClose();

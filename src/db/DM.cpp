@@ -16,7 +16,9 @@
 
 TfmDM* fmDM = nullptr;
 
-QString GetLocalComputerName() { return Platform::ComputerName(); }
+QString GetLocalComputerName() {
+    return Platform::ComputerName();
+}
 
 TfmDM::TfmDM() : AppDB(std::make_unique<TSQLConnection>()) {
     AppDB->CharSet = QStringLiteral("utf8");
@@ -38,7 +40,8 @@ void TfmDM::loadDBLibOnNeed() {
     // The Windows build loads the family's copy of the client library.
     const QString path = DBClientLibraryPath();
     if (!QFileInfo::exists(path))
-        throw EInOutError(QStringLiteral("加载数据库连接动态库失败，文件不存在：%1").arg(QDir::toNativeSeparators(path)));
+        throw EInOutError(
+            QStringLiteral("加载数据库连接动态库失败，文件不存在：%1").arg(QDir::toNativeSeparators(path)));
 #endif
     // Elsewhere the client library is linked into the program.
     FDBLibLoaded = true;
@@ -55,7 +58,9 @@ void TfmDM::AppDBAfterConnect() {
     ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(), hostIP);
 }
 
-void TfmDM::AppDBAfterDisconnect() { ClientID.clear(); }
+void TfmDM::AppDBAfterDisconnect() {
+    ClientID.clear();
+}
 
 void TfmDM::AppDBLog(const QString& kind, const QString& msg) {
     LogDebugFmt(QStringLiteral("[%s:%s] %s"), AppDB->DatabaseName, kind, msg);

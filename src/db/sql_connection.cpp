@@ -62,7 +62,9 @@ void TSQLConnection::Close() {
         AfterDisconnect();
 }
 
-unsigned long TSQLConnection::ThreadID() const { return FHandle ? mysql_thread_id(FHandle) : 0; }
+unsigned long TSQLConnection::ThreadID() const {
+    return FHandle ? mysql_thread_id(FHandle) : 0;
+}
 
 void TSQLConnection::Log(const QString& kind, const QString& msg) const {
     if (OnLog)
@@ -124,7 +126,9 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
 
 // ------------------------------------------------------------ TSQLTransaction
 
-TSQLTransaction::TSQLTransaction(TSQLConnection* db) : FDatabase(db) { FDatabase->FTransactions.insert(this); }
+TSQLTransaction::TSQLTransaction(TSQLConnection* db) : FDatabase(db) {
+    FDatabase->FTransactions.insert(this);
+}
 
 TSQLTransaction::~TSQLTransaction() {
     if (!FDatabase)

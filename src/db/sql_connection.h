@@ -25,7 +25,8 @@ public:
 // An error reported by the client library or the server, with its number.
 class ESQLDatabaseError : public EDatabaseError {
 public:
-    ESQLDatabaseError(int errorCode, const QString& message) : EDatabaseError(message), ErrorCode(errorCode) {}
+    ESQLDatabaseError(int errorCode, const QString& message)
+        : EDatabaseError(message), ErrorCode(errorCode) {}
     int ErrorCode;
 };
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_';
+}
 
 // Walks a statement, handing literal runs and parameter names to the
 // callbacks; quoted text and comments never hold parameters.
@@ -103,11 +105,14 @@ void TParam::SetAsBinaryHex(const QString& hex) {
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
             throw EDatabaseError(QStringLiteral("Parameter \"%1\" is not hexadecimal text").arg(FName));
     if (hex.size() % 2 != 0)
-        throw EDatabaseError(QStringLiteral("Parameter \"%1\" has an odd number of hexadecimal digits").arg(FName));
+        throw EDatabaseError(
+            QStringLiteral("Parameter \"%1\" has an odd number of hexadecimal digits").arg(FName));
     FKind = Kind::Binary;
     FText = hex.toUpper();
 }
-void TParam::Clear() { FKind = Kind::Null; }
+void TParam::Clear() {
+    FKind = Kind::Null;
+}
 
 QByteArray TParam::SQLLiteral(TSQLConnection& db) const {
     switch (FKind) {
@@ -138,9 +143,13 @@ QByteArray TParam::SQLLiteral(TSQLConnection& db) const {
 
 // -------------------------------------------------------------------- TField
 
-QString TField::AsString() const { return IsNull() ? QString() : QString::fromUtf8(**FValue); }
+QString TField::AsString() const {
+    return IsNull() ? QString() : QString::fromUtf8(**FValue);
+}
 
-QByteArray TField::AsBytes() const { return IsNull() ? QByteArray() : **FValue; }
+QByteArray TField::AsBytes() const {
+    return IsNull() ? QByteArray() : **FValue;
+}
 
 qint64 TField::AsLargeInt() const {
     if (IsNull())
@@ -153,7 +162,9 @@ qint64 TField::AsLargeInt() const {
     return v;
 }
 
-qint32 TField::AsInteger() const { return qint32(AsLargeInt()); }
+qint32 TField::AsInteger() const {
+    return qint32(AsLargeInt());
+}
 
 double TField::AsFloat() const {
     if (IsNull())
@@ -184,7 +195,8 @@ TDateTime TField::AsDateTime() const {
             dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                      .addMSecs(qint64(s.mid(19).toDouble() * 1000.0));
         if (!dt.isValid())
-            throw EDatabaseError(QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));
+            throw EDatabaseError(
+                QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));
     }
     return ToDateTime(dt);
 }
@@ -318,7 +330,8 @@ void TSQLQueryEx::runWithReconnect(bool withResult) {
             if (before > 0)
                 throw ESQLDatabaseError(
                     e.ErrorCode,
-                    e.Message() + QStringLiteral("\r\n连接中断，事务中此前的语句已随连接丢失，本语句未重新执行"));
+                    e.Message() +
+                        QStringLiteral("\r\n连接中断，事务中此前的语句已随连接丢失，本语句未重新执行"));
             runStep(withResult);
             return;
         }
@@ -347,14 +360,18 @@ void TSQLQueryEx::Close() {
     FActive = false;
 }
 
-bool TSQLQueryEx::Eof() const { return !FActive || FRow >= FResult.Rows.size(); }
+bool TSQLQueryEx::Eof() const {
+    return !FActive || FRow >= FResult.Rows.size();
+}
 
 void TSQLQueryEx::Next() {
     if (!Eof())
         ++FRow;
 }
 
-bool TSQLQueryEx::IsEmpty() const { return FResult.Rows.empty(); }
+bool TSQLQueryEx::IsEmpty() const {
+    return FResult.Rows.empty();
+}
 
 TField TSQLQueryEx::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
@@ -370,7 +387,9 @@ int TSQLQueryEx::FieldIndex(const QString& name) const {
     throw EDatabaseError(QStringLiteral("Field not found : \"%1\"").arg(name));
 }
 
-TField TSQLQueryEx::FieldByName(const QString& name) const { return Fields(FieldIndex(name)); }
+TField TSQLQueryEx::FieldByName(const QString& name) const {
+    return Fields(FieldIndex(name));
+}
 
 qint64 TSQLQueryEx::LastInsertID() {
     SetSQL(QStringLiteral("select last_insert_id()"));

@@ -15,7 +15,7 @@ class TMStatus;
 
 // The plant layout tree "生产布局".
 class TFacoriesLayout : public TSysTree {
-  public:
+public:
     explicit TFacoriesLayout(TSQLConnection* connection);
 
     QString GetRootTitle() const override;
@@ -48,7 +48,7 @@ struct TScreenRect {
 // One area of the plant: its rectangle, its sub-areas or (when it has none)
 // the machines standing exactly in it, and the machine numbers at or below it.
 class TArea {
-  public:
+public:
     TArea();
     virtual ~TArea();
     TArea(const TArea&) = delete;
@@ -93,14 +93,14 @@ class TArea {
     double FScale = 0;
     TScreenRect FScreenRect;
 
-  protected:
+protected:
     // Scale and place this area inside its painted parent.
     void PlaceInParent();
 };
 
 // A machine standing in an area, painted as a machine symbol.
 class TMachineArea : public TArea {
-  public:
+public:
     void PaintAsRoot(TMapCanvas& canvas, const QRect& target) override;
     void PaintInParent(TMapCanvas& canvas) override;
 

@@ -16,7 +16,9 @@ void appendWord(QString& text, const QString& word) {
     text += word;
 }
 
-int fieldIndex(const TSQLQueryEx& q, const char* name) { return q.FieldIndex(QLatin1String(name)); }
+int fieldIndex(const TSQLQueryEx& q, const char* name) {
+    return q.FieldIndex(QLatin1String(name));
+}
 
 double nullableFloat(const TField& f) {
     return f.IsNull() ? NaN : f.AsFloat();

@@ -9,7 +9,7 @@
 // One row of vwMachineLatestStatus: a machine's place and its latest reading.
 // Missing readings are NaN.
 class TMStatus {
-  public:
+public:
     QString MachineNum;
     QString MachineClass;
     QString MachinePosition;
@@ -59,7 +59,7 @@ struct TClassStats {
 // The latest status of every machine, read from the database in one query,
 // and the machines of one location grouped by class for the statistics.
 class TAllMachinesStatus {
-  public:
+public:
     TAllMachinesStatus();
     ~TAllMachinesStatus();
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
@@ -86,7 +86,7 @@ class TAllMachinesStatus {
     QString GroupName(int index) const { return FGroups[size_t(index)].Name; }
     void GetClassStats(const QString& machineClass, TClassStats& stats) const;
 
-  private:
+private:
     struct TGroup {
         QString Name;
         std::vector<TMStatus*> Machines; // not owned

@@ -16,7 +16,7 @@ constexpr int ImageIndexRole = Qt::UserRole + 1; // node_type, only when images 
 // One named tree of sys_trees. A concrete tree names itself and its root;
 // the root row is inserted when the tree has none.
 class TSysTree {
-  public:
+public:
     virtual ~TSysTree();
     TSysTree(const TSysTree&) = delete;
     TSysTree& operator=(const TSysTree&) = delete;
@@ -36,7 +36,7 @@ class TSysTree {
 
     qint32 RootID() const { return FRootID; }
 
-  protected:
+protected:
     // Subclasses call Initialize() at the end of their constructor: the
     // root lookup needs their answers, which a base constructor cannot reach.
     explicit TSysTree(TSQLConnection* connection);

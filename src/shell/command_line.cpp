@@ -23,11 +23,15 @@ QStringList g_args;
 bool g_argsSet = false;
 } // namespace
 
-QStringList CommandLine() { return g_argsSet ? g_args : QCoreApplication::arguments(); }
+QStringList CommandLine() {
+    return g_argsSet ? g_args : QCoreApplication::arguments();
+}
 
 void SetCommandLine(const QStringList& args) {
     g_args = args;
     g_argsSet = true;
 }
 
-bool HasOption(const QString& name) { return HasOption(name, CommandLine()); }
+bool HasOption(const QString& name) {
+    return HasOption(name, CommandLine());
+}

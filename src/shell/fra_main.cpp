@@ -17,7 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QPixmap image(const char* name) { return QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(name))); }
+QPixmap image(const char* name) {
+    return QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(name)));
+}
 
 void setFontColour(QWidget* w, const QColor& c, int pixelSize) {
     QPalette p = w->palette();
@@ -92,8 +94,8 @@ TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
     sbtAbsH = makeFuncButton("sbtAbsH", QStringLiteral("绝对湿度表"), 6);
     sbtViewEnvRec = makeFuncButton("sbtViewEnvRec", QStringLiteral("温湿度记录"), 3);
 
-    FToolFaces = {image("tool_check"), image("tool_shortcut"), image("tool_logout"), image("tool_passwd"),
-                  image("tool_upgrade"), image("tool_upload")};
+    FToolFaces = {image("tool_check"),  image("tool_shortcut"), image("tool_logout"),
+                  image("tool_passwd"), image("tool_upgrade"),  image("tool_upload")};
     const std::pair<TSpeedButton*, int> faces[] = {{sbtCheckNewVersion, 0}, {sbtCreateDesktopShortcut, 1},
                                                    {sbtLogout, 2},          {sbtChangePasswd, 3},
                                                    {sbtUpgradeSelf, 4},     {sbtUpload, 5}};
@@ -162,7 +164,8 @@ TSpeedButton* TfrmMain::makeFuncButton(const char* name, const QString& caption,
     b->setFixedSize(118, 100);
     b->setCheckable(true);
     setFontColour(b, Qt::white, 16);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:checked { background: #2d7bd0; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; } QToolButton:checked { background: #2d7bd0; }"));
     b->SetImages(&imlFuncBtns);
     b->SetImageIndex(imageIndex);
     return b;
@@ -173,8 +176,8 @@ void TfrmMain::layoutToolButtons() {
     l->setContentsMargins(0, 1, 2, 1);
     l->setSpacing(0);
     l->addStretch(1); // visible buttons pack to the right edge
-    for (TSpeedButton* b : {sbtUpload, sbtUpgradeSelf, sbtCheckNewVersion, sbtAutoStart, sbtCreateDesktopShortcut,
-                            sbtChangePasswd, sbtLogout})
+    for (TSpeedButton* b : {sbtUpload, sbtUpgradeSelf, sbtCheckNewVersion, sbtAutoStart,
+                            sbtCreateDesktopShortcut, sbtChangePasswd, sbtLogout})
         l->addWidget(b);
 }
 
@@ -205,9 +208,13 @@ void TfrmMain::FuncBtnClick(TSpeedButton* sender) {
         b->setChecked(FCurrentView && FCurrentView->Button == b && FCurrentView->State == 1);
 }
 
-void TfrmMain::sbtLogoutClick() { QCoreApplication::postEvent(window(), new QEvent(LogoutMessage)); }
+void TfrmMain::sbtLogoutClick() {
+    QCoreApplication::postEvent(window(), new QEvent(LogoutMessage));
+}
 
-void TfrmMain::sbtChangePasswdClick() { ChangeCurrentUserPassword(this); }
+void TfrmMain::sbtChangePasswdClick() {
+    ChangeCurrentUserPassword(this);
+}
 
 // Version check, upgrade, upload, shortcut and autostart arrive with the
 // deployment tools; their buttons do nothing until then.

@@ -4,9 +4,9 @@
 #include "config/log.h"
 #include "db/DM.h"
 #include "shell/command_line.h"
+#include "shell/fra_main.h"
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
-#include "shell/fra_main.h"
 #include "users/login_sequence.h"
 #include "users/user_session.h"
 
@@ -80,7 +80,9 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfmMain::~TfmMain() { FormDestroy(); }
+TfmMain::~TfmMain() {
+    FormDestroy();
+}
 
 void TfmMain::FormCreate() {
     LogInfo(QStringLiteral("程序启动"));

@@ -31,13 +31,17 @@ void ShowInfo(const QString& text, QWidget* parent, const QString& title) {
     show(Kind::Information, title.isEmpty() ? QApplication::applicationDisplayName() : title, text, parent);
 }
 
-void ShowError(const QString& text, QWidget* parent) { show(Kind::Error, QStringLiteral("错误"), text, parent); }
+void ShowError(const QString& text, QWidget* parent) {
+    show(Kind::Error, QStringLiteral("错误"), text, parent);
+}
 
 bool Confirm(const QString& text, QWidget* parent) {
     return show(Kind::Confirmation, QApplication::applicationDisplayName(), text, parent);
 }
 
-void SetHandler(Handler handler) { g_handler = std::move(handler); }
+void SetHandler(Handler handler) {
+    g_handler = std::move(handler);
+}
 
 } // namespace MessageBox
 

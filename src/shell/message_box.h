@@ -33,8 +33,7 @@ void ShowException(const std::exception& e, QWidget* parent = nullptr);
 
 // Runs a user-started operation; an error it raises ends it and is shown in
 // the standard error box (errors must not cross Qt's event dispatch).
-template <typename F>
-void RunGuarded(QWidget* parent, F&& operation) {
+template <typename F> void RunGuarded(QWidget* parent, F&& operation) {
     try {
         operation();
     } catch (const std::exception& e) {

@@ -16,7 +16,15 @@ QList<QPair<QString, int>> ListModulePrivileges() {
     return list;
 }
 
-QString VendorName() { return g_vendorName; }
-QString ApplicationName() { return g_applicationName; }
-void SetVendorName(const QString& name) { g_vendorName = name; }
-void SetApplicationName(const QString& name) { g_applicationName = name; }
+QString VendorName() {
+    return g_vendorName;
+}
+QString ApplicationName() {
+    return g_applicationName;
+}
+void SetVendorName(const QString& name) {
+    g_vendorName = name;
+}
+void SetApplicationName(const QString& name) {
+    g_applicationName = name;
+}

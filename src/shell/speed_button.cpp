@@ -1,6 +1,8 @@
 #include "shell/speed_button.h"
 
-TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) { setAutoRaise(true); }
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+}
 
 void TSpeedButton::SetImages(const QList<QPixmap>* images) {
     FImages = images;

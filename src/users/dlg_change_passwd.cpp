@@ -9,8 +9,8 @@
 #include <QScreen>
 
 TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Employee(employee) {
     setObjectName(QStringLiteral("dlgChangePasswd"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -19,10 +19,12 @@ TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, QWidget* parent)
     f.setPixelSize(16);
     setFont(f);
 
-    leOldPasswd = new TLabeledEdit(this, "leOldPasswd", QStringLiteral("原密码"), QRect(104, 24, 179, 29), 48, 21);
-    leNewPasswd = new TLabeledEdit(this, "leNewPasswd", QStringLiteral("新密码"), QRect(104, 72, 179, 29), 48, 21);
-    leNewPasswd2 =
-        new TLabeledEdit(this, "leNewPasswd2", QStringLiteral("重复新密码"), QRect(104, 120, 179, 29), 80, 21);
+    leOldPasswd =
+        new TLabeledEdit(this, "leOldPasswd", QStringLiteral("原密码"), QRect(104, 24, 179, 29), 48, 21);
+    leNewPasswd =
+        new TLabeledEdit(this, "leNewPasswd", QStringLiteral("新密码"), QRect(104, 72, 179, 29), 48, 21);
+    leNewPasswd2 = new TLabeledEdit(this, "leNewPasswd2", QStringLiteral("重复新密码"),
+                                    QRect(104, 120, 179, 29), 80, 21);
     for (TLabeledEdit* e : {leOldPasswd, leNewPasswd, leNewPasswd2})
         e->SetPasswordMask(true);
     setTabOrder(leOldPasswd, leNewPasswd);
@@ -32,7 +34,8 @@ TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, QWidget* parent)
     bbtOK->setObjectName(QStringLiteral("bbtOK"));
     bbtOK->setGeometry(40, 168, 91, 38);
     bbtOK->setDefault(true);
-    bbtCancel = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
+    bbtCancel =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
     bbtCancel->setObjectName(QStringLiteral("bbtCancel"));
     bbtCancel->setGeometry(184, 168, 91, 38);
     bbtCancel->setAutoDefault(false);

@@ -25,8 +25,8 @@ const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码
 } // namespace
 
 TdlgUserLogin::TdlgUserLogin(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("dlgUserLogin"));
     setWindowTitle(QStringLiteral("登录"));
     setFixedSize(406, 318);
@@ -63,7 +63,8 @@ TdlgUserLogin::TdlgUserLogin(QWidget* parent)
     bbtOK->setObjectName(QStringLiteral("bbtOK"));
     bbtOK->setGeometry(55, 256, 104, 40);
     bbtOK->setDefault(true);
-    bbtCancel = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
+    bbtCancel =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
     bbtCancel->setObjectName(QStringLiteral("bbtCancel"));
     bbtCancel->setGeometry(247, 256, 104, 40);
     bbtCancel->setAutoDefault(false);
@@ -127,7 +128,9 @@ void TdlgUserLogin::LoadLastLoginID() {
     }
 }
 
-void TdlgUserLogin::SaveLastLoginID() { GlobalConfig->SetValue(LastLoginKey, FEmployee->login_id); }
+void TdlgUserLogin::SaveLastLoginID() {
+    GlobalConfig->SetValue(LastLoginKey, FEmployee->login_id);
+}
 
 QString TdlgUserLogin::trimmedLoginID() {
     const QString text = TrimBlanks(leLoginID->text());

@@ -7,8 +7,8 @@ TLabeledEdit::TLabeledEdit(QWidget* parent, const char* name, const QString& cap
     setGeometry(geometry);
     FLabel = new QLabel(caption, parent);
     FLabel->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-    FLabel->setGeometry(geometry.left() - labelWidth - 3, geometry.top() + (geometry.height() - labelHeight) / 2,
-                        labelWidth, labelHeight);
+    FLabel->setGeometry(geometry.left() - labelWidth - 3,
+                        geometry.top() + (geometry.height() - labelHeight) / 2, labelWidth, labelHeight);
     FLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FLabel->setBuddy(this);
 }

@@ -11,7 +11,9 @@
 #include "users/user_session.h"
 
 namespace {
-bool ensureConnected() { return fmDM->AppDB->Connected() || fmDM->ConnectAppDB(true); }
+bool ensureConnected() {
+    return fmDM->AppDB->Connected() || fmDM->ConnectAppDB(true);
+}
 } // namespace
 
 bool LoginByDialog(QString& loginID, QWidget* parent) {
@@ -26,7 +28,8 @@ bool LoginByDialog(QString& loginID, QWidget* parent) {
             loginID = dlg.Employee()->login_id;
             return true;
         }
-        if (!MessageBox::Confirm(QStringLiteral("对不起，您未被授权使用本模块。\r\n需要重新登录吗？"), parent))
+        if (!MessageBox::Confirm(QStringLiteral("对不起，您未被授权使用本模块。\r\n需要重新登录吗？"),
+                                 parent))
             return false;
     }
 }
@@ -50,7 +53,8 @@ bool SessionStart(QWidget* parent) {
         return false;
     }
     if (employee->login_passwd.isEmpty() &&
-        MessageBox::Confirm(QStringLiteral("您还没有设置登录密码，这样很不安全。\r\n现在设置密码吗？"), parent))
+        MessageBox::Confirm(QStringLiteral("您还没有设置登录密码，这样很不安全。\r\n现在设置密码吗？"),
+                            parent))
         ChangePassword(employee, parent);
     return true;
 }

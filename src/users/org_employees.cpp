@@ -47,7 +47,8 @@ void TRoleIDs::CopyTo(TRoleIDs& other) const {
 
 // -------------------------------------------------------------- TOrgEmployee
 
-TOrgEmployee::TOrgEmployee(TSQLConnection* database) : Database(database), RoleIDs(this), StoredRoleIDs(this) {}
+TOrgEmployee::TOrgEmployee(TSQLConnection* database)
+    : Database(database), RoleIDs(this), StoredRoleIDs(this) {}
 
 TOrgEmployee::TOrgEmployee(TSQLConnection* database, const QString& loginID) : TOrgEmployee(database) {
     LoadByLoginID(loginID);
@@ -76,16 +77,18 @@ bool TOrgEmployee::load(const QString& sql, const QString& param, const QString&
 }
 
 bool TOrgEmployee::LoadByLoginID(const QString& loginID) {
-    return load(QStringLiteral("select *  from org_employees where login_id=:login_id"), QStringLiteral("login_id"),
-                loginID);
+    return load(QStringLiteral("select *  from org_employees where login_id=:login_id"),
+                QStringLiteral("login_id"), loginID);
 }
 
 bool TOrgEmployee::LoadByCardNo(const QString& cardNo) {
-    return load(QStringLiteral("select *  from org_employees where card_no=:card_no"), QStringLiteral("card_no"),
-                cardNo);
+    return load(QStringLiteral("select *  from org_employees where card_no=:card_no"),
+                QStringLiteral("card_no"), cardNo);
 }
 
-QString TOrgEmployee::DisplayName() const { return QStringLiteral("%1(%2)").arg(login_id, emp_name); }
+QString TOrgEmployee::DisplayName() const {
+    return QStringLiteral("%1(%2)").arg(login_id, emp_name);
+}
 
 bool TOrgEmployee::HasPrivilege(qint32 deptID, qint32 privID) const {
     if (IsAdmin())

@@ -32,7 +32,8 @@ TUserSession::TUserSession(TSQLConnection* database, const QString& loginID)
         q.SetSQL(QStringLiteral("select Left(host, POSITION(':' IN host) - 1) as host_ip, NOW() from "
                                 "INFORMATION_SCHEMA.PROCESSLIST where ID=connection_id()"));
         q.Open();
-        ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(), q.Eof() ? QString() : q.Fields(0).AsString());
+        ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(),
+                                                q.Eof() ? QString() : q.Fields(0).AsString());
         StartTime = q.Eof() ? 0 : q.Fields(1).AsDateTime();
         q.Free();
     }

@@ -15,7 +15,7 @@ class TSpeedButton;
 // thresholds, saved for this machine or for every machine.
 class TdlgEnvThresholds : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TdlgEnvThresholds(QWidget* parent = nullptr);
 
     // Fills the dialog for the machine and shows it modally; Accepted after
@@ -32,14 +32,14 @@ class TdlgEnvThresholds : public QDialog {
     double FRHMin = 60.0, FRHMax = 70.0;
     double FAbsHMin = 13.8, FAbsHMax = 27.6;
 
-  public slots:
+public slots:
     void ThresholdsChanged();
     void btnSetCurMachineClick();
     void btnSetAllMachinesClick();
     void sbtRestoreDefaultClick();
     void btnCloseClick();
 
-  private:
+private:
     void saveThresholds(bool allMachines);
     void showAbsHRange(double min, double max);
 

@@ -5,7 +5,7 @@
 // The "绝对湿度表" function view.
 class TfraAbsRH : public TfraFunctionBase {
     Q_OBJECT
-  public:
+public:
     TfraAbsRH(TfrmMain* main, TSpeedButton* button);
     ~TfraAbsRH() override;
 

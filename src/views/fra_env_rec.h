@@ -5,7 +5,7 @@
 // The "温湿度记录" function view.
 class TfraEnvRec : public TfraFunctionBase {
     Q_OBJECT
-  public:
+public:
     TfraEnvRec(TfrmMain* main, TSpeedButton* button);
     ~TfraEnvRec() override;
 

@@ -17,7 +17,7 @@ class TScrollBox;
 // area with its machines, and the area's machine statistics.
 class TfraStatus : public TfraFunctionBase {
     Q_OBJECT
-  public:
+public:
     TfraStatus(TfrmMain* main, TSpeedButton* button);
     ~TfraStatus() override;
 
@@ -30,18 +30,18 @@ class TfraStatus : public TfraFunctionBase {
     double Zoom() const { return FZoom; }
     TArea* Area() const { return FArea.get(); }
 
-  public slots:
+public slots:
     void tvLayoutsSelectionChanged();
     void sbtRefreshClick();
 
-  public:
+public:
     void pbPaint(QPainter& painter);
     void pbClick(const QPoint& point);
     // Answers true when the turn zoomed (Ctrl alone held).
     bool scbMouseWheel(QWidget* sender, Qt::KeyboardModifiers shift, int wheelDelta, const QPoint& mousePos);
     QString pbShowHint(const QPoint& point) const;
 
-  private:
+private:
     void showRefreshTime();
     void reportError(const std::exception& e);
 

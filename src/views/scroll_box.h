@@ -10,7 +10,7 @@
 // and tooltip requests to its owner.
 class TPaintBox : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
     std::function<void(QPainter&)> OnPaint;
@@ -20,14 +20,14 @@ class TPaintBox : public QWidget {
     // The tooltip for a point; empty for none.
     std::function<QString(const QPoint&)> OnShowHint;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
-  private:
+private:
     bool FPressed = false;
 };
 
@@ -36,7 +36,7 @@ class TPaintBox : public QWidget {
 // logical position is its place at scroll position 0.
 class TScrollBox : public QAbstractScrollArea {
     Q_OBJECT
-  public:
+public:
     explicit TScrollBox(QWidget* parent = nullptr);
 
     struct TScrollBarSettings {
@@ -61,11 +61,11 @@ class TScrollBox : public QAbstractScrollArea {
 
     std::function<bool(QWidget* sender, Qt::KeyboardModifiers, int delta, const QPoint&)> OnMouseWheel;
 
-  protected:
+protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
 
-  private:
+private:
     QScrollBar* bar(Qt::Orientation o) const;
     void apply(Qt::Orientation o);
     TScrollBarSettings FHorz, FVert;

@@ -66,44 +66,79 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         const QByteArray pw = "APPDB.PASSWORD=" + EncodeConfigText(QStringLiteral(" secret "), 0x77).toUtf8();
-        QTest::newRow("empty file") << QByteArray() << "db.plant.example" << 3306 << "zelm_work" << "root"
+        QTest::newRow("empty file") << QByteArray() << "db.plant.example" << 3306 << "zelm_work"
+                                    << "root"
                                     << "deploy-pw";
-        QTest::newRow("all set") << "APPDB.SERVER=10.0.0.5\r\nAPPDB.PORT=3307\r\nAPPDB.NAME=w\r\nAPPDB.USER=u\r\n" + pw
-                                 << "10.0.0.5" << 3307 << "w" << "u" << "secret";
+        QTest::newRow("all set")
+            << "APPDB.SERVER=10.0.0.5\r\nAPPDB.PORT=3307\r\nAPPDB.NAME=w\r\nAPPDB.USER=u\r\n" + pw
+            << "10.0.0.5" << 3307 << "w"
+            << "u"
+            << "secret";
         QTest::newRow("port abc") << QByteArray("APPDB.PORT=abc") << "db.plant.example" << 3306 << "zelm_work"
-                                  << "root" << "deploy-pw";
+                                  << "root"
+                                  << "deploy-pw";
         QTest::newRow("port empty") << QByteArray("APPDB.PORT=") << "db.plant.example" << 3306 << "zelm_work"
-                                    << "root" << "deploy-pw";
-        QTest::newRow("blank before port") << QByteArray("APPDB.PORT= 3310") << "db.plant.example" << 3310
-                                           << "zelm_work" << "root" << "deploy-pw";
-        QTest::newRow("blank after port") << QByteArray("APPDB.PORT=3310 ") << "db.plant.example" << 3306
-                                          << "zelm_work" << "root" << "deploy-pw";
-        QTest::newRow("port kept in 16 bits") << QByteArray("APPDB.PORT=70000") << "db.plant.example" << 4464
-                                              << "zelm_work" << "root" << "deploy-pw";
-        QTest::newRow("name trimmed") << QByteArray("APPDB.NAME=  plant_db \t") << "db.plant.example" << 3306
-                                      << "plant_db" << "root" << "deploy-pw";
-        QTest::newRow("name blank") << QByteArray("APPDB.NAME=   ") << "db.plant.example" << 3306 << "zelm_work"
-                                    << "root" << "deploy-pw";
-        QTest::newRow("lower-case name matches") << QByteArray("appdb.server=lower.example") << "lower.example"
-                                                 << 3306 << "zelm_work" << "root" << "deploy-pw";
-        QTest::newRow("blank before name does not") << QByteArray(" APPDB.SERVER=x") << "db.plant.example" << 3306
-                                                    << "zelm_work" << "root" << "deploy-pw";
-        QTest::newRow("first of two lines") << QByteArray("APPDB.USER=first\nAPPDB.USER=second") << "db.plant.example"
-                                            << 3306 << "zelm_work" << "first" << "deploy-pw";
-        QTest::newRow("BOM spoils first key") << QByteArray("\xEF\xBB\xBF" "APPDB.SERVER=bom\rAPPDB.USER=u2")
-                                              << "db.plant.example" << 3306 << "zelm_work" << "u2" << "deploy-pw";
-        QTest::newRow("value after first =") << QByteArray("APPDB.USER=a=b") << "db.plant.example" << 3306
-                                             << "zelm_work" << "a=b" << "deploy-pw";
+                                    << "root"
+                                    << "deploy-pw";
+        QTest::newRow("blank before port")
+            << QByteArray("APPDB.PORT= 3310") << "db.plant.example" << 3310 << "zelm_work"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("blank after port")
+            << QByteArray("APPDB.PORT=3310 ") << "db.plant.example" << 3306 << "zelm_work"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("port kept in 16 bits")
+            << QByteArray("APPDB.PORT=70000") << "db.plant.example" << 4464 << "zelm_work"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("name trimmed")
+            << QByteArray("APPDB.NAME=  plant_db \t") << "db.plant.example" << 3306 << "plant_db"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("name blank") << QByteArray("APPDB.NAME=   ") << "db.plant.example" << 3306
+                                    << "zelm_work"
+                                    << "root"
+                                    << "deploy-pw";
+        QTest::newRow("lower-case name matches")
+            << QByteArray("appdb.server=lower.example") << "lower.example" << 3306 << "zelm_work"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("blank before name does not")
+            << QByteArray(" APPDB.SERVER=x") << "db.plant.example" << 3306 << "zelm_work"
+            << "root"
+            << "deploy-pw";
+        QTest::newRow("first of two lines")
+            << QByteArray("APPDB.USER=first\nAPPDB.USER=second") << "db.plant.example" << 3306 << "zelm_work"
+            << "first"
+            << "deploy-pw";
+        QTest::newRow("BOM spoils first key") << QByteArray("\xEF\xBB\xBF"
+                                                            "APPDB.SERVER=bom\rAPPDB.USER=u2")
+                                              << "db.plant.example" << 3306 << "zelm_work"
+                                              << "u2"
+                                              << "deploy-pw";
+        QTest::newRow("value after first =")
+            << QByteArray("APPDB.USER=a=b") << "db.plant.example" << 3306 << "zelm_work"
+            << "a=b"
+            << "deploy-pw";
         QTest::newRow("count 0 gives default password")
             << "APPDB.PASSWORD=" + EncodeConfigText(QString(), 0x41).toUtf8() << "db.plant.example" << 3306
-            << "zelm_work" << "root" << "deploy-pw";
+            << "zelm_work"
+            << "root"
+            << "deploy-pw";
         // A damaged password is never replaced by the default one.
-        QTest::newRow("odd length rejected") << QByteArray("APPDB.PASSWORD=AbCdE") << "db.plant.example" << 3306
-                                             << "zelm_work" << "root" << "";
-        QTest::newRow("short of its count rejected") << QByteArray("APPDB.PASSWORD=AaAfBbBc") << "db.plant.example"
-                                                     << 3306 << "zelm_work" << "root" << "";
-        QTest::newRow("foreign letters rejected") << QByteArray("APPDB.PASSWORD=AaAbzz") << "db.plant.example"
-                                                  << 3306 << "zelm_work" << "root" << "";
+        QTest::newRow("odd length rejected")
+            << QByteArray("APPDB.PASSWORD=AbCdE") << "db.plant.example" << 3306 << "zelm_work"
+            << "root"
+            << "";
+        QTest::newRow("short of its count rejected")
+            << QByteArray("APPDB.PASSWORD=AaAfBbBc") << "db.plant.example" << 3306 << "zelm_work"
+            << "root"
+            << "";
+        QTest::newRow("foreign letters rejected")
+            << QByteArray("APPDB.PASSWORD=AaAbzz") << "db.plant.example" << 3306 << "zelm_work"
+            << "root"
+            << "";
     }
     void dbParams() {
         QFETCH(QByteArray, content);
@@ -150,7 +185,8 @@ private slots:
     void encodeRoundTripsEveryKey() {
         for (int key = 0; key < 256; ++key) {
             const QString s = QStringLiteral("pw-%1-é").arg(key);
-            QCOMPARE(DecodeConfigText(EncodeConfigText(s, quint8(key))).value_or(QStringLiteral("<rejected>")), s);
+            QCOMPARE(
+                DecodeConfigText(EncodeConfigText(s, quint8(key))).value_or(QStringLiteral("<rejected>")), s);
         }
     }
 
@@ -163,7 +199,8 @@ private slots:
             QCOMPARE(readFile(cfgPath()), QByteArray("APPDB.NAME=x\nnot a pair\n"));
         }
         QCOMPARE(readFile(cfgPath()),
-                 QByteArray("APPDB.NAME=x\r\nnot a pair\r\nINPUT_DEV.CARD_READER=\\\\?\\HID#VID_FFFF&PID_0035\r\n"));
+                 QByteArray(
+                     "APPDB.NAME=x\r\nnot a pair\r\nINPUT_DEV.CARD_READER=\\\\?\\HID#VID_FFFF&PID_0035\r\n"));
         QCOMPARE(QFileInfo(cfgPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
     }
@@ -181,7 +218,8 @@ private slots:
             cfg->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("zhang"));
             cfg->SetValue(QStringLiteral("NEW.KEY"), QString());
         }
-        QCOMPARE(readFile(cfgPath()), QByteArray("LOGIN.LAST_LOGIN_ID=zhang\r\nlogin.last_login_id=b\r\nNEW.KEY=\r\n"));
+        QCOMPARE(readFile(cfgPath()),
+                 QByteArray("LOGIN.LAST_LOGIN_ID=zhang\r\nlogin.last_login_id=b\r\nNEW.KEY=\r\n"));
     }
 
     void unmodifiedIsNotRewritten() {
@@ -191,9 +229,15 @@ private slots:
 
     void missingFileCreatedOnlyWhenSet() {
         QFile::remove(cfgPath());
-        { TGlobalConfig cfg; QVERIFY(cfg.Lines().isEmpty()); }
+        {
+            TGlobalConfig cfg;
+            QVERIFY(cfg.Lines().isEmpty());
+        }
         QVERIFY(!QFile::exists(cfgPath()));
-        { TGlobalConfig cfg; cfg.SetValue(QStringLiteral("K"), QStringLiteral("v")); }
+        {
+            TGlobalConfig cfg;
+            cfg.SetValue(QStringLiteral("K"), QStringLiteral("v"));
+        }
         QCOMPARE(readFile(cfgPath()), QByteArray("K=v\r\n"));
     }
 

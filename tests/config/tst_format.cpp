@@ -9,7 +9,8 @@ private slots:
         QTest::addColumn<QString>("fmt");
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("caption") << "%s[版本：%s@%s]" << QVariantList{"Merolan", "WIN64", "2019-08-24 20:11:22"}
+        QTest::newRow("caption") << "%s[版本：%s@%s]"
+                                 << QVariantList{"Merolan", "WIN64", "2019-08-24 20:11:22"}
                                  << "Merolan[版本：WIN64@2019-08-24 20:11:22]";
         QTest::newRow("int") << "共%d台" << QVariantList{42} << "共42台";
         QTest::newRow("percent") << "%d%%" << QVariantList{7} << "7%";

@@ -1,8 +1,8 @@
 #include "config/log.h"
 #include "platform/platform.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,10 +28,14 @@ private slots:
     void fileName_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("log");
-        QTest::newRow("extension replaced") << "/opt/apps/Merolan.exe" << "/opt/apps/Merolan.log";
-        QTest::newRow("no extension") << "/usr/bin/merolan" << "/usr/bin/merolan.log";
-        QTest::newRow("dot in folder only") << "/opt/v1.2/merolan" << "/opt/v1.2/merolan.log";
-        QTest::newRow("last extension") << "/a/b.tar.gz" << "/a/b.tar.log";
+        QTest::newRow("extension replaced") << "/opt/apps/Merolan.exe"
+                                            << "/opt/apps/Merolan.log";
+        QTest::newRow("no extension") << "/usr/bin/merolan"
+                                      << "/usr/bin/merolan.log";
+        QTest::newRow("dot in folder only") << "/opt/v1.2/merolan"
+                                            << "/opt/v1.2/merolan.log";
+        QTest::newRow("last extension") << "/a/b.tar.gz"
+                                        << "/a/b.tar.log";
     }
     void fileName() {
         QFETCH(QString, program);
@@ -65,7 +69,8 @@ private slots:
     // Debug lines never create or touch the file, even as the first call of a run.
     void debugWritesNothing() {
         LogDebug(QStringLiteral("x"));
-        LogDebugFmt(QStringLiteral("[%s:%s] %s"), QStringLiteral("db"), QStringLiteral("Execute"), QStringLiteral("select 1"));
+        LogDebugFmt(QStringLiteral("[%s:%s] %s"), QStringLiteral("db"), QStringLiteral("Execute"),
+                    QStringLiteral("select 1"));
         QVERIFY(!QFile::exists(logPath()));
         QVERIFY(LogFileName().isEmpty());
     }

@@ -98,10 +98,12 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("serverMessage");
-        QTest::newRow("wrong port") << DbName << FServer.Password << 1 << "Can't connect to server on '127.0.0.1'";
-        QTest::newRow("wrong password") << DbName << "wrong" << 0 << "Access denied for user 'root'@'127.0.0.1'";
-        QTest::newRow("unknown database") << "merolan_no_such_db" << FServer.Password << 0
-                                          << "Unknown database 'merolan_no_such_db'";
+        QTest::newRow("wrong port") << DbName << FServer.Password << 1
+                                    << "Can't connect to server on '127.0.0.1'";
+        QTest::newRow("wrong password")
+            << DbName << "wrong" << 0 << "Access denied for user 'root'@'127.0.0.1'";
+        QTest::newRow("unknown database")
+            << "merolan_no_such_db" << FServer.Password << 0 << "Unknown database 'merolan_no_such_db'";
     }
     void failures() {
         QFETCH(QString, db);

@@ -25,10 +25,11 @@ class tst_trans_query : public QObject {
     static void killWhenRunning(const TestServer& server, unsigned long id, const QString& marker) {
         auto killer = server.Connect();
         for (int i = 0; i < 500; ++i) {
-            const QString n = ScalarQuery(*killer, QStringLiteral("select count(*) from information_schema.processlist "
-                                                                  "where id=%1 and info like '%%%2%%'")
-                                                       .arg(id)
-                                                       .arg(marker));
+            const QString n =
+                ScalarQuery(*killer, QStringLiteral("select count(*) from information_schema.processlist "
+                                                    "where id=%1 and info like '%%%2%%'")
+                                         .arg(id)
+                                         .arg(marker));
             if (n == QLatin1String("1"))
                 break;
             QThread::msleep(10);
@@ -191,7 +192,8 @@ private slots:
         q.ParamByName(QStringLiteral("i")).SetAsInteger(-42);
         q.ParamByName(QStringLiteral("l")).SetAsLargeInt(Q_INT64_C(9000000000));
         q.ParamByName(QStringLiteral("c")).SetAsCurrency(-27.72897);
-        q.ParamByName(QStringLiteral("d")).SetAsDateTime(ToDateTime(QDateTime(QDate(2019, 8, 24), QTime(20, 11, 22))));
+        q.ParamByName(QStringLiteral("d"))
+            .SetAsDateTime(ToDateTime(QDateTime(QDate(2019, 8, 24), QTime(20, 11, 22))));
         q.ParamByName(QStringLiteral("n")).SetAsString(QStringLiteral("x"));
         q.ParamByName(QStringLiteral("N")).Clear(); // names are not case-sensitive
         q.ParamByName(QStringLiteral("f")).SetAsFloat(0.1);
@@ -258,7 +260,8 @@ private slots:
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
-        q.SetSQL(QStringLiteral("insert into t(id) select 2 from (select sleep(1) as s, 'marker2013b' as m) z"));
+        q.SetSQL(
+            QStringLiteral("insert into t(id) select 2 from (select sleep(1) as s, 'marker2013b' as m) z"));
         std::thread killer(killWhenRunning, FServer, FDb->ThreadID(), QStringLiteral("marker2013b"));
         try {
             q.Execute();

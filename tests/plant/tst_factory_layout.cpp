@@ -76,7 +76,7 @@ class tst_factory_layout : public QObject {
 
     void exec(const QString& sql) { FObserver->ExecuteDirect(sql.toUtf8()); }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY2(F.SetUp(QStringLiteral("merolan_t_layout")), qPrintable(F.Error));
         FObserver = F.Observer();

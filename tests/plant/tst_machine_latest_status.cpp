@@ -36,7 +36,7 @@ class tst_machine_latest_status : public QObject {
     Q_OBJECT
     AppFixture F;
 
-  private slots:
+private slots:
     void cleanupTestCase() {
         if (fmDM)
             F.TearDown();

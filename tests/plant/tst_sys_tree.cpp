@@ -11,13 +11,13 @@ namespace {
 
 // A tree of any name, for trees the fixture does not hold.
 class TTestTree : public TSysTree {
-  public:
+public:
     explicit TTestTree(QString name) : TSysTree(fmDM->AppDB.get()), FName(std::move(name)) { Initialize(); }
     QString GetRootTitle() const override { return QStringLiteral("根-") + FName; }
     QString GetTreeName() const override { return FName; }
     int GetRootNodeType() const override { return 7; }
 
-  private:
+private:
     QString FName;
 };
 
@@ -54,7 +54,7 @@ class tst_sys_tree : public QObject {
 
     void exec(const QString& sql) { FObserver->ExecuteDirect(sql.toUtf8()); }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY2(F.SetUp(QStringLiteral("merolan_t_sys_tree")), qPrintable(F.Error));
         FObserver = F.Observer();

@@ -28,7 +28,9 @@ std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
         Click(d, "bbtOK");
     };
 }
-void cancel(QWidget* d) { Click(d, "bbtCancel"); }
+void cancel(QWidget* d) {
+    Click(d, "bbtCancel");
+}
 } // namespace
 
 class tst_main_window : public QObject {
@@ -175,8 +177,9 @@ private slots:
         QStringList seen;
         for (const auto& r : rows)
             seen << r.Type + ':' + (r.DescNull ? QStringLiteral("NULL") : r.Desc);
-        QCOMPARE(seen, QStringList({QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户注销登录"),
-                                    QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户退出模块")}));
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户注销登录"),
+                              QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户退出模块")}));
         QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 

@@ -47,8 +47,9 @@ private slots:
         frame->resize(1009, 657);
         frame->show();
         QApplication::processEvents();
-        const char* order[] = {"sbtUpload",       "sbtUpgradeSelf",           "sbtCheckNewVersion", "sbtAutoStart",
-                               "sbtCreateDesktopShortcut", "sbtChangePasswd", "sbtLogout"};
+        const char* order[] = {"sbtUpload",    "sbtUpgradeSelf",           "sbtCheckNewVersion",
+                               "sbtAutoStart", "sbtCreateDesktopShortcut", "sbtChangePasswd",
+                               "sbtLogout"};
         const char* visible[] = {"sbtCheckNewVersion", "sbtAutoStart", "sbtCreateDesktopShortcut"};
         int lastX = -1;
         for (const char* name : order) {

@@ -64,8 +64,9 @@ QList<AppFixture::OpLogRow> AppFixture::OpLog() const {
     db->ExecuteDirect("select operator, client, op_type, op_desc from op_log order by log_id", &rs);
     QList<OpLogRow> rows;
     for (const auto& r : rs.Rows)
-        rows.append({QString::fromUtf8(r[0].value_or(QByteArray())), QString::fromUtf8(r[1].value_or(QByteArray())),
-                     QString::fromUtf8(r[2].value_or(QByteArray())), QString::fromUtf8(r[3].value_or(QByteArray())),
-                     !r[3].has_value()});
+        rows.append({QString::fromUtf8(r[0].value_or(QByteArray())),
+                     QString::fromUtf8(r[1].value_or(QByteArray())),
+                     QString::fromUtf8(r[2].value_or(QByteArray())),
+                     QString::fromUtf8(r[3].value_or(QByteArray())), !r[3].has_value()});
     return rows;
 }

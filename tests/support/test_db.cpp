@@ -45,14 +45,14 @@ void TestServer::LoadFile(const QString& database, const QString& path) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MYSQL_PWD"), Password);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                                        QStringLiteral("-h"), Host, QStringLiteral("-P"), QString::number(Port),
-                                        QStringLiteral("-u"), User, database});
+    p.start(QStringLiteral("mariadb"),
+            {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"), QStringLiteral("-h"), Host,
+             QStringLiteral("-P"), QString::number(Port), QStringLiteral("-u"), User, database});
     p.write(f.readAll());
     p.closeWriteChannel();
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error(("loading " + path + " failed: " + QString::fromUtf8(p.readAllStandardError()))
-                                     .toStdString());
+        throw std::runtime_error(
+            ("loading " + path + " failed: " + QString::fromUtf8(p.readAllStandardError())).toStdString());
 }
 
 void TestServer::WriteGlobalConfig(const QString& familyDir, const QString& database, const QString& password,

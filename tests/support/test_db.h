@@ -33,8 +33,9 @@ struct TestServer {
 // the first row as text (empty for no rows).
 QString ScalarQuery(TSQLConnection& db, const QString& sql);
 
-#define REQUIRE_TEST_SERVER(server)                                                                                \
-    do {                                                                                                           \
-        if (!(server).Available())                                                                                 \
-            QFAIL("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest, which starts the test server");   \
+#define REQUIRE_TEST_SERVER(server)                                                                          \
+    do {                                                                                                     \
+        if (!(server).Available())                                                                           \
+            QFAIL("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest, which starts the test "     \
+                  "server");                                                                                 \
     } while (0)

@@ -115,9 +115,11 @@ private slots:
         TOrgEmployee e(db(), QStringLiteral("user2"));
         e.SetPassword(password);
         QCOMPARE(e.login_passwd, password);
-        QCOMPARE(ScalarQuery(*F.Observer(), QStringLiteral("select login_passwd from org_employees where emp_id=4")),
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select login_passwd from org_employees where emp_id=4")),
                  password);
-        QCOMPARE(ScalarQuery(*F.Observer(), QStringLiteral("select count(*) from org_employees where login_passwd is null")),
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select count(*) from org_employees where login_passwd is null")),
                  QStringLiteral("0"));
     }
 
@@ -125,12 +127,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "pw1" << "pw1" << true;
-        QTest::newRow("case counts") << "PW1" << "pw1" << false;
-        QTest::newRow("blank counts") << "pw1 " << "pw1" << false;
-        QTest::newRow("both empty") << "" << "" << true;
-        QTest::newRow("prefix") << "pw" << "pw1" << false;
-        QTest::newRow("unicode") << "密码" << "密码" << true;
+        QTest::newRow("same") << "pw1"
+                              << "pw1" << true;
+        QTest::newRow("case counts") << "PW1"
+                                     << "pw1" << false;
+        QTest::newRow("blank counts") << "pw1 "
+                                      << "pw1" << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << true;
+        QTest::newRow("prefix") << "pw"
+                                << "pw1" << false;
+        QTest::newRow("unicode") << "密码"
+                                 << "密码" << true;
     }
     void passwordComparison() {
         QFETCH(QString, typed);
@@ -140,9 +148,10 @@ private slots:
     }
 
     void addOpLogNullDescription() {
-        const qint64 a = AddOpLog(nullptr, QStringLiteral("x"), QStringLiteral("c"), QStringLiteral("登录失败"),
-                                  QStringLiteral("why"));
-        const qint64 b = AddOpLog(nullptr, QStringLiteral("y"), QStringLiteral("c"), QStringLiteral("登录失败"), QString());
+        const qint64 a = AddOpLog(nullptr, QStringLiteral("x"), QStringLiteral("c"),
+                                  QStringLiteral("登录失败"), QStringLiteral("why"));
+        const qint64 b = AddOpLog(nullptr, QStringLiteral("y"), QStringLiteral("c"),
+                                  QStringLiteral("登录失败"), QString());
         QCOMPARE(b, a + 1);
         const auto rows = F.OpLog();
         QCOMPARE(rows.size(), 2);
@@ -159,9 +168,10 @@ private slots:
         QCOMPARE(CurrentSession->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
         QVERIFY(CurrentSession->StartTime > 40000);
         auto obs = F.Observer();
-        QCOMPARE(ScalarQuery(*obs, QStringLiteral("select count(*) from op_log L join org_employees E on "
-                                                  "E.last_login_time=L.op_time and E.last_login_client=L.client "
-                                                  "where E.emp_id=3 and L.op_type='登录成功' and L.op_desc is null")),
+        QCOMPARE(ScalarQuery(
+                     *obs, QStringLiteral("select count(*) from op_log L join org_employees E on "
+                                          "E.last_login_time=L.op_time and E.last_login_client=L.client "
+                                          "where E.emp_id=3 and L.op_type='登录成功' and L.op_desc is null")),
                  QStringLiteral("1"));
         StartSession(db(), QStringLiteral("user2"));
         const auto rows = F.OpLog();

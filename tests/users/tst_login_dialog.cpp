@@ -16,7 +16,9 @@ class tst_login_dialog : public QObject {
 
     static QLabel* prompt(QWidget* d) { return d->findChild<QLabel*>(QStringLiteral("lbPrompt")); }
     static QColor promptColour(QWidget* d) { return prompt(d)->palette().color(QPalette::WindowText); }
-    static QLineEdit* edit(QWidget* d, const char* name) { return d->findChild<QLineEdit*>(QLatin1String(name)); }
+    static QLineEdit* edit(QWidget* d, const char* name) {
+        return d->findChild<QLineEdit*>(QLatin1String(name));
+    }
 
 private slots:
     void initTestCase() {
@@ -52,17 +54,41 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("logOperator"); // empty: no op_log row
         QTest::addColumn<QString>("logDesc");
-        QTest::newRow("success") << "user1" << "pw1" << "登录成功" << true << "" << "";
-        QTest::newRow("trimmed login id") << " \tuser1  " << "pw1" << "登录成功" << true << "" << "";
-        QTest::newRow("empty stored password") << "nopass" << "" << "登录成功" << true << "" << "";
-        QTest::newRow("unknown") << "nobody" << "x" << "登录名不存在" << false << "nobody" << "用户[nobody]不存在";
-        QTest::newRow("wrong password") << "user1" << "PW1" << "密码错误" << false << "user1(" << "密码错误";
-        QTest::newRow("trailing blank in password") << "user1" << "pw1 " << "密码错误" << false << "user1("
+        QTest::newRow("success") << "user1"
+                                 << "pw1"
+                                 << "登录成功" << true << ""
+                                 << "";
+        QTest::newRow("trimmed login id") << " \tuser1  "
+                                          << "pw1"
+                                          << "登录成功" << true << ""
+                                          << "";
+        QTest::newRow("empty stored password") << "nopass"
+                                               << ""
+                                               << "登录成功" << true << ""
+                                               << "";
+        QTest::newRow("unknown") << "nobody"
+                                 << "x"
+                                 << "登录名不存在" << false << "nobody"
+                                 << "用户[nobody]不存在";
+        QTest::newRow("wrong password") << "user1"
+                                        << "PW1"
+                                        << "密码错误" << false << "user1("
+                                        << "密码错误";
+        QTest::newRow("trailing blank in password") << "user1"
+                                                    << "pw1 "
+                                                    << "密码错误" << false << "user1("
                                                     << "密码错误";
-        QTest::newRow("left, wrong password") << "left1" << "bad" << "密码错误" << false << "left1(" << "密码错误";
-        QTest::newRow("left") << "left1" << "pw" << "此人已离职，被禁止登录" << false << "left1("
+        QTest::newRow("left, wrong password") << "left1"
+                                              << "bad"
+                                              << "密码错误" << false << "left1("
+                                              << "密码错误";
+        QTest::newRow("left") << "left1"
+                              << "pw"
+                              << "此人已离职，被禁止登录" << false << "left1("
                               << "用户已离职，被禁止登录";
-        QTest::newRow("forbidden") << "forbid1" << "pw" << "用户已被禁止登录" << false << "forbid1("
+        QTest::newRow("forbidden") << "forbid1"
+                                   << "pw"
+                                   << "用户已被禁止登录" << false << "forbid1("
                                    << "用户已被禁止登录";
     }
     void passwordLogin() {
@@ -82,7 +108,8 @@ private slots:
         QCOMPARE(promptColour(&d), ok ? QColor(0, 128, 0) : QColor(255, 0, 0));
         QCOMPARE(d.result() == QDialog::Accepted, ok);
         QCOMPARE(d.isVisible(), !ok);
-        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")), ok ? typed.trimmed() : QString());
+        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")),
+                 ok ? typed.trimmed() : QString());
         const auto log = F.OpLog();
         if (logOperator.isEmpty()) {
             QVERIFY(log.isEmpty());
@@ -107,10 +134,18 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("logOperator");
         QTest::addColumn<QString>("logDesc");
-        QTest::newRow("known") << "1111" << "登录成功" << true << "" << "";
-        QTest::newRow("left") << "2222" << "此人已离职，被禁止登录" << false << "left1(" << "用户已离职，被禁止登录";
-        QTest::newRow("forbidden") << "4444" << "用户已被禁止登录" << false << "forbid1(" << "用户已被禁止登录";
-        QTest::newRow("unknown") << "9999" << "此卡号没有被授权使用本软件" << false << "9999" << "未授权的卡号";
+        QTest::newRow("known") << "1111"
+                               << "登录成功" << true << ""
+                               << "";
+        QTest::newRow("left") << "2222"
+                              << "此人已离职，被禁止登录" << false << "left1("
+                              << "用户已离职，被禁止登录";
+        QTest::newRow("forbidden") << "4444"
+                                   << "用户已被禁止登录" << false << "forbid1("
+                                   << "用户已被禁止登录";
+        QTest::newRow("unknown") << "9999"
+                                 << "此卡号没有被授权使用本软件" << false << "9999"
+                                 << "未授权的卡号";
     }
     // A card needs no password; the reader's number is checked at once.
     void cardLogin() {

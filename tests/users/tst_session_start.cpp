@@ -52,7 +52,8 @@ private slots:
         QCOMPARE(opTypes(), QStringList{QStringLiteral("登录成功")});
         QFile log(LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
         // With a session, nothing is asked again.
         QVERIFY(SessionStart(nullptr));
         QCOMPARE(F.OpLog().size(), 1);
@@ -97,7 +98,8 @@ private slots:
     // between, the session ends at once with both rows written.
     void privilegeWithdrawnAfterStart() {
         F.Observer()->ExecuteDirect(
-            "create or replace function fnHasPrivilege(p_login_id text, p_dept_id int, p_priv_id int) returns int "
+            "create or replace function fnHasPrivilege(p_login_id text, p_dept_id int, p_priv_id int) "
+            "returns int "
             "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
         DialogScript script;
         script.On(DialogName, login(QStringLiteral("user1"), QStringLiteral("pw1")));
@@ -109,7 +111,8 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].Type, QStringLiteral("登录成功"));
         QCOMPARE(rows[1].Type, QStringLiteral("登录注销"));
-        const QString name = ScalarQuery(*F.Observer(), QStringLiteral("select emp_name from org_employees where emp_id=3"));
+        const QString name =
+            ScalarQuery(*F.Observer(), QStringLiteral("select emp_name from org_employees where emp_id=3"));
         QCOMPARE(rows[1].Desc, QStringLiteral("用户[3(%1)]没被授权使用模块：Merolan").arg(name));
     }
 
@@ -145,7 +148,8 @@ private slots:
             QCOMPARE(F.Boxes[1].Text, QStringLiteral("密码修改成功"));
             QCOMPARE(F.Boxes[1].Title, QStringLiteral("提示"));
         }
-        QCOMPARE(ScalarQuery(*F.Observer(), QStringLiteral("select login_passwd from org_employees where emp_id=7")),
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select login_passwd from org_employees where emp_id=7")),
                  changeIt ? QStringLiteral("s3cret") : QString());
     }
 
@@ -154,10 +158,22 @@ private slots:
         QTest::addColumn<QString>("newPw");
         QTest::addColumn<QString>("newPw2");
         QTest::addColumn<QString>("error");
-        QTest::newRow("wrong old before mismatch") << "PW1" << "a" << "b" << "原密码输入错误";
-        QTest::newRow("mismatch") << "pw1" << "a" << "b" << "两次输入的新密码不一致";
-        QTest::newRow("changed") << "pw1" << "n3w" << "n3w" << "";
-        QTest::newRow("empty new password") << "pw1" << "" << "" << "";
+        QTest::newRow("wrong old before mismatch") << "PW1"
+                                                   << "a"
+                                                   << "b"
+                                                   << "原密码输入错误";
+        QTest::newRow("mismatch") << "pw1"
+                                  << "a"
+                                  << "b"
+                                  << "两次输入的新密码不一致";
+        QTest::newRow("changed") << "pw1"
+                                 << "n3w"
+                                 << "n3w"
+                                 << "";
+        QTest::newRow("empty new password") << "pw1"
+                                            << ""
+                                            << ""
+                                            << "";
     }
     void changePasswordChecks() {
         QFETCH(QString, oldPw);
@@ -183,7 +199,8 @@ private slots:
             QCOMPARE(F.Boxes[0].Title, QStringLiteral("错误"));
             QCOMPARE(F.Boxes[0].Text, error);
         }
-        QCOMPARE(ScalarQuery(*F.Observer(), QStringLiteral("select login_passwd from org_employees where emp_id=3")),
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select login_passwd from org_employees where emp_id=3")),
                  error.isEmpty() ? newPw : QStringLiteral("pw1"));
     }
 };

@@ -56,7 +56,7 @@ class tst_dlg_env_thresholds : public QObject {
             .toDouble();
     }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY2(F.SetUp(QStringLiteral("merolan_t_thresholds")), qPrintable(F.Error));
         FObserver = F.Observer();
