@@ -219,6 +219,30 @@ private slots:
         F.RecordBoxes();
     }
 
+    void pipeMessage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("brought");
+        QTest::newRow("exact") << "Bring Module To Front" << true;
+        QTest::newRow("other case") << "bring module to front" << false;
+        QTest::newRow("trailing blank") << "Bring Module To Front " << false;
+        QTest::newRow("other message") << "Pipes Closed" << false;
+    }
+    // Only the exact launcher text brings the window to the front, maximised.
+    void pipeMessage() {
+        QFETCH(QString, text);
+        QFETCH(bool, brought);
+        configure(0);
+        DialogScript script;
+        script.On(LoginDialog, cancel);
+        TfmMain w;
+        w.show();
+        QTRY_VERIFY(script.Done());
+        w.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
+        w.HandlePipeMessage(text);
+        QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), brought);
+    }
+
     void options_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("has");
