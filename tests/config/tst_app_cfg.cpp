@@ -155,6 +155,12 @@ private slots:
         QCOMPARE(p.DBName, dbName);
         QCOMPARE(p.User, user);
         QCOMPARE(p.Password, password);
+        // A refused password is said in the log, without the value itself.
+        const bool refused = QString::fromUtf8(content).contains(QStringLiteral("APPDB.PASSWORD")) && password.isEmpty();
+        QFile log(LogFileName());
+        const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        QCOMPARE(logText.contains(QStringLiteral(" Error] APPDB.PASSWORD 的编码无效，已拒绝使用")), refused);
+        LogClose();
     }
 
     void decode_data() {
