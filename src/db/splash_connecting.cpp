@@ -1,5 +1,7 @@
 #include "db/splash_connecting.h"
 
+#include "shell/form_helpers.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
@@ -32,8 +34,5 @@ TfmConnecting::TfmConnecting(QWidget* parent)
     lp.setColor(QPalette::WindowText, QColor(0, 64, 128));
     Label1->setPalette(lp);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        move(r.center() - rect().center());
-    }
+    CentreOnDesktop(this);
 }

@@ -4,6 +4,7 @@
 #include "config/log.h"
 #include "db/DM.h"
 #include "shell/command_line.h"
+#include "shell/form_helpers.h"
 #include "shell/fra_main.h"
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
@@ -75,9 +76,7 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     connect(sbtLogin, &QToolButton::clicked, this, &TfmMain::sbtLoginClick);
 
     FormCreate();
-    // Centre on the desktop; the window is maximised when shown.
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnDesktop(this); // then maximised when shown
 }
 
 TfmMain::~TfmMain() {

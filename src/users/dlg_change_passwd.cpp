@@ -1,5 +1,6 @@
 #include "users/dlg_change_passwd.h"
 
+#include "shell/form_helpers.h"
 #include "shell/message_box.h"
 #include "users/labeled_edit.h"
 #include "users/org_employees.h"
@@ -30,20 +31,11 @@ TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, QWidget* parent)
     setTabOrder(leOldPasswd, leNewPasswd);
     setTabOrder(leNewPasswd, leNewPasswd2);
 
-    bbtOK = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-ok")), QStringLiteral("确定"), this);
-    bbtOK->setObjectName(QStringLiteral("bbtOK"));
-    bbtOK->setGeometry(40, 168, 91, 38);
-    bbtOK->setDefault(true);
-    bbtCancel =
-        new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
-    bbtCancel->setObjectName(QStringLiteral("bbtCancel"));
-    bbtCancel->setGeometry(184, 168, 91, 38);
-    bbtCancel->setAutoDefault(false);
+    bbtOK = MakeOKButton(this, QRect(40, 168, 91, 38));
+    bbtCancel = MakeCancelButton(this, QRect(184, 168, 91, 38));
     connect(bbtOK, &QPushButton::clicked, this, &TdlgChangePasswd::bbtOKClick);
-    connect(bbtCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnDesktop(this);
 }
 
 void TdlgChangePasswd::ShowInputError(const QString& text, TLabeledEdit* edit) {

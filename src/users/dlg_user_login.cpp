@@ -2,6 +2,7 @@
 
 #include "config/app_cfg.h"
 #include "db/DM.h"
+#include "shell/form_helpers.h"
 #include "shell/message_box.h"
 #include "users/labeled_edit.h"
 #include "users/org_employees.h"
@@ -59,27 +60,18 @@ TdlgUserLogin::TdlgUserLogin(QWidget* parent)
     lbPrompt->adjustSize();
     lbPrompt->hide();
 
-    bbtOK = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-ok")), QStringLiteral("确定"), this);
-    bbtOK->setObjectName(QStringLiteral("bbtOK"));
-    bbtOK->setGeometry(55, 256, 104, 40);
-    bbtOK->setDefault(true);
-    bbtCancel =
-        new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), this);
-    bbtCancel->setObjectName(QStringLiteral("bbtCancel"));
-    bbtCancel->setGeometry(247, 256, 104, 40);
-    bbtCancel->setAutoDefault(false);
+    bbtOK = MakeOKButton(this, QRect(55, 256, 104, 40));
+    bbtCancel = MakeCancelButton(this, QRect(247, 256, 104, 40));
 
     connect(leLoginID, &QLineEdit::editingFinished, this, &TdlgUserLogin::leLoginIDEditingDone);
     connect(bbtOK, &QPushButton::clicked, this, &TdlgUserLogin::bbtOKClick);
-    connect(bbtCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate
     RawInput = std::make_unique<TRawInputKeyboard>(GlobalConfig->GetCardReaderName(),
                                                    [this](const QString& cardNo) { CardNumberRead(cardNo); });
     FEmployee = std::make_unique<TOrgEmployee>(fmDM->AppDB.get());
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnDesktop(this);
 }
 
 TdlgUserLogin::~TdlgUserLogin() {
