@@ -104,6 +104,18 @@ private slots:
                     .hasMatch());
     }
 
+    // Coming back to the status view from another view starts again at the first area.
+    void switchingBackSelectsFirstArea() {
+        select(5);
+        FFrame->findChild<QToolButton*>(QStringLiteral("sbtViewEnvRec"))->click();
+        QVERIFY(!FView->isVisible());
+        QCOMPARE(NodeIDOf(tree()->currentItem()), 5); // hidden, not reset
+        FFrame->findChild<QToolButton*>(QStringLiteral("sbtViewStatus"))->click();
+        QVERIFY(FView->isVisible());
+        QCOMPARE(NodeIDOf(tree()->currentItem()), 2);
+        QCOMPARE(FView->Zoom(), 0.0);
+    }
+
     void rootLeavesMapEmpty() {
         paintTwice();
         select(1);
