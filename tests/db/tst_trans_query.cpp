@@ -242,7 +242,7 @@ private slots:
     void reconnectOn2013() {
         const unsigned long before = FDb->ThreadID();
         TSQLQueryEx q(FDb.get());
-        q.SetSQL(QStringLiteral("select sleep(1) as slept, 'marker2013' as m"));
+        q.SetSQL(QStringLiteral("select sleep(2) as slept, 'marker2013' as m"));
         std::thread killer(killWhenRunning, FServer, before, QStringLiteral("marker2013"));
         q.Open();
         killer.join();
@@ -261,7 +261,7 @@ private slots:
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
         q.SetSQL(
-            QStringLiteral("insert into t(id) select 2 from (select sleep(1) as s, 'marker2013b' as m) z"));
+            QStringLiteral("insert into t(id) select 2 from (select sleep(2) as s, 'marker2013b' as m) z"));
         std::thread killer(killWhenRunning, FServer, FDb->ThreadID(), QStringLiteral("marker2013b"));
         try {
             q.Execute();
