@@ -5,6 +5,7 @@
 #include "db/splash_connecting.h"
 #include "db/trans_query.h"
 #include "platform/platform.h"
+#include "shell/form_helpers.h"
 #include "shell/message_box.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ void TfmDM::AppDBLog(const QString& kind, const QString& msg) {
 }
 
 bool TfmDM::ConnectAppDB(bool noSplash) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto hourglass = std::make_unique<THourglass>();
     std::unique_ptr<TfmConnecting> splash;
     if (!noSplash) {
         splash = std::make_unique<TfmConnecting>();
@@ -104,7 +105,7 @@ bool TfmDM::ConnectAppDB(bool noSplash) {
         errorText = QString::fromUtf8(e.what());
     }
     splash.reset();
-    QApplication::restoreOverrideCursor();
+    hourglass.reset(); // the error box comes with the normal cursor
     if (!errorText.isEmpty()) {
         MessageBox::ShowError(errorText);
         AppDB->Close();

@@ -1,5 +1,6 @@
 #include "shell/form_helpers.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -26,4 +27,11 @@ QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry) {
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
+}
+
+THourglass::THourglass() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+THourglass::~THourglass() {
+    QApplication::restoreOverrideCursor();
 }

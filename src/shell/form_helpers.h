@@ -12,3 +12,12 @@ void CentreOnDesktop(QWidget* form);
 // The dialogs' "确定" (default) and "取消" (closes with Rejected) buttons.
 QPushButton* MakeOKButton(QDialog* dialog, const QRect& geometry);
 QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry);
+
+// The hourglass for the lifetime of the object, restored on every exit path.
+class THourglass {
+public:
+    THourglass();
+    ~THourglass();
+    THourglass(const THourglass&) = delete;
+    THourglass& operator=(const THourglass&) = delete;
+};

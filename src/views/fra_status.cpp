@@ -5,6 +5,7 @@
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "shell/form_helpers.h"
 #include "shell/message_box.h"
 #include "shell/speed_button.h"
 #include "views/dlg_env_thresholds.h"
@@ -53,11 +54,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
 QString valueOrNone(double v, const char* fmt) {
     return std::isnan(v) ? QStringLiteral("(无)") : Fmt(QLatin1String(fmt), v);
 }
-
-struct HourglassCursor {
-    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -242,7 +238,7 @@ void TfraStatus::tvLayoutsSelectionChanged() {
 }
 
 void TfraStatus::pbPaint(QPainter& painter) {
-    HourglassCursor hourglass;
+    THourglass hourglass;
     try {
         if (FZoom == 0) {
             // Fit pass: size the paint box to the scroll box; the next pass draws.

@@ -72,19 +72,10 @@ std::unique_ptr<TMStatus> status(const QString& num, bool sensor, double T, doub
 class tst_factory_layout : public QObject {
     Q_OBJECT
     AppFixture F;
-    std::unique_ptr<TSQLConnection> FObserver;
-
-    void exec(const QString& sql) { FObserver->ExecuteDirect(sql.toUtf8()); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_layout")), qPrintable(F.Error));
-        FObserver = F.Observer();
-    }
-    void cleanupTestCase() {
-        FObserver.reset();
-        F.TearDown();
-    }
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_layout")), qPrintable(F.Error)); }
+    void cleanupTestCase() { F.TearDown(); }
     void init() { AllMachinesStatus().Load(); }
 
     void layoutTree() {
@@ -181,7 +172,7 @@ private slots:
     }
     void locationMatchesLiterally() {
         QFETCH(QString, title);
-        TSQLQueryEx q(FObserver.get());
+        TSQLQueryEx q(&F.Obs());
         q.SetSQL(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_level, node_title) "
             "values (60, '生产布局', 2, 9, 2, :title)"));
@@ -196,8 +187,8 @@ private slots:
         q.Free();
         TArea area;
         area.Load(60);
-        exec(QStringLiteral("delete from sys_trees where node_id=60"));
-        exec(QStringLiteral(
+        F.Exec(QStringLiteral("delete from sys_trees where node_id=60"));
+        F.Exec(QStringLiteral(
             "delete from machines where machine_num in ('OWN', 'OWN-SUB', 'OTHER', 'OTHER2')"));
         QCOMPARE(area.FLocation, QStringLiteral("车间A.") + title);
         QCOMPARE(area.FMachineNums, (QStringList{"OWN", "OWN-SUB"}));
@@ -240,9 +231,9 @@ private slots:
     void reloadReadsNewStatuses() {
         TArea area;
         area.Load(3);
-        exec(QStringLiteral("update machines set comm_state=0 where machine_num='A1-05'"));
+        F.Exec(QStringLiteral("update machines set comm_state=0 where machine_num='A1-05'"));
         area.Reload();
-        exec(QStringLiteral("update machines set comm_state=2 where machine_num='A1-05'"));
+        F.Exec(QStringLiteral("update machines set comm_state=2 where machine_num='A1-05'"));
         QString text;
         area.StatusText(text, true);
         QVERIFY2(!text.contains(QStringLiteral("通信故障")), qPrintable(text));

@@ -50,27 +50,17 @@ bool allExpanded(QTreeWidget& tv) {
 class tst_sys_tree : public QObject {
     Q_OBJECT
     AppFixture F;
-    std::unique_ptr<TSQLConnection> FObserver;
-
-    void exec(const QString& sql) { FObserver->ExecuteDirect(sql.toUtf8()); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_sys_tree")), qPrintable(F.Error));
-        FObserver = F.Observer();
-    }
-    void cleanupTestCase() {
-        FObserver.reset();
-        F.TearDown();
-    }
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_sys_tree")), qPrintable(F.Error)); }
+    void cleanupTestCase() { F.TearDown(); }
 
     void missingTreeGetsItsRoot() {
         TTestTree tree(QStringLiteral("新树"));
         QVERIFY(tree.RootID() > 0);
-        QCOMPARE(ScalarQuery(*FObserver,
-                             QStringLiteral("select concat(node_id, '|', node_title, '|', node_type, '|', "
-                                            "ifnull(parent_id, 'NULL')) from sys_trees where "
-                                            "tree_name='新树'")),
+        QCOMPARE(F.Scalar(QStringLiteral("select concat(node_id, '|', node_title, '|', node_type, '|', "
+                                         "ifnull(parent_id, 'NULL')) from sys_trees where "
+                                         "tree_name='新树'")),
                  QStringLiteral("%1|根-新树|7|NULL").arg(tree.RootID()));
         QTreeWidget tv;
         tree.LoadTree(&tv);
@@ -78,20 +68,18 @@ private slots:
         // A second tree object finds the root instead of adding one.
         TTestTree again(QStringLiteral("新树"));
         QCOMPARE(again.RootID(), tree.RootID());
-        QCOMPARE(
-            ScalarQuery(*FObserver, QStringLiteral("select count(*) from sys_trees where tree_name='新树'")),
-            QStringLiteral("1"));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='新树'")),
+                 QStringLiteral("1"));
     }
 
     void twoRoots() {
-        exec(QStringLiteral(
+        F.Exec(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title) values "
             "(300, '双根', NULL, 0, '甲'), (301, '双根', NULL, 1, '乙'), (302, '双根', 301, 0, '丙')"));
         TTestTree tree(QStringLiteral("双根"));
         QCOMPARE(tree.RootID(), 300);
-        QCOMPARE(
-            ScalarQuery(*FObserver, QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
-            QStringLiteral("3"));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
+                 QStringLiteral("3"));
         QTreeWidget tv;
         tree.LoadTree(&tv);
         QCOMPARE(shape(tv), QStringLiteral("甲(300),乙(301)[丙(302)]"));
@@ -99,7 +87,7 @@ private slots:
 
     // A parent not (yet) in the view when its child is read leaves the child at the top.
     void missingParents() {
-        exec(QStringLiteral(
+        F.Exec(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title, node_type) values "
             "(400, '缺父', NULL, 0, 'R', 0), (401, '缺父', 400, 1, 'A', 1), (402, '缺父', 999, 0, 'orphan', "
             "2), "

@@ -38,7 +38,14 @@ void AppFixture::RecordBoxes() {
     });
 }
 
+TSQLConnection& AppFixture::Obs() {
+    if (!FObs)
+        FObs = Observer();
+    return *FObs;
+}
+
 void AppFixture::Reset() {
+    FObs.reset();
     fmDM->AppDB->Close();
     Server.RecreateDatabase(Database);
     Server.LoadFile(Database, Server.SqlDir + QStringLiteral("/schema.sql"));
@@ -50,6 +57,7 @@ void AppFixture::Reset() {
 }
 
 void AppFixture::TearDown() {
+    FObs.reset();
     delete fmDM;
     fmDM = nullptr;
     delete GlobalConfig;

@@ -38,6 +38,11 @@ public:
 
     QList<OpLogRow> OpLog() const;
     std::unique_ptr<TSQLConnection> Observer() const { return Server.Connect(Database); }
+    // A connection of the test's own that sees only committed data, opened
+    // on first use and dropped by Reset.
+    TSQLConnection& Obs();
+    void Exec(const QString& sql) { Obs().ExecuteDirect(sql.toUtf8()); }
+    QString Scalar(const QString& sql) { return ScalarQuery(Obs(), sql); }
 
     TestServer Server = TestServer::FromEnvironment();
     QString Database;
@@ -46,6 +51,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> FHome;
+    std::unique_ptr<TSQLConnection> FObs;
     std::deque<bool> FAnswers;
     bool FLoadFixture = true;
 };

@@ -22,12 +22,10 @@ const QString TestMachine = QStringLiteral("T-NUM");
 class tst_dlg_env_thresholds : public QObject {
     Q_OBJECT
     AppFixture F;
-    std::unique_ptr<TSQLConnection> FObserver;
     std::unique_ptr<TMachineArea> FMachine;
 
-    QString scalar(const QString& sql) { return ScalarQuery(*FObserver, sql); }
     void setAttr(const QString& num, const QString& json) {
-        TSQLQueryEx q(FObserver.get());
+        TSQLQueryEx q(&F.Obs());
         q.SetSQL(QStringLiteral("update machines set j_attr=:j where machine_num=:n"));
         if (json.isNull())
             q.ParamByName(QStringLiteral("j")).Clear();
@@ -51,24 +49,18 @@ class tst_dlg_env_thresholds : public QObject {
         return w;
     }
     double stored(const QString& num, const char* path) {
-        return scalar(QStringLiteral("select json_value(j_attr, '%1') from machines where machine_num='%2'")
-                          .arg(QLatin1String(path), num))
+        return F
+            .Scalar(QStringLiteral("select json_value(j_attr, '%1') from machines where machine_num='%2'")
+                        .arg(QLatin1String(path), num))
             .toDouble();
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_thresholds")), qPrintable(F.Error));
-        FObserver = F.Observer();
-    }
-    void cleanupTestCase() {
-        FObserver.reset();
-        F.TearDown();
-    }
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_thresholds")), qPrintable(F.Error)); }
+    void cleanupTestCase() { F.TearDown(); }
     void init() {
         F.Reset();
-        FObserver = F.Observer();
-        FObserver->ExecuteDirect(
+        F.Obs().ExecuteDirect(
             "insert into machines(machine_num, machine_class, machine_location, t_sensor, j_attr) values "
             "('T-NUM', 'c', 'x', 1, '{\"owner\": \"工程部\", \"range\": {\"T\": {\"min\": \"abc\", \"max\": "
             "\"\"}, "
@@ -168,7 +160,7 @@ private slots:
     void notANumber() {
         QFETCH(QString, edit);
         QFETCH(QString, button);
-        const QString before = scalar(
+        const QString before = F.Scalar(
             QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
         TdlgEnvThresholds dlg;
         dlg.SetMachine(machine("A1-01"));
@@ -185,7 +177,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), e);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
-        QCOMPARE(scalar(QStringLiteral(
+        QCOMPARE(F.Scalar(QStringLiteral(
                      "select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines")),
                  before);
     }
@@ -198,7 +190,7 @@ private slots:
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("30.25"));
         child<QLineEdit>(dlg, "leRHMin")->setText(QStringLiteral(" 55.5 "));
         child<QLineEdit>(dlg, "leRHMax")->setText(QStringLiteral("75"));
-        const QString a1 = scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'"));
+        const QString a1 = F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'"));
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
@@ -208,14 +200,14 @@ private slots:
         QCOMPARE(stored(TestMachine, "$.range.RH.max"), 75.0);
         QCOMPARE(stored(TestMachine, "$.range.absH.min"), std::nearbyint(RHToAbsH(40, 55.5) * 10) / 10);
         QCOMPARE(stored(TestMachine, "$.range.absH.max"), std::nearbyint(RHToAbsH(30.25, 75) * 10) / 10);
-        QCOMPARE(scalar(QStringLiteral(
+        QCOMPARE(F.Scalar(QStringLiteral(
                      "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
                  QStringLiteral("工程部"));
         // Four decimals, as fixed point.
-        QCOMPARE(scalar(QStringLiteral(
+        QCOMPARE(F.Scalar(QStringLiteral(
                      "select json_extract(j_attr, '$.range.T.max') from machines where machine_num='T-NUM'")),
                  QStringLiteral("30.2500"));
-        QCOMPARE(scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'")), a1);
+        QCOMPARE(F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'")), a1);
     }
 
     void saveAllMachines() {
@@ -225,14 +217,14 @@ private slots:
         child<QPushButton>(dlg, "btnSetAllMachines")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
-        QCOMPARE(scalar(QStringLiteral("select count(*) from machines where j_attr is not null and "
-                                       "json_value(j_attr, '$.range.T.min') = 20 and json_value(j_attr, "
-                                       "'$.range.RH.max') = 70")),
-                 scalar(QStringLiteral("select count(*) from machines where j_attr is not null")));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from machines where j_attr is not null and "
+                                         "json_value(j_attr, '$.range.T.min') = 20 and json_value(j_attr, "
+                                         "'$.range.RH.max') = 70")),
+                 F.Scalar(QStringLiteral("select count(*) from machines where j_attr is not null")));
         QCOMPARE(
-            scalar(QStringLiteral("select ifnull(j_attr, 'NULL') from machines where machine_num='B-02'")),
+            F.Scalar(QStringLiteral("select ifnull(j_attr, 'NULL') from machines where machine_num='B-02'")),
             QStringLiteral("NULL"));
-        QCOMPARE(scalar(QStringLiteral(
+        QCOMPARE(F.Scalar(QStringLiteral(
                      "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
                  QStringLiteral("工程部"));
     }
@@ -255,14 +247,14 @@ private slots:
     }
 
     void closeWritesNothing() {
-        const QString before = scalar(
+        const QString before = F.Scalar(
             QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
         TdlgEnvThresholds dlg;
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("10"));
         child<QPushButton>(dlg, "btnClose")->click();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(scalar(QStringLiteral(
+        QCOMPARE(F.Scalar(QStringLiteral(
                      "select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines")),
                  before);
     }
