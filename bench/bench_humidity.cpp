@@ -14,6 +14,7 @@ int main() {
     }
     const auto t1 = std::chrono::steady_clock::now();
     const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / N;
-    std::printf("RHToAbsH+AbsHToRH round trip: %.2f ns per pair (checksum %.3f)\n", ns, sum);
+    std::fprintf(stderr, "checksum %.3f\n", sum); // keeps the loop from being optimised away
+    std::printf("humidity_roundtrip_ns %.2f ns\n", ns);
     return 0;
 }

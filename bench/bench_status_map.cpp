@@ -12,14 +12,15 @@
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -55,27 +56,42 @@ std::unique_ptr<TMStatus> machineStatus(int i) {
     return s;
 }
 
-double paintMs(TArea& area, int width, int height, int rounds) {
-    QImage img(width, height, QImage::Format_RGB32);
-    QElapsedTimer t;
-    t.start();
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One paint of a 1200 x 800 viewport onto the map zoomed to zoom x that
+// size, the viewport centred on the map, as the status view paints when
+// scrolled there: the painter clips to the exposed part.
+double viewportPaintMs(TArea& area, double zoom, int rounds) {
+    constexpr int VW = 1200, VH = 800;
+    const int w = int(VW * zoom), h = int(VH * zoom);
+    const QPoint origin((w - VW) / 2, (h - VH) / 2);
+    QImage img(VW, VH, QImage::Format_RGB32);
+    std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
         img.fill(Qt::black);
+        QElapsedTimer t;
+        t.start();
         QPainter p(&img);
-        area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(width - 5, height - 5)));
-        QString text;
-        area.StatusText(text, true);
+        p.translate(-origin);
+        p.setClipRect(QRect(origin, QSize(VW, VH)));
+        area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        p.end();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    return double(t.nsecsElapsed()) / 1e6 / rounds;
+    return median(times);
+}
+
+void figure(const char* name, double value, const char* unit) {
+    std::printf("%s %.3f %s\n", name, value, unit);
 }
 
 void benchPainting() {
     std::vector<std::unique_ptr<TMStatus>> statuses;
     for (int i = 0; i < Machines; ++i)
         statuses.push_back(machineStatus(i));
-    std::vector<TMStatus*> raw;
-    for (auto& s : statuses)
-        raw.push_back(s.get());
     AllMachinesStatus().Assign(std::move(statuses));
 
     TArea area;
@@ -88,16 +104,21 @@ void benchPainting() {
         m->FNodeID = -1;
         m->FTitle = machineNum(i);
         m->FRect = machineRect(i);
-        m->FStatus = raw[size_t(i)];
+        m->FStatus = AllMachinesStatus().FindByNum(machineNum(i));
         area.FChildren.push_back(std::move(m));
     }
-    paintMs(area, 1200, 800, 1); // warm the font caches
-    std::printf("paint %d machines, 1200 x 800 (zoom 1):    %7.2f ms per painting\n", Machines,
-                paintMs(area, 1200, 800, 20));
-    std::printf("paint %d machines, 2400 x 1600 (zoom 2):   %7.2f ms per painting\n", Machines,
-                paintMs(area, 2400, 1600, 10));
-    std::printf("paint %d machines, 4800 x 3200 (zoom 4):   %7.2f ms per painting\n", Machines,
-                paintMs(area, 4800, 3200, 5));
+    viewportPaintMs(area, 1, 2); // warm the font caches
+    viewportPaintMs(area, 4, 2);
+    // Side by side, alternating, so both see the same machine load.
+    std::vector<double> z1, z4;
+    for (int i = 0; i < 9; ++i) {
+        z1.push_back(viewportPaintMs(area, 1, 1));
+        z4.push_back(viewportPaintMs(area, 4, 1));
+    }
+    const double m1 = median(z1), m4 = median(z4);
+    figure("status_paint_zoom1_ms", m1, "ms");
+    figure("status_paint_zoom4_ms", m4, "ms");
+    figure("status_paint_zoom4_ratio", m4 / m1, "x");
 }
 
 void exec(TSQLQueryEx& q, const QString& sql) {
@@ -108,7 +129,8 @@ void exec(TSQLQueryEx& q, const QString& sql) {
 bool benchLoading() {
     const QByteArray host = qgetenv("MEROLAN_BENCH_DB_HOST");
     if (host.isEmpty()) {
-        std::printf("loading: skipped (set MEROLAN_BENCH_DB_* to a scratch database holding the schema)\n");
+        std::fprintf(stderr,
+                     "loading: skipped (set MEROLAN_BENCH_DB_* to a scratch database holding the schema)\n");
         return true;
     }
     fmDM = new TfmDM();
@@ -184,30 +206,23 @@ bool benchLoading() {
 
     QElapsedTimer t;
     TFacoriesLayout layout(&db);
-    QTreeWidget tv;
     t.start();
-    layout.LoadTree(&tv);
-    const double treeMs = double(t.nsecsElapsed()) / 1e6;
-    int nodes = 0;
-    for (QTreeWidgetItemIterator it(&tv); *it; ++it)
-        ++nodes;
-    std::printf("load layout tree of %d nodes:             %7.2f ms\n", nodes, treeMs);
+    const int nodes = int(layout.ReadNodes().size());
+    figure("status_tree_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
+    std::fprintf(stderr, "layout tree: %d nodes\n", nodes);
 
     t.restart();
     AllMachinesStatus().Load();
-    const double statusMs = double(t.nsecsElapsed()) / 1e6;
+    figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     TArea area;
     t.restart();
     area.Load(2);
-    const double areaMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("load all machine statuses (%d rows):      %7.2f ms\n", AllMachinesStatus().Count(),
-                statusMs);
-    std::printf("load the area of %zu machines:             %7.2f ms\n", area.FChildren.size(), areaMs);
+    figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
+    std::fprintf(stderr, "statuses: %d, area machines: %zu\n", AllMachinesStatus().Count(),
+                 area.FChildren.size());
     t.restart();
     area.Reload();
-    std::printf("refresh (statuses and area):               %7.2f ms\n", double(t.nsecsElapsed()) / 1e6);
-    std::printf("paint the loaded area, 1200 x 800:         %7.2f ms per painting\n",
-                paintMs(area, 1200, 800, 20));
+    figure("status_refresh_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     delete fmDM;
     fmDM = nullptr;
     return true;
@@ -218,7 +233,7 @@ bool benchLoading() {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     try {
         benchPainting();
         benchLoading();

@@ -148,7 +148,8 @@ INSERT INTO demo_area VALUES (@ws4, 4, 0, '恒温仓库', '恒温仓库');
 -- Machines. Rectangles are relative to their line (area).
 -- ===========================================================================
 
--- 一车间: two rows of 6 machines (40 x 18) either side of the conveyor.
+-- 一车间: two rows of 6 machines (42 x 10) either side of the conveyor; long
+-- and narrow like the placement machines, so each number fits beside its marker.
 -- Lines 7 and 8 spell the placement class in lower case and line 3 the AOI
 -- class differently, as imported master data often does.
 INSERT INTO machines (machine_num, machine_class, machine_position, machine_location,
@@ -161,15 +162,15 @@ SELECT CONCAT('S', a.line_no, '-', LPAD(p.seq + 1, 2, '0')),
        CONCAT(a.title, ' ', IF(p.seq < 6, '上', '下'), '侧第', p.seq MOD 6 + 1, '位'),
        a.location,
        8 + (p.seq MOD 6) * 46,
-       IF(p.seq < 6, 12, 62),
-       48 + (p.seq MOD 6) * 46,
-       IF(p.seq < 6, 30, 80),
+       IF(p.seq < 6, 16, 66),
+       50 + (p.seq MOD 6) * 46,
+       IF(p.seq < 6, 26, 76),
        IF(p.seq IN (8, 9), 0, 1),
        JSON_OBJECT('asset_no', CONCAT('ZC-S', a.line_no, LPAD(p.seq + 1, 2, '0')))
   FROM demo_area a JOIN seq_0_to_11 p
  WHERE a.ws = 1;
 
--- 二车间: two rows of 5 machines (44 x 18) per line.
+-- 二车间: two rows of 5 machines (48 x 11) per line.
 INSERT INTO machines (machine_num, machine_class, machine_position, machine_location,
                       r_left, r_top, r_right, r_bottom, t_sensor, j_attr)
 SELECT CONCAT('M', a.line_no, '-', LPAD(p.seq + 1, 2, '0')),
@@ -178,16 +179,16 @@ SELECT CONCAT('M', a.line_no, '-', LPAD(p.seq + 1, 2, '0')),
             ELSE '清洗机' END,
        CONCAT(a.title, ' ', IF(p.seq < 5, '上', '下'), '侧第', p.seq MOD 5 + 1, '位'),
        a.location,
-       10 + (p.seq MOD 5) * 53,
-       IF(p.seq < 5, 12, 58),
-       54 + (p.seq MOD 5) * 53,
-       IF(p.seq < 5, 30, 76),
+       8 + (p.seq MOD 5) * 53,
+       IF(p.seq < 5, 16, 60),
+       56 + (p.seq MOD 5) * 53,
+       IF(p.seq < 5, 27, 71),
        IF(p.seq >= 8, 0, 1),
        JSON_OBJECT('asset_no', CONCAT('ZC-M', a.line_no, LPAD(p.seq + 1, 2, '0')))
   FROM demo_area a JOIN seq_0_to_9 p
  WHERE a.ws = 2;
 
--- 三车间: upright machines (26 x 40) in two columns facing the aisle; the
+-- 三车间: upright machines (10 x 44) in two columns facing the aisle; the
 -- right column is stored bottom-up (negative height) so its numbers read
 -- upwards.
 INSERT INTO machines (machine_num, machine_class, machine_position, machine_location,
@@ -198,16 +199,16 @@ SELECT CONCAT('J', a.line_no, '-', LPAD(p.seq + 1, 2, '0')),
             ELSE '模温机' END,
        CONCAT(a.title, ' ', IF(p.seq < 4, '左', '右'), '列第', p.seq MOD 4 + 1, '位'),
        a.location,
-       IF(p.seq < 4, 8, 36),
-       IF(p.seq < 4, 8 + (p.seq MOD 4) * 47, 48 + (p.seq MOD 4) * 47),
-       IF(p.seq < 4, 34, 62),
-       IF(p.seq < 4, 48 + (p.seq MOD 4) * 47, 8 + (p.seq MOD 4) * 47),
+       IF(p.seq < 4, 14, 46),
+       IF(p.seq < 4, 8 + (p.seq MOD 4) * 47, 52 + (p.seq MOD 4) * 47),
+       IF(p.seq < 4, 24, 56),
+       IF(p.seq < 4, 52 + (p.seq MOD 4) * 47, 8 + (p.seq MOD 4) * 47),
        IF(p.seq >= 6, 0, 1),
        JSON_OBJECT('asset_no', CONCAT('ZC-J', LPAD(a.line_no, 2, '0'), LPAD(p.seq + 1, 2, '0')))
   FROM demo_area a JOIN seq_0_to_7 p
  WHERE a.ws = 3;
 
--- 恒温仓库: 4 rows of 6 cabinets (56 x 30) directly in the area; they carry
+-- 恒温仓库: 4 rows of 6 cabinets (60 x 16) directly in the area; they carry
 -- an explicit threshold range (the defaults written out).
 INSERT INTO machines (machine_num, machine_class, machine_position, machine_location,
                       r_left, r_top, r_right, r_bottom, t_sensor, j_attr)
@@ -215,10 +216,10 @@ SELECT CONCAT('W-', LPAD(p.seq + 1, 2, '0')),
        IF(p.seq MOD 6 = 5, '除湿机', '恒温恒湿柜'),
        CONCAT('第', p.seq DIV 6 + 1, '排第', p.seq MOD 6 + 1, '位'),
        a.location,
-       12 + (p.seq MOD 6) * 68,
-       15 + (p.seq DIV 6) * 50,
-       68 + (p.seq MOD 6) * 68,
-       45 + (p.seq DIV 6) * 50,
+       10 + (p.seq MOD 6) * 68,
+       22 + (p.seq DIV 6) * 50,
+       70 + (p.seq MOD 6) * 68,
+       38 + (p.seq DIV 6) * 50,
        1,
        JSON_OBJECT('asset_no', CONCAT('ZC-W', LPAD(p.seq + 1, 2, '0')),
                    'range', JSON_OBJECT('T', JSON_OBJECT('min', 25.0, 'max', 35.0),

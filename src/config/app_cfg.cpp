@@ -1,8 +1,8 @@
 #include "config/app_cfg.h"
 
 #include "config/log.h"
-#include "platform/platform.h"
-#include "shell/module_consts.h"
+#include "config/module_consts.h"
+#include "platform/program_paths.h"
 
 #include <QDir>
 #include <QFile>

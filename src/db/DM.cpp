@@ -2,13 +2,11 @@
 
 #include "config/app_cfg.h"
 #include "config/log.h"
-#include "db/splash_connecting.h"
+#include "config/user_messages.h"
 #include "db/trans_query.h"
-#include "platform/platform.h"
-#include "shell/form_helpers.h"
-#include "shell/message_box.h"
+#include "platform/computer_name.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -16,6 +14,14 @@
 #include <memory>
 
 TfmDM* fmDM = nullptr;
+
+namespace {
+TfmDM::SplashFactory g_splashFactory;
+} // namespace
+
+void TfmDM::SetSplashFactory(SplashFactory factory) {
+    g_splashFactory = std::move(factory);
+}
 
 QString GetLocalComputerName() {
     return Platform::ComputerName();
@@ -69,13 +75,9 @@ void TfmDM::AppDBLog(const QString& kind, const QString& msg) {
 
 bool TfmDM::ConnectAppDB(bool noSplash) {
     auto hourglass = std::make_unique<THourglass>();
-    std::unique_ptr<TfmConnecting> splash;
-    if (!noSplash) {
-        splash = std::make_unique<TfmConnecting>();
-        splash->show();
-        splash->repaint();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    std::unique_ptr<TConnectingSplash> splash;
+    if (!noSplash && g_splashFactory)
+        splash = g_splashFactory();
     QElapsedTimer t0;
     t0.start();
     QString errorText;

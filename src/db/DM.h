@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The data module: the one connection to the application database.
@@ -16,6 +17,16 @@ public:
     // unless noSplash. On failure the error box has been shown and AppDB is
     // closed; answers false.
     bool ConnectAppDB(bool noSplash);
+
+    // What the screen shows while a connection is made: created (and already
+    // painted) before the work starts, destroyed when it ends. The GUI
+    // installs it; without one nothing is shown.
+    class TConnectingSplash {
+    public:
+        virtual ~TConnectingSplash() = default;
+    };
+    using SplashFactory = std::function<std::unique_ptr<TConnectingSplash>()>;
+    static void SetSplashFactory(SplashFactory factory);
 
     std::unique_ptr<TSQLConnection> AppDB;
     // "computer(client address)" of the open connection; empty while closed.

@@ -255,8 +255,18 @@ void TArea::PaintAsRoot(TMapCanvas& canvas, const QRect& target) {
             canvas.TextRect(FScreenRect.ToQRect(), FScreenRect.Left, FScreenRect.Top, FTitle);
     }
 
+    // Only what can be seen is painted, so a zoomed-in map costs no more
+    // than a whole one; the others are still placed for hit testing.
+    const QRect visible = canvas.VisibleRect();
     for (const auto& child : FChildren)
-        child->PaintInParent(canvas);
+        if (visible.isEmpty() || !child->PlaceOutside(visible))
+            child->PaintInParent(canvas);
+}
+
+bool TArea::PlaceOutside(const QRect& visible) {
+    PlaceInParent();
+    // Pen and outline reach a pixel beyond the rectangle.
+    return !FScreenRect.Normalized().ToQRect().adjusted(-2, -2, 2, 2).intersects(visible);
 }
 
 void TArea::PlaceInParent() {
@@ -400,6 +410,25 @@ QString TArea::DetailText() const {
 // ------------------------------------------------------------- TMachineArea
 
 void TMachineArea::PaintAsRoot(TMapCanvas&, const QRect&) {}
+
+bool TMachineArea::PlaceOutside(const QRect& visible) {
+    if (FRect.Width == 0)
+        return false; // painting places nothing and draws nothing
+    PlaceInParent();
+    // The number runs along the symbol from its marker and may pass its end:
+    // allow a cell per character in the writing direction.
+    const TScreenRect r = FScreenRect.Normalized();
+    const bool tall = std::fabs(FRect.Height) > std::fabs(FRect.Width);
+    const int cell = tall ? r.Width() : r.Height();
+    const int run = cell * int(FTitle.size() + 1);
+    QRect bounds = r.ToQRect();
+    if (tall)
+        bounds = FRect.Height > 0 ? bounds.adjusted(0, 0, 0, run) : bounds.adjusted(0, -run, 0, 0);
+    else
+        bounds = FRect.Width > 0 ? bounds.adjusted(0, 0, run, 0) : bounds.adjusted(-run, 0, 0, 0);
+    // A rotated number stands beside its baseline point: a cell either side.
+    return !bounds.adjusted(-cell - 2, -cell - 2, cell + 2, cell + 2).intersects(visible);
+}
 
 void TMachineArea::PaintInParent(TMapCanvas& canvas) {
     if (FRect.Width == 0)

@@ -71,6 +71,9 @@ public:
     void PaintMap(QPainter* painter, const QRect& target);
     virtual void PaintAsRoot(TMapCanvas& canvas, const QRect& target);
     virtual void PaintInParent(TMapCanvas& canvas);
+    // Places the area inside its painted parent, as painting does, and
+    // answers whether nothing it paints can reach the visible rectangle.
+    virtual bool PlaceOutside(const QRect& visible);
 
     // The statistics text: details per machine for a machine-level area,
     // otherwise the summary, one line per class or (multiLine) indented lines.
@@ -103,6 +106,9 @@ class TMachineArea : public TArea {
 public:
     void PaintAsRoot(TMapCanvas& canvas, const QRect& target) override;
     void PaintInParent(TMapCanvas& canvas) override;
+    bool PlaceOutside(const QRect& visible) override;
 
-    TMStatus* FStatus = nullptr; // not owned; nil when the machine has no status row
+    // Shared with the status list, so a reload of the list never leaves it
+    // dangling; nil when the machine has no status row.
+    std::shared_ptr<TMStatus> FStatus;
 };

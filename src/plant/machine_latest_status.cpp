@@ -73,10 +73,13 @@ void TAllMachinesStatus::ClearGroups() {
 void TAllMachinesStatus::Clear() {
     ClearGroups();
     FItems.clear();
+    FIndex.clear();
 }
 
 void TAllMachinesStatus::Append(std::unique_ptr<TMStatus> status) {
     TMStatus* s = status.get();
+    if (!FIndex.contains(s->MachineNum))
+        FIndex.insert(s->MachineNum, int(FItems.size()));
     FItems.push_back(std::move(status));
     GroupAdd(s);
 }
@@ -133,12 +136,10 @@ void TAllMachinesStatus::Assign(std::vector<std::unique_ptr<TMStatus>> items) {
     FLoaded = true;
 }
 
-TMStatus* TAllMachinesStatus::FindByNum(const QString& machineNum) {
+std::shared_ptr<TMStatus> TAllMachinesStatus::FindByNum(const QString& machineNum) {
     EnsureLoaded();
-    for (const auto& s : FItems)
-        if (s->MachineNum == machineNum)
-            return s.get();
-    return nullptr;
+    const auto it = FIndex.constFind(machineNum);
+    return it == FIndex.constEnd() ? nullptr : FItems[size_t(*it)];
 }
 
 bool TAllMachinesStatus::InGroupLocation(const TMStatus* status) const {

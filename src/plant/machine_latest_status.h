@@ -65,7 +65,8 @@ public:
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
     TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
 
-    // Rereads vwMachineLatestStatus. Pointers to the old TMStatus objects die here.
+    // Rereads vwMachineLatestStatus. Whoever still holds an old status keeps
+    // it (shared), but it is no longer in the list.
     void Load();
     void EnsureLoaded();
     // Takes these statuses as the loaded list, in this order (data that did
@@ -75,8 +76,8 @@ public:
 
     int Count() const { return int(FItems.size()); }
     TMStatus* Items(int index) const { return FItems[size_t(index)].get(); }
-    // Exact, case-sensitive; nil when absent.
-    TMStatus* FindByNum(const QString& machineNum);
+    // Exact, case-sensitive; nil when absent. The first of equal numbers.
+    std::shared_ptr<TMStatus> FindByNum(const QString& machineNum);
 
     // Groups the machines at the location and below it by class; the empty
     // location means every machine.
@@ -97,7 +98,8 @@ private:
     void GroupAdd(TMStatus* status);
     void Append(std::unique_ptr<TMStatus> status);
 
-    std::vector<std::unique_ptr<TMStatus>> FItems;
+    std::vector<std::shared_ptr<TMStatus>> FItems;
+    QHash<QString, int> FIndex; // machine number -> first index into FItems
     bool FLoaded = false;
     QString FGroupLocation;
     std::vector<TGroup> FGroups;

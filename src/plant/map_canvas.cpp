@@ -1,5 +1,7 @@
 #include "plant/map_canvas.h"
 
+#include <QPaintDevice>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
@@ -26,6 +28,16 @@ QStringList SplitLines(const QString& text) {
 TMapCanvas::TMapCanvas(QPainter* painter) : FPainter(painter), FBaseFont(painter->font()), FFont(FBaseFont) {
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+QRect TMapCanvas::VisibleRect() const {
+    // In the painter's own (logical) coordinates, as the map is drawn.
+    QRect r;
+    if (const QPaintDevice* d = FPainter->device())
+        r = FPainter->worldTransform().inverted().mapRect(QRect(0, 0, d->width(), d->height()));
+    if (FPainter->hasClipping())
+        r &= FPainter->clipBoundingRect().toAlignedRect();
+    return r;
 }
 
 void TMapCanvas::SetFontHeight(int height) {

@@ -30,6 +30,9 @@ public:
     explicit TMapCanvas(QPainter* painter);
 
     QPainter* Painter() const { return FPainter; }
+    // The part of the device that painting can change (the exposed part
+    // when the painter clips); what lies outside need not be drawn.
+    QRect VisibleRect() const;
 
     QColor PenColor = Qt::black;
     Qt::PenStyle PenStyle = Qt::SolidLine;

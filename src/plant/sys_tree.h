@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QIcon>
 #include <QList>
 #include <QString>
 
-class QTreeWidget;
-class QTreeWidgetItem;
 class TSQLConnection;
 class TSQLTransaction;
 
-// Item data roles of the tree items LoadTree fills.
-constexpr int NodeIDRole = Qt::UserRole;         // node_id
-constexpr int ImageIndexRole = Qt::UserRole + 1; // node_type, only when images are given
+// One row of a stored tree as a view shows it.
+struct TSysTreeNode {
+    qint32 NodeID = 0;
+    qint32 ParentID = 0; // 0 for a root
+    QString Title;
+    int NodeType = 0;
+};
 
 // One named tree of sys_trees. A concrete tree names itself and its root;
 // the root row is inserted when the tree has none.
@@ -24,9 +25,9 @@ public:
     virtual QString GetRootTitle() const = 0;
     virtual QString GetTreeName() const = 0;
     virtual int GetRootNodeType() const = 0;
-    // Fills the view with the whole tree, every node expanded. With images,
-    // each node shows images[node_type].
-    virtual void LoadTree(QTreeWidget* tv, const QList<QIcon>* images = nullptr);
+    // Every node of the tree, parents before their children (by parent_id,
+    // then ord), as a tree view is filled from them.
+    virtual QList<TSysTreeNode> ReadNodes();
 
     // node_id of the root, inserting the root row when the tree has none.
     qint32 EnsureRoot();
@@ -45,7 +46,3 @@ protected:
     TSQLConnection* FConnection; // not owned
     qint32 FRootID = 0;
 };
-
-// The first item carrying that node id, in display order; nil when none.
-QTreeWidgetItem* FindNodeByID(QTreeWidget* tv, qint32 id);
-qint32 NodeIDOf(const QTreeWidgetItem* node);

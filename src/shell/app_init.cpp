@@ -2,9 +2,9 @@
 
 #include "config/app_cfg.h"
 #include "config/log.h"
+#include "config/module_consts.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
-#include "shell/module_consts.h"
 
 void InitResources() {
     // The pictures live in a static library, which registers nothing by itself.

@@ -1,14 +1,14 @@
 #include "shell/fra_main.h"
 
+#include "config/command_line.h"
 #include "deploy/upgrade.h"
-#include "shell/command_line.h"
 #include "shell/main.h"
-#include "shell/message_box.h"
-#include "shell/speed_button.h"
-#include "users/login_sequence.h"
 #include "views/fra_abs_rh.h"
 #include "views/fra_env_rec.h"
 #include "views/fra_status.h"
+#include "views/login_sequence.h"
+#include "widgets/message_box.h"
+#include "widgets/speed_button.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -199,7 +199,7 @@ void TfrmMain::FuncBtnClick(TSpeedButton* sender) {
                 if (!FCurrentView->SetActiveState(0))
                     return;
             }
-            FCurrentView = cls.GetInstance(this, sender);
+            FCurrentView = cls.GetInstance(FViewArea, sender);
             FCurrentView->SetActiveState(1);
         });
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fra_function_base.h"
+#include "views/fra_function_base.h"
 
 #include <QFrame>
 #include <QList>

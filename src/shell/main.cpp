@@ -1,15 +1,15 @@
 #include "shell/main.h"
 
+#include "config/command_line.h"
 #include "config/format.h"
 #include "config/log.h"
+#include "config/module_consts.h"
 #include "db/DM.h"
-#include "shell/command_line.h"
-#include "shell/form_helpers.h"
 #include "shell/fra_main.h"
-#include "shell/message_box.h"
-#include "shell/module_consts.h"
-#include "users/login_sequence.h"
 #include "users/user_session.h"
+#include "views/login_sequence.h"
+#include "widgets/form_helpers.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,12 +3,13 @@
 #include "config/format.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
+#include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
-#include "shell/message_box.h"
-#include "shell/speed_button.h"
-#include "users/labeled_edit.h"
+#include "widgets/labeled_edit.h"
+#include "widgets/message_box.h"
+#include "widgets/speed_button.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -20,10 +21,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double DefaultTMin = 25.0, DefaultTMax = 35.0;
-constexpr double DefaultRHMin = 60.0, DefaultRHMax = 70.0;
-constexpr double DefaultAbsHMin = 13.8, DefaultAbsHMax = 27.6;
 
 const QString UpdateSQL = QStringLiteral(
     "update machines set j_attr=json_set(j_attr, '$.range', json_object(\"T\", json_object(\"min\", :Tmin, "
@@ -40,26 +37,7 @@ void setAlarmColour(QLabel* label, bool red) {
     label->setAutoFillBackground(red);
 }
 
-double strToFloatDef(const QString& text, double def) {
-    double v;
-    return TryStrToFloat(text, v) ? v : def;
-}
-
-// Round half to even at one decimal.
-double roundTenths(double v) {
-    return std::nearbyint(v * 10) / 10;
-}
-
 } // namespace
-
-bool TryStrToFloat(const QString& text, double& value) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
 
 TdlgEnvThresholds::TdlgEnvThresholds(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgEnvThresholds"));
@@ -154,7 +132,7 @@ void TdlgEnvThresholds::SetMachine(TMachineArea* machine) {
     FMachine = machine;
     LoadThresholds();
     lbMachineNum->setText(Fmt(QStringLiteral("机台号：%s"), FMachine->FTitle));
-    const TMStatus* s = FMachine->FStatus;
+    const TMStatus* s = FMachine->FStatus.get();
     if (!s)
         return; // the value labels keep their captions
     if (s->CommFailure) {
@@ -209,7 +187,7 @@ void TdlgEnvThresholds::LoadThresholds() {
     q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
     q.Open();
     const auto read = [&q](const char* column, double def) {
-        return q.Eof() ? def : strToFloatDef(q.FieldByName(QLatin1String(column)).AsString(), def);
+        return q.Eof() ? def : StrToFloatDef(q.FieldByName(QLatin1String(column)).AsString(), def);
     };
     FTMin = read("Tmin", DefaultTMin);
     FTMax = read("Tmax", DefaultTMax);
@@ -238,8 +216,8 @@ void TdlgEnvThresholds::ThresholdsChanged() {
     TryStrToFloat(leTRangeMax->text().trimmed(), FTMax);
     TryStrToFloat(leRHMin->text().trimmed(), FRHMin);
     TryStrToFloat(leRHMax->text().trimmed(), FRHMax);
-    FAbsHMin = roundTenths(RHToAbsH(FTMin, FRHMin));
-    FAbsHMax = roundTenths(RHToAbsH(FTMax, FRHMax));
+    FAbsHMin = RoundTenths(RHToAbsH(FTMin, FRHMin));
+    FAbsHMax = RoundTenths(RHToAbsH(FTMax, FRHMax));
     showAbsHRange(FAbsHMin, FAbsHMax);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plant/env_thresholds.h"
+
 #include <QDialog>
 
 class QFrame;
@@ -64,7 +66,3 @@ private:
     QPushButton* btnSetAllMachines;
     QPushButton* btnClose;
 };
-
-// The number in a text as the thresholds are typed and stored ("25", "25.5",
-// "-3e1"); false for anything else, infinities included.
-bool TryStrToFloat(const QString& text, double& value);

@@ -9,7 +9,7 @@ TfraFunctionBase* g_instance = nullptr;
 
 const TFunctionViewClass TfraAbsRH::ViewClass = {&TfraAbsRH::staticMetaObject, &TfraAbsRH::GetInstance};
 
-TfraAbsRH::TfraAbsRH(TfrmMain* main, TSpeedButton* button) : TfraFunctionBase(main, button) {
+TfraAbsRH::TfraAbsRH(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
     setObjectName(QStringLiteral("fraAbsRH"));
     auto* layout = new QVBoxLayout(this);
     auto* placeholder = new QLabel(QStringLiteral("绝对湿度表"), this);
@@ -22,6 +22,6 @@ TfraAbsRH::~TfraAbsRH() {
         g_instance = nullptr;
 }
 
-TfraFunctionBase* TfraAbsRH::GetInstance(TfrmMain* main, TSpeedButton* button) {
-    return GetViewInstance<TfraAbsRH>(g_instance, main, button);
+TfraFunctionBase* TfraAbsRH::GetInstance(QWidget* viewArea, TSpeedButton* button) {
+    return GetViewInstance<TfraAbsRH>(g_instance, viewArea, button);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "shell/fra_function_base.h"
+#include "views/fra_function_base.h"
 
 // The "绝对湿度表" function view.
 class TfraAbsRH : public TfraFunctionBase {
     Q_OBJECT
 public:
-    TfraAbsRH(TfrmMain* main, TSpeedButton* button);
+    TfraAbsRH(QWidget* viewArea, TSpeedButton* button);
     ~TfraAbsRH() override;
 
-    static TfraFunctionBase* GetInstance(TfrmMain* main, TSpeedButton* button);
+    static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
     static const TFunctionViewClass ViewClass;
 };

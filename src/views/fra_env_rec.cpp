@@ -9,7 +9,7 @@ TfraFunctionBase* g_instance = nullptr;
 
 const TFunctionViewClass TfraEnvRec::ViewClass = {&TfraEnvRec::staticMetaObject, &TfraEnvRec::GetInstance};
 
-TfraEnvRec::TfraEnvRec(TfrmMain* main, TSpeedButton* button) : TfraFunctionBase(main, button) {
+TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
     setObjectName(QStringLiteral("fraEnvRec"));
     auto* layout = new QVBoxLayout(this);
     auto* placeholder = new QLabel(QStringLiteral("温湿度记录"), this);
@@ -22,6 +22,6 @@ TfraEnvRec::~TfraEnvRec() {
         g_instance = nullptr;
 }
 
-TfraFunctionBase* TfraEnvRec::GetInstance(TfrmMain* main, TSpeedButton* button) {
-    return GetViewInstance<TfraEnvRec>(g_instance, main, button);
+TfraFunctionBase* TfraEnvRec::GetInstance(QWidget* viewArea, TSpeedButton* button) {
+    return GetViewInstance<TfraEnvRec>(g_instance, viewArea, button);
 }

@@ -5,11 +5,12 @@
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
-#include "shell/form_helpers.h"
-#include "shell/message_box.h"
-#include "shell/speed_button.h"
 #include "views/dlg_env_thresholds.h"
-#include "views/scroll_box.h"
+#include "widgets/form_helpers.h"
+#include "widgets/message_box.h"
+#include "widgets/scroll_box.h"
+#include "widgets/speed_button.h"
+#include "widgets/sys_tree_view.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -59,7 +60,7 @@ QString valueOrNone(double v, const char* fmt) {
 
 const TFunctionViewClass TfraStatus::ViewClass = {&TfraStatus::staticMetaObject, &TfraStatus::GetInstance};
 
-TfraStatus::TfraStatus(TfrmMain* main, TSpeedButton* button) : TfraFunctionBase(main, button) {
+TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
     setObjectName(QStringLiteral("fraStatus"));
     QFont f = font();
     f.setPixelSize(16);
@@ -181,9 +182,10 @@ TfraStatus::TfraStatus(TfrmMain* main, TSpeedButton* button) : TfraFunctionBase(
         return scbMouseWheel(sender, shift, delta, pos);
     };
     scb->OnMouseWheel = pb->OnMouseWheel;
+    scb->viewport()->installEventFilter(this);
 
     FLayout = std::make_unique<TFacoriesLayout>(fmDM->AppDB.get());
-    FLayout->LoadTree(tvLayouts);
+    LoadTree(*FLayout, tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
     showRefreshTime();
@@ -194,8 +196,8 @@ TfraStatus::~TfraStatus() {
         g_instance = nullptr;
 }
 
-TfraFunctionBase* TfraStatus::GetInstance(TfrmMain* main, TSpeedButton* button) {
-    return GetViewInstance<TfraStatus>(g_instance, main, button);
+TfraFunctionBase* TfraStatus::GetInstance(QWidget* viewArea, TSpeedButton* button) {
+    return GetViewInstance<TfraStatus>(g_instance, viewArea, button);
 }
 
 void TfraStatus::showRefreshTime() {
@@ -208,7 +210,7 @@ void TfraStatus::reportError(const std::exception& e) {
 }
 
 void TfraStatus::Activated() {
-    FZoom = 0;
+    requestFit();
     if (tvLayouts->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = tvLayouts->topLevelItem(0);
         if (first->childCount() > 0) {
@@ -223,57 +225,88 @@ void TfraStatus::Activated() {
 
 void TfraStatus::tvLayoutsSelectionChanged() {
     FArea.reset();
-    FZoom = 0;
+    requestFit();
     pb->update();
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
-    if (selected.isEmpty() || nodeLevel(selected.first()) == 0)
-        return;
-    try {
-        auto area = std::make_unique<TArea>();
-        area->Load(NodeIDOf(selected.first()));
-        FArea = std::move(area);
-    } catch (const std::exception& e) {
-        reportError(e);
+    if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
+        try {
+            auto area = std::make_unique<TArea>();
+            area->Load(NodeIDOf(selected.first()));
+            FArea = std::move(area);
+        } catch (const std::exception& e) {
+            showStats();
+            reportError(e);
+            return;
+        }
     }
+    showStats();
+}
+
+void TfraStatus::requestFit() {
+    FZoom = 0;
+    if (FFitPending)
+        return;
+    // After the events already queued, so the view's layout has settled.
+    FFitPending = true;
+    QMetaObject::invokeMethod(this, &TfraStatus::fitMap, Qt::QueuedConnection);
+}
+
+void TfraStatus::fitMap() {
+    FFitPending = false;
+    if (FZoom != 0)
+        return;
+    // Hide the bars first, so the client size measured is the whole box.
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+        scb->SetRange(o, 0);
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        const int client = o == Qt::Horizontal ? scb->ClientWidth() : scb->ClientHeight();
+        scb->SetRange(o, client);
+        scb->SetPage(o, client);
+        scb->SetPosition(o, 0);
+    }
+    scb->MoveControl(0, 0);
+    pb->resize(scb->ClientWidth(), scb->ClientHeight());
+    FZoom = 1.0;
+    FFitted = true;
+    pb->update();
+}
+
+bool TfraStatus::eventFilter(QObject* watched, QEvent* event) {
+    // A map still fitted to the box stays fitted when the box changes size
+    // (the window is laid out, resized or maximised).
+    if (watched == scb->viewport() && event->type() == QEvent::Resize && FFitted && FZoom == 1.0) {
+        FZoom = 0;
+        fitMap();
+    }
+    return TfraFunctionBase::eventFilter(watched, event);
+}
+
+void TfraStatus::showStats() {
+    if (!FArea) {
+        pnStatsTitle->setText(QStringLiteral("机台统计"));
+        lbStatus->clear();
+        return;
+    }
+    pnStatsTitle->setText(Fmt(QStringLiteral("%s机台统计"), FArea->FTitle));
+    QString text;
+    FArea->StatusText(text, true);
+    lbStatus->setText(labelText(text));
 }
 
 void TfraStatus::pbPaint(QPainter& painter) {
+    if (FZoom == 0 || !FArea)
+        return; // the map is fitted to the box before it is drawn
     THourglass hourglass;
     try {
-        if (FZoom == 0) {
-            // Fit pass: size the paint box to the scroll box; the next pass draws.
-            for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
-                const int client = o == Qt::Horizontal ? scb->ClientWidth() : scb->ClientHeight();
-                scb->SetRange(o, client);
-                scb->SetPage(o, client);
-                scb->SetPosition(o, 0);
-            }
-            scb->MoveControl(0, 0);
-            pb->resize(scb->ClientWidth(), scb->ClientHeight());
-            FZoom = 1.0;
-            QMetaObject::invokeMethod(pb, qOverload<>(&QWidget::update), Qt::QueuedConnection);
-            return;
-        }
         TMapCanvas canvas(&painter);
         canvas.BrushClear = false;
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        const QRect target(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5));
-        if (!FArea) {
-            pnStatsTitle->setText(QStringLiteral("机台统计"));
-            lbStatus->clear();
-            return;
-        }
-        pnStatsTitle->setText(Fmt(QStringLiteral("%s机台统计"), FArea->FTitle));
-        FArea->PaintMap(canvas, target);
-        QString text;
-        FArea->StatusText(text, true);
-        lbStatus->setText(labelText(text));
+        FArea->PaintMap(canvas, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
-        const auto* ex = dynamic_cast<const Exception*>(&e);
-        const QString message = ex ? ex->Message() : QString::fromUtf8(e.what());
+        const QString message = ExceptionText(e);
         QMetaObject::invokeMethod(
             this, [this, message] { MessageBox::ShowError(message, this); }, Qt::QueuedConnection);
     }
@@ -286,8 +319,12 @@ void TfraStatus::sbtRefreshClick() {
             FArea->Reload();
         }
     } catch (const std::exception& e) {
+        showStats();
         reportError(e);
+        pb->update();
+        return;
     }
+    showStats();
     pb->update();
 }
 
@@ -321,6 +358,7 @@ bool TfraStatus::scbMouseWheel(QWidget* sender, Qt::KeyboardModifiers shift, int
     if (!FArea) {
         FZoom = 1.0;
     } else {
+        FFitted = false;
         FZoom *= wheelDelta > 0 ? 1.25 : 0.75;
         if (FZoom > 4.0)
             FZoom = 4.0;
@@ -369,7 +407,7 @@ QString TfraStatus::pbShowHint(const QPoint& point) const {
     const auto* machine = dynamic_cast<const TMachineArea*>(FArea->FindChildAt(point));
     if (!machine || !machine->FStatus)
         return QString();
-    const TMStatus* s = machine->FStatus;
+    const TMStatus* s = machine->FStatus.get();
     QString text = Fmt(QStringLiteral("机台号：%s"), machine->FTitle);
     if (s->CommFailure)
         text += Fmt(QStringLiteral("\r\n报警：%s"), QStringLiteral("通信故障"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/fra_function_base.h"
+#include "views/fra_function_base.h"
 
 #include <memory>
 
@@ -18,10 +18,10 @@ class TScrollBox;
 class TfraStatus : public TfraFunctionBase {
     Q_OBJECT
 public:
-    TfraStatus(TfrmMain* main, TSpeedButton* button);
+    TfraStatus(QWidget* viewArea, TSpeedButton* button);
     ~TfraStatus() override;
 
-    static TfraFunctionBase* GetInstance(TfrmMain* main, TSpeedButton* button);
+    static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
     static const TFunctionViewClass ViewClass;
 
     void Activated() override;
@@ -43,6 +43,12 @@ public:
 
 private:
     void showRefreshTime();
+    // The statistics of the shown area; run whenever the area or its data changes.
+    void showStats();
+    // Fits the map to the box again (zoom 1) once the layout has settled.
+    void requestFit();
+    void fitMap();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reportError(const std::exception& e);
 
     QFrame* Panel2;
@@ -60,4 +66,6 @@ private:
     std::unique_ptr<TFacoriesLayout> FLayout;
     std::unique_ptr<TArea> FArea;
     double FZoom = 0;
+    bool FFitPending = false;
+    bool FFitted = false; // zoom 1 as fitted, not zoomed by the user since
 };

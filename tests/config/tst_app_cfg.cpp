@@ -1,6 +1,6 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
-#include "shell/module_consts.h"
+#include "config/module_consts.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +156,8 @@ private slots:
         QCOMPARE(p.User, user);
         QCOMPARE(p.Password, password);
         // A refused password is said in the log, without the value itself.
-        const bool refused = QString::fromUtf8(content).contains(QStringLiteral("APPDB.PASSWORD")) && password.isEmpty();
+        const bool refused =
+            QString::fromUtf8(content).contains(QStringLiteral("APPDB.PASSWORD")) && password.isEmpty();
         QFile log(LogFileName());
         const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         QCOMPARE(logText.contains(QStringLiteral(" Error] APPDB.PASSWORD 的编码无效，已拒绝使用")), refused);

@@ -1,5 +1,5 @@
 #include "config/log.h"
-#include "platform/platform.h"
+#include "platform/program_paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
+#include "config/module_consts.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
-#include "shell/message_box.h"
-#include "shell/module_consts.h"
 #include "support/test_db.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -39,10 +39,20 @@ struct MapFixture {
         m->FTitle = num;
         m->FLocation = Root.FLocation;
         m->FRect = r;
-        m->FStatus = status;
+        m->FStatus = status ? AllMachinesStatus().FindByNum(status->MachineNum) : nullptr;
         TMachineArea* raw = m.get();
         Root.FChildren.push_back(std::move(m));
         return raw;
+    }
+    // Only the viewport part of a w x h map, as a scrolled view paints it.
+    QImage PaintViewport(int w, int h, const QRect& viewport) {
+        QImage img(viewport.size(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.translate(-viewport.topLeft());
+        p.setClipRect(viewport);
+        Root.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        return img;
     }
     QImage Paint(int w, int h) {
         QImage img(w, h, QImage::Format_RGB32);
@@ -299,6 +309,46 @@ private slots:
     }
 
     // The machine symbols: alarm fill, status dot, sensor box with tick or cross.
+    // A zoomed map painted through a viewport skips what lies outside it,
+    // yet every pixel inside equals the whole painting, numbers that run
+    // in from a symbol outside the viewport included.
+    void viewportPaintsSamePixels_data() {
+        QTest::addColumn<QRect>("viewport");
+        QTest::newRow("top left") << QRect(0, 0, 300, 200);
+        QTest::newRow("middle") << QRect(350, 180, 400, 300);
+        QTest::newRow("cuts numbers") << QRect(260, 60, 90, 500);
+        QTest::newRow("bottom right") << QRect(1000, 600, 200, 200);
+        QTest::newRow("outside") << QRect(2000, 2000, 50, 50);
+    }
+    void viewportPaintsSamePixels() {
+        QFETCH(QRect, viewport);
+        std::vector<std::unique_ptr<TMStatus>> list;
+        MapFixture map(300, 200);
+        for (int i = 0; i < 24; ++i) {
+            const QString num = QStringLiteral("VP-%1").arg(i, 2, 10, QLatin1Char('0'));
+            list.push_back(status(num, i % 3 != 0, 20.0 + i, 65, i % 4 == 0 ? 1 : 0, i % 5 == 0));
+            const double top = 10 + (i / 6) * 45, left = 10 + (i % 6) * 48;
+            // Upright ones, reversed ones and long numbers on short symbols.
+            if (i % 6 == 5)
+                map.Add(num, {top + (i % 2 ? 40 : 0), left, 10, i % 2 ? -40.0 : 40.0}, nullptr);
+            else
+                map.Add(num, {top, left + (i % 2 ? 40 : 0), i % 2 ? -40.0 : 40.0, 12}, nullptr);
+        }
+        AllMachinesStatus().Assign(std::move(list));
+        for (auto& c : map.Root.FChildren)
+            static_cast<TMachineArea*>(c.get())->FStatus = AllMachinesStatus().FindByNum(c->FTitle);
+        const QImage whole = map.Paint(1210, 810);
+        const QImage part = map.PaintViewport(1210, 810, viewport);
+        const QRect inside = viewport & whole.rect();
+        if (inside.isEmpty()) {
+            QImage black(viewport.size(), QImage::Format_RGB32);
+            black.fill(Qt::black);
+            QCOMPARE(part, black);
+        } else {
+            QCOMPARE(part.copy(QRect(QPoint(0, 0), inside.size())), whole.copy(inside));
+        }
+    }
+
     void machineSymbols() {
         std::vector<std::unique_ptr<TMStatus>> list;
         list.push_back(status("HOT", true, 36, 65, 1, false));

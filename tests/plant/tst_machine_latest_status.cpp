@@ -218,7 +218,7 @@ private slots:
             QVERIFY2(F.SetUp(QStringLiteral("merolan_t_mstatus")), qPrintable(F.Error));
         TAllMachinesStatus all;
         QVERIFY(!all.Loaded());
-        TMStatus* s = all.FindByNum(num); // loads first
+        TMStatus* s = all.FindByNum(num).get(); // loads first
         QVERIFY(all.Loaded());
         QCOMPARE(all.Count(), 14);
         QVERIFY(s);

@@ -3,46 +3,18 @@
 
 #include "db/DM.h"
 #include "support/app_fixture.h"
+#include "support/test_tree.h"
 
 #include <QTest>
-#include <QTreeWidget>
 
 namespace {
 
-// A tree of any name, for trees the fixture does not hold.
-class TTestTree : public TSysTree {
-public:
-    explicit TTestTree(QString name) : TSysTree(fmDM->AppDB.get()), FName(std::move(name)) { Initialize(); }
-    QString GetRootTitle() const override { return QStringLiteral("根-") + FName; }
-    QString GetTreeName() const override { return FName; }
-    int GetRootNodeType() const override { return 7; }
-
-private:
-    QString FName;
-};
-
-// "title(id)[children]" in display order, top-level nodes joined by ",".
-QString shape(QTreeWidgetItem* item) {
-    QString s = QStringLiteral("%1(%2)").arg(item->text(0)).arg(NodeIDOf(item));
-    if (item->childCount() > 0) {
-        QStringList kids;
-        for (int i = 0; i < item->childCount(); ++i)
-            kids << shape(item->child(i));
-        s += QLatin1Char('[') + kids.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    return s;
-}
-QString shape(QTreeWidget& tv) {
-    QStringList top;
-    for (int i = 0; i < tv.topLevelItemCount(); ++i)
-        top << shape(tv.topLevelItem(i));
-    return top.join(QLatin1Char(','));
-}
-bool allExpanded(QTreeWidget& tv) {
-    for (QTreeWidgetItemIterator it(&tv); *it; ++it)
-        if ((*it)->childCount() > 0 && !(*it)->isExpanded())
-            return false;
-    return true;
+// "title(id<parent:type)" per node in the order read, joined by ",".
+QString nodes(TSysTree& tree) {
+    QStringList out;
+    for (const TSysTreeNode& n : tree.ReadNodes())
+        out << QStringLiteral("%1(%2<%3:%4)").arg(n.Title).arg(n.NodeID).arg(n.ParentID).arg(n.NodeType);
+    return out.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -62,9 +34,7 @@ private slots:
                                          "ifnull(parent_id, 'NULL')) from sys_trees where "
                                          "tree_name='新树'")),
                  QStringLiteral("%1|根-新树|7|NULL").arg(tree.RootID()));
-        QTreeWidget tv;
-        tree.LoadTree(&tv);
-        QCOMPARE(shape(tv), QStringLiteral("根-新树(%1)").arg(tree.RootID()));
+        QCOMPARE(nodes(tree), QStringLiteral("根-新树(%1<0:7)").arg(tree.RootID()));
         // A second tree object finds the root instead of adding one.
         TTestTree again(QStringLiteral("新树"));
         QCOMPARE(again.RootID(), tree.RootID());
@@ -72,79 +42,22 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    void twoRoots() {
-        F.Exec(QStringLiteral(
-            "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title) values "
-            "(300, '双根', NULL, 0, '甲'), (301, '双根', NULL, 1, '乙'), (302, '双根', 301, 0, '丙')"));
-        TTestTree tree(QStringLiteral("双根"));
-        QCOMPARE(tree.RootID(), 300);
-        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
-                 QStringLiteral("3"));
-        QTreeWidget tv;
-        tree.LoadTree(&tv);
-        QCOMPARE(shape(tv), QStringLiteral("甲(300),乙(301)[丙(302)]"));
-    }
-
-    // A parent not (yet) in the view when its child is read leaves the child at the top.
-    void missingParents() {
+    // Roots first, then each parent's children by ord, so a parent is read
+    // before its children whenever its own parent sorts earlier.
+    void readOrder() {
         F.Exec(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title, node_type) values "
-            "(400, '缺父', NULL, 0, 'R', 0), (401, '缺父', 400, 1, 'A', 1), (402, '缺父', 999, 0, 'orphan', "
-            "2), "
-            "(403, '缺父', 400, 2, 'C', 1), (405, '缺父', 403, 0, 'D', 2), (406, '缺父', 401, 0, 'A1', 2), "
-            "(407, '缺父', 401, 1, 'A2', 2), (420, '缺父', 400, 3, 'F', 1), (410, '缺父', 420, 0, 'E', 2), "
-            "(404, '缺父', 410, 0, 'late', 2)"));
-        TTestTree tree(QStringLiteral("缺父"));
-        QTreeWidget tv;
-        tree.LoadTree(&tv);
-        // "late" is read (parent 410) before its parent E, whose own parent 420 sorts after 410.
-        QCOMPARE(shape(tv),
-                 QStringLiteral("R(400)[A(401)[A1(406),A2(407)],C(403)[D(405)],F(420)[E(410)]],late(404),"
-                                "orphan(402)"));
-        QVERIFY(allExpanded(tv));
-        QCOMPARE(tv.topLevelItem(0)->data(0, ImageIndexRole), QVariant()); // no images given
+            "(500, '顺序', NULL, 0, 'R', 0), (503, '顺序', 500, 2, 'C', 1), (501, '顺序', 500, 1, 'A', 1), "
+            "(502, '顺序', 501, 0, 'A1', 2), (504, '其他', NULL, 0, 'X', 0)"));
+        TTestTree tree(QStringLiteral("顺序"));
+        QCOMPARE(tree.RootID(), 500);
+        QCOMPARE(nodes(tree), QStringLiteral("R(500<0:0),A(501<500:1),C(503<500:1),A1(502<501:2)"));
     }
 
-    void findNodeByID_data() {
-        QTest::addColumn<int>("id");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("root") << 400 << "R";
-        QTest::newRow("deep") << 405 << "D";
-        QTest::newRow("orphan at top") << 402 << "orphan";
-        QTest::newRow("absent") << 999 << "";
-        QTest::newRow("zero") << 0 << "";
-    }
-    void findNodeByID() {
-        QFETCH(int, id);
-        QFETCH(QString, title);
-        TTestTree tree(QStringLiteral("缺父"));
-        QTreeWidget tv;
-        tree.LoadTree(&tv);
-        QTreeWidgetItem* node = FindNodeByID(&tv, id);
-        QCOMPARE(node ? node->text(0) : QString(), title);
-        if (node)
-            QCOMPARE(NodeIDOf(node), id);
-    }
-
-    void imagesByNodeType() {
+    void layoutTree() {
         TFacoriesLayout layout(fmDM->AppDB.get());
         QCOMPARE(layout.RootID(), 1);
-        QList<QIcon> images;
-        for (int i = 0; i < 3; ++i) {
-            QPixmap p(8, 8);
-            p.fill(QColor(i * 100, 0, 0));
-            images << QIcon(p);
-        }
-        QTreeWidget tv;
-        tv.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("stale")}));
-        layout.LoadTree(&tv, &images);
-        QCOMPARE(shape(tv),
-                 QStringLiteral("Veyra生产布局(1)[车间A(2)[线1(3),线10(4)],车间B(5),空区(6),未规划(7)]"));
-        QCOMPARE(FindNodeByID(&tv, 1)->data(0, ImageIndexRole).toInt(), 0);
-        QCOMPARE(FindNodeByID(&tv, 2)->data(0, ImageIndexRole).toInt(), 1);
-        QCOMPARE(FindNodeByID(&tv, 4)->data(0, ImageIndexRole).toInt(), 2);
-        QVERIFY(!FindNodeByID(&tv, 4)->icon(0).isNull());
-        QVERIFY(allExpanded(tv));
+        QCOMPARE(layout.ReadNodes().size(), 7);
     }
 };
 

@@ -1,13 +1,13 @@
 #include "config/app_cfg.h"
+#include "config/command_line.h"
 #include "config/log.h"
+#include "config/module_consts.h"
 #include "db/DM.h"
-#include "shell/command_line.h"
 #include "shell/main.h"
-#include "shell/message_box.h"
-#include "shell/module_consts.h"
-#include "support/app_fixture.h"
 #include "support/dialog_script.h"
+#include "support/gui_fixture.h"
 #include "users/user_session.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,7 +35,7 @@ void cancel(QWidget* d) {
 
 class tst_main_window : public QObject {
     Q_OBJECT
-    AppFixture F;
+    GuiAppFixture F;
 
     void configure(quint16 port) {
         delete GlobalConfig;

@@ -1,10 +1,10 @@
-#include "shell/fra_function_base.h"
 #include "shell/fra_main.h"
-#include "shell/speed_button.h"
-#include "support/app_fixture.h"
+#include "support/gui_fixture.h"
 #include "views/fra_abs_rh.h"
 #include "views/fra_env_rec.h"
+#include "views/fra_function_base.h"
 #include "views/fra_status.h"
+#include "widgets/speed_button.h"
 
 #include <QTest>
 
@@ -22,7 +22,7 @@ public:
 
 class tst_module_frame : public QObject {
     Q_OBJECT
-    AppFixture F;
+    GuiAppFixture F;
     std::unique_ptr<QWidget> FWindow;
 
     TSpeedButton* button(QWidget* frame, const char* name) {

@@ -2,16 +2,14 @@
 
 #include "config/app_cfg.h"
 #include "config/log.h"
+#include "config/module_consts.h"
 #include "db/DM.h"
-#include "shell/app_init.h"
-#include "shell/module_consts.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     if (!Server.Available()) {
         Error = QStringLiteral("MEROLAN_TEST_DB_PORT is not set: run the tests through ctest");
         return false;
     }
-    InitResources();
     Database = database;
     FLoadFixture = loadFixture;
     FHome = std::make_unique<QTemporaryDir>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/message_box.h"
+#include "config/user_messages.h"
 #include "support/test_db.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
-#include "support/app_fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ const QString TestMachine = QStringLiteral("T-NUM");
 
 class tst_dlg_env_thresholds : public QObject {
     Q_OBJECT
-    AppFixture F;
+    GuiAppFixture F;
     std::unique_ptr<TMachineArea> FMachine;
 
     void setAttr(const QString& num, const QString& json) {

@@ -5,8 +5,9 @@
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
 #include "shell/fra_main.h"
-#include "support/app_fixture.h"
 #include "support/dialog_script.h"
+#include "widgets/sys_tree_view.h"
+#include "support/gui_fixture.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -21,7 +22,7 @@
 
 class tst_fra_status : public QObject {
     Q_OBJECT
-    AppFixture F;
+    GuiAppFixture F;
     std::unique_ptr<QWidget> FWindow;
     TfrmMain* FFrame = nullptr;
     TfraStatus* FView = nullptr;
@@ -36,9 +37,9 @@ class tst_fra_status : public QObject {
     QAbstractScrollArea* scb() { return child<QAbstractScrollArea>("scb"); }
     QTreeWidget* tree() { return child<QTreeWidget>("tvLayouts"); }
 
-    // The two painting passes: fit, then draw.
+    // The map is fitted to the box once queued events have run, then drawn.
     void paintTwice() {
-        pb()->grab();
+        QCoreApplication::processEvents();
         pb()->grab();
     }
     void select(int nodeID) {
@@ -79,7 +80,7 @@ private slots:
     }
     void cleanup() { FWindow.reset(); }
 
-    // The first area under the layout root, shown on a second painting: the first only fits the map.
+    // The first area under the layout root, fitted to the box and then drawn.
     void opensOnFirstArea() {
         QCOMPARE(NodeIDOf(tree()->currentItem()), 2);
         QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("Veyra生产布局"));
@@ -88,10 +89,8 @@ private slots:
         FView->Activated();
         QCOMPARE(NodeIDOf(tree()->currentItem()), 2);
         QCOMPARE(FView->Zoom(), 0.0);
-        pb()->grab();
-        QCOMPARE(FView->Zoom(), 1.0);
+        QTRY_COMPARE(FView->Zoom(), 1.0);
         QCOMPARE(pb()->geometry(), QRect(QPoint(0, 0), scb()->viewport()->size()));
-        QCOMPARE(FView->Area()->FScale, 0.0); // nothing drawn yet
         pb()->grab();
         QVERIFY(FView->Area()->FScale > 0);
         QCOMPARE(child<QLabel>("pnStatsTitle")->text(), QStringLiteral("车间A机台统计"));
@@ -231,7 +230,7 @@ private slots:
 
     void clickMachineThenClose() {
         select(3);
-        const TMStatus* before = AllMachinesStatus().FindByNum(QStringLiteral("A1-01"));
+        const TMStatus* before = AllMachinesStatus().FindByNum(QStringLiteral("A1-01")).get();
         DialogScript script;
         QString shown;
         script.On(QStringLiteral("dlgEnvThresholds"), [&](QWidget* dlg) {
@@ -241,7 +240,7 @@ private slots:
         QTest::mouseClick(pb(), Qt::LeftButton, {}, centreOf(QStringLiteral("A1-01")));
         QVERIFY(script.Done());
         QCOMPARE(shown, QStringLiteral("机台号：A1-01"));
-        QCOMPARE(AllMachinesStatus().FindByNum(QStringLiteral("A1-01")), before); // not reloaded
+        QCOMPARE(AllMachinesStatus().FindByNum(QStringLiteral("A1-01")).get(), before); // not reloaded
     }
 
     // Saved thresholds take effect on the map at once; the zoom stays.

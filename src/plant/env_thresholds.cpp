@@ -1,0 +1,23 @@
+#include "plant/env_thresholds.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+bool TryStrToFloat(const QString& text, double& value) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloatDef(const QString& text, double def) {
+    double v;
+    return TryStrToFloat(text, v) ? v : def;
+}
+
+double RoundTenths(double v) {
+    return std::nearbyint(v * 10) / 10;
+}

@@ -1,0 +1,43 @@
+#include "config/module_consts.h"
+#include "config/user_messages.h"
+#include "deploy/upgrade.h"
+#include "shell/app_init.h"
+#include "shell/main.h"
+#include "widgets/fonts.h"
+#include "widgets/gui_hooks.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    // The application object comes first: Qt needs it before any window,
+    // and a failing start-up still has to show its error.
+    QApplication app(argc, argv);
+    InstallGuiHooks();
+    InitResources();
+    try {
+        InitModule();
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return 1;
+    }
+    QApplication::setApplicationDisplayName(ModuleTitle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
+    InstallFontSubstitutions();
+
+    int rc = 0;
+    try {
+        if (!HandleUpgradeOptions()) {
+            auto fmMain = std::make_unique<TfmMain>();
+            fmMain->show();
+            rc = app.exec();
+        }
+    } catch (const std::exception& e) {
+        ShowException(e);
+        rc = 1;
+    }
+    FinalizeModule();
+    return rc;
+}

@@ -1,0 +1,242 @@
+#include "views/dlg_user_login.h"
+
+#include "config/app_cfg.h"
+#include "db/DM.h"
+#include "users/org_employees.h"
+#include "users/user_session.h"
+#include "users/win_rawinput.h"
+#include "widgets/form_helpers.h"
+#include "widgets/labeled_edit.h"
+#include "widgets/message_box.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+const QColor TdlgUserLogin::PromptRed(255, 0, 0);
+const QColor TdlgUserLogin::PromptGreen(0, 128, 0);
+const QColor TdlgUserLogin::PromptBlue(0, 0, 255);
+
+namespace {
+const QString LastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");
+const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码");
+} // namespace
+
+TdlgUserLogin::TdlgUserLogin(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("dlgUserLogin"));
+    setWindowTitle(QStringLiteral("登录"));
+    setFixedSize(406, 318);
+    setWindowOpacity(235.0 / 255.0);
+    QFont f(QStringLiteral("微软雅黑 Light"));
+    f.setPixelSize(21);
+    setFont(f);
+
+    leLoginID = new TLabeledEdit(this, "leLoginID", QStringLiteral("登录名"), QRect(88, 24, 288, 36), 72, 28);
+    leUserName = new TLabeledEdit(this, "leUserName", QStringLiteral("姓名"), QRect(88, 72, 288, 36), 72, 28);
+    leCardID = new TLabeledEdit(this, "leCardID", QStringLiteral("卡号"), QRect(88, 120, 288, 36), 72, 28);
+    lePasswd = new TLabeledEdit(this, "lePasswd", QStringLiteral("密码"), QRect(88, 168, 288, 36), 72, 28);
+    for (TLabeledEdit* e : {leUserName, leCardID}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, palette().color(QPalette::Window)); // the parent's colour
+        e->setPalette(p);
+    }
+    lePasswd->SetPasswordMask(true);
+    setTabOrder(leLoginID, lePasswd);
+
+    lbPrompt = new QLabel(ReadyPrompt, this);
+    lbPrompt->setObjectName(QStringLiteral("lbPrompt"));
+    lbPrompt->setGeometry(88, 216, 240, 19);
+    QFont pf(QStringLiteral("楷体"));
+    pf.setPixelSize(19);
+    lbPrompt->setFont(pf);
+    lbPrompt->setMinimumWidth(240);
+    lbPrompt->adjustSize();
+    lbPrompt->hide();
+
+    bbtOK = MakeOKButton(this, QRect(55, 256, 104, 40));
+    bbtCancel = MakeCancelButton(this, QRect(247, 256, 104, 40));
+
+    connect(leLoginID, &QLineEdit::editingFinished, this, &TdlgUserLogin::leLoginIDEditingDone);
+    connect(bbtOK, &QPushButton::clicked, this, &TdlgUserLogin::bbtOKClick);
+
+    // FormCreate
+    RawInput = std::make_unique<TRawInputKeyboard>(GlobalConfig->GetCardReaderName(),
+                                                   [this](const QString& cardNo) { CardNumberRead(cardNo); });
+    FEmployee = std::make_unique<TOrgEmployee>(fmDM->AppDB.get());
+
+    CentreOnDesktop(this);
+}
+
+TdlgUserLogin::~TdlgUserLogin() {
+    RawInput.reset();
+    FEmployee.reset();
+}
+
+void TdlgUserLogin::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    RunGuarded(this, [this] { FormShow(); });
+}
+
+void TdlgUserLogin::FormShow() {
+    lePasswd->SetPasswordMask(true);
+    if (leLoginID->text().isEmpty()) {
+        LoadLastLoginID();
+    } else {
+        leLoginID->setFocus();
+        ShowPrompt(ReadyPrompt, PromptGreen);
+    }
+}
+
+void TdlgUserLogin::ShowPrompt(const QString& text, const QColor& colour) {
+    QPalette p = lbPrompt->palette();
+    p.setColor(QPalette::WindowText, colour);
+    lbPrompt->setPalette(p);
+    lbPrompt->setText(text);
+    lbPrompt->adjustSize();
+    lbPrompt->show();
+    if (isVisible())
+        lbPrompt->repaint(); // the checks that follow block the event loop
+}
+
+void TdlgUserLogin::LoadLastLoginID() {
+    const QString id = GlobalConfig->GetValue(LastLoginKey);
+    if (!id.isEmpty() && FEmployee->LoadByLoginID(id)) {
+        leLoginID->setText(FEmployee->login_id);
+        leUserName->setText(FEmployee->emp_name);
+        leCardID->clear();
+        lePasswd->setFocus();
+    } else {
+        leLoginID->clear();
+        leUserName->clear();
+        leCardID->clear();
+        leLoginID->setFocus();
+    }
+}
+
+void TdlgUserLogin::SaveLastLoginID() {
+    GlobalConfig->SetValue(LastLoginKey, FEmployee->login_id);
+}
+
+QString TdlgUserLogin::trimmedLoginID() {
+    const QString text = TrimBlanks(leLoginID->text());
+    if (text != leLoginID->text())
+        leLoginID->setText(text);
+    return text;
+}
+
+void TdlgUserLogin::leLoginIDEditingDone() {
+    RunGuarded(this, [this] {
+        const QString text = trimmedLoginID();
+        if (text.isEmpty())
+            return;
+        if (FEmployee->Found && FEmployee->login_id == text)
+            return;
+        if (FEmployee->LoadByLoginID(text)) {
+            leUserName->setText(FEmployee->emp_name);
+            leCardID->setText(FEmployee->card_no);
+        } else {
+            leUserName->clear();
+            leCardID->clear();
+        }
+    });
+}
+
+void TdlgUserLogin::bbtOKClick() {
+    RunGuarded(this, [this] {
+        if (PasswordLogin()) {
+            SaveLastLoginID();
+            accept();
+        }
+    });
+}
+
+void TdlgUserLogin::logFailure(const QString& op, const QString& desc) {
+    AddOpLog(nullptr, op, fmDM->ClientID, QStringLiteral("登录失败"), desc);
+}
+
+void TdlgUserLogin::pauseAfterSuccess() {
+    repaint();
+    QThread::msleep(500); // let the person read the prompt
+}
+
+bool TdlgUserLogin::PasswordLogin() {
+    const QString text = trimmedLoginID();
+    if (!(FEmployee->Found && FEmployee->login_id == text))
+        FEmployee->LoadByLoginID(text);
+    if (!FEmployee->Found) {
+        leUserName->clear();
+        leCardID->clear();
+        ShowPrompt(QStringLiteral("登录名不存在"), PromptRed);
+        logFailure(text, QStringLiteral("用户[%1]不存在").arg(text));
+        return false;
+    }
+    leUserName->setText(FEmployee->emp_name);
+    leCardID->setText(FEmployee->card_no);
+    QString desc;
+    if (!PasswordsEqual(lePasswd->text(), FEmployee->login_passwd)) {
+        ShowPrompt(QStringLiteral("密码错误"), PromptRed);
+        lePasswd->selectAll();
+        lePasswd->setFocus();
+        desc = QStringLiteral("密码错误");
+    } else if (FEmployee->left_flag) {
+        ShowPrompt(QStringLiteral("此人已离职，被禁止登录"), PromptRed);
+        desc = QStringLiteral("用户已离职，被禁止登录");
+    } else if (FEmployee->login_forbidden) {
+        ShowPrompt(QStringLiteral("用户已被禁止登录"), PromptRed);
+        desc = QStringLiteral("用户已被禁止登录");
+    }
+    if (!desc.isEmpty()) {
+        logFailure(FEmployee->DisplayName(), desc);
+        return false;
+    }
+    ShowPrompt(QStringLiteral("登录成功"), PromptGreen);
+    pauseAfterSuccess();
+    return true;
+}
+
+void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
+    RunGuarded(this, [this, &cardNo] {
+        leCardID->setText(cardNo);
+        lePasswd->setText(QStringLiteral("**********"));
+        ShowPrompt(QStringLiteral("正在验证卡号"), PromptBlue);
+        if (CardLogin()) {
+            SaveLastLoginID();
+            accept();
+        }
+    });
+}
+
+bool TdlgUserLogin::CardLogin() {
+    if (FEmployee->LoadByCardNo(leCardID->text())) {
+        leLoginID->setText(FEmployee->login_id);
+        leUserName->setText(FEmployee->emp_name);
+        if (FEmployee->left_flag) {
+            ShowPrompt(QStringLiteral("此人已离职，被禁止登录"), PromptRed);
+            logFailure(FEmployee->DisplayName(), QStringLiteral("用户已离职，被禁止登录"));
+            return false;
+        }
+        if (FEmployee->login_forbidden) {
+            ShowPrompt(QStringLiteral("用户已被禁止登录"), PromptRed);
+            logFailure(FEmployee->DisplayName(), QStringLiteral("用户已被禁止登录"));
+            return false;
+        }
+        lePasswd->SetPasswordMask(false);
+        lePasswd->setText(QStringLiteral("刷卡验证通过"));
+        ShowPrompt(QStringLiteral("登录成功"), PromptGreen);
+        pauseAfterSuccess();
+        return true;
+    }
+    leLoginID->clear();
+    leUserName->clear();
+    lePasswd->clear();
+    ShowPrompt(QStringLiteral("此卡号没有被授权使用本软件"), PromptRed);
+    logFailure(leCardID->text(), QStringLiteral("未授权的卡号"));
+    return false;
+}

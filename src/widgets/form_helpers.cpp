@@ -1,0 +1,29 @@
+#include "widgets/form_helpers.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+void CentreOnDesktop(QWidget* form) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        form->move(screen->availableGeometry().center() - form->rect().center());
+}
+
+QPushButton* MakeOKButton(QDialog* dialog, const QRect& geometry) {
+    auto* b = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-ok")), QStringLiteral("确定"), dialog);
+    b->setObjectName(QStringLiteral("bbtOK"));
+    b->setGeometry(geometry);
+    b->setDefault(true);
+    return b;
+}
+
+QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry) {
+    auto* b =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-cancel")), QStringLiteral("取消"), dialog);
+    b->setObjectName(QStringLiteral("bbtCancel"));
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
+    return b;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TSysTree;
+
+// Item data roles of the tree items LoadTree fills.
+constexpr int NodeIDRole = Qt::UserRole;         // node_id
+constexpr int ImageIndexRole = Qt::UserRole + 1; // node_type, only when images are given
+
+// Fills the view with the whole tree, every node expanded. With images,
+// each node shows images[node_type].
+void LoadTree(TSysTree& tree, QTreeWidget* tv, const QList<QIcon>* images = nullptr);
+
+// The first item carrying that node id, in display order; nil when none.
+QTreeWidgetItem* FindNodeByID(QTreeWidget* tv, qint32 id);
+qint32 NodeIDOf(const QTreeWidgetItem* node);

@@ -1,0 +1,10 @@
+#include "support/gui_fixture.h"
+
+#include "shell/app_init.h"
+#include "widgets/gui_hooks.h"
+
+bool GuiAppFixture::SetUp(const QString& database, bool loadFixture) {
+    InstallGuiHooks();
+    InitResources();
+    return AppFixture::SetUp(database, loadFixture);
+}

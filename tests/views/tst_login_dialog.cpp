@@ -1,0 +1,239 @@
+#include "config/app_cfg.h"
+#include "db/DM.h"
+#include "support/dialog_script.h"
+#include "support/gui_fixture.h"
+#include "users/org_employees.h"
+#include "views/dlg_user_login.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class tst_login_dialog : public QObject {
+    Q_OBJECT
+    GuiAppFixture F;
+
+    static QLabel* prompt(QWidget* d) { return d->findChild<QLabel*>(QStringLiteral("lbPrompt")); }
+    static QColor promptColour(QWidget* d) { return prompt(d)->palette().color(QPalette::WindowText); }
+    static QLineEdit* edit(QWidget* d, const char* name) {
+        return d->findChild<QLineEdit*>(QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_login")), qPrintable(F.Error));
+        F.Observer()->ExecuteDirect("update org_employees set card_no='4444' where login_id='forbid1'");
+    }
+    void cleanupTestCase() { F.TearDown(); }
+    void init() {
+        F.Observer()->ExecuteDirect("delete from op_log");
+        GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QString());
+    }
+
+    void layout() {
+        TdlgUserLogin d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("登录"));
+        QCOMPARE(d.size(), QSize(406, 318));
+        QCOMPARE(edit(&d, "leLoginID")->geometry(), QRect(88, 24, 288, 36));
+        QCOMPARE(edit(&d, "lePasswd")->geometry(), QRect(88, 168, 288, 36));
+        QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Password);
+        QVERIFY(edit(&d, "leUserName")->isReadOnly());
+        QVERIFY(edit(&d, "leCardID")->isReadOnly());
+        QVERIFY(d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->isDefault());
+        QVERIFY(prompt(&d)->isHidden());
+        // FormCreate asks for the reader's device text, which stores the default.
+        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("INPUT_DEV.CARD_READER")),
+                 QStringLiteral("\\\\?\\HID#VID_FFFF&PID_0035"));
+    }
+
+    void passwordLogin_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("promptText");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("logOperator"); // empty: no op_log row
+        QTest::addColumn<QString>("logDesc");
+        QTest::newRow("success") << "user1"
+                                 << "pw1"
+                                 << "登录成功" << true << ""
+                                 << "";
+        QTest::newRow("trimmed login id") << " \tuser1  "
+                                          << "pw1"
+                                          << "登录成功" << true << ""
+                                          << "";
+        QTest::newRow("empty stored password") << "nopass"
+                                               << ""
+                                               << "登录成功" << true << ""
+                                               << "";
+        QTest::newRow("unknown") << "nobody"
+                                 << "x"
+                                 << "登录名不存在" << false << "nobody"
+                                 << "用户[nobody]不存在";
+        QTest::newRow("wrong password") << "user1"
+                                        << "PW1"
+                                        << "密码错误" << false << "user1("
+                                        << "密码错误";
+        QTest::newRow("trailing blank in password") << "user1"
+                                                    << "pw1 "
+                                                    << "密码错误" << false << "user1("
+                                                    << "密码错误";
+        QTest::newRow("left, wrong password") << "left1"
+                                              << "bad"
+                                              << "密码错误" << false << "left1("
+                                              << "密码错误";
+        QTest::newRow("left") << "left1"
+                              << "pw"
+                              << "此人已离职，被禁止登录" << false << "left1("
+                              << "用户已离职，被禁止登录";
+        QTest::newRow("forbidden") << "forbid1"
+                                   << "pw"
+                                   << "用户已被禁止登录" << false << "forbid1("
+                                   << "用户已被禁止登录";
+    }
+    void passwordLogin() {
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(QString, promptText);
+        QFETCH(bool, ok);
+        QFETCH(QString, logOperator);
+        QFETCH(QString, logDesc);
+        TdlgUserLogin d;
+        d.show();
+        edit(&d, "leLoginID")->setText(typed);
+        edit(&d, "lePasswd")->setText(password);
+        d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
+        QCOMPARE(edit(&d, "leLoginID")->text(), typed.trimmed());
+        QCOMPARE(prompt(&d)->text(), promptText);
+        QCOMPARE(promptColour(&d), ok ? QColor(0, 128, 0) : QColor(255, 0, 0));
+        QCOMPARE(d.result() == QDialog::Accepted, ok);
+        QCOMPARE(d.isVisible(), !ok);
+        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")),
+                 ok ? typed.trimmed() : QString());
+        const auto log = F.OpLog();
+        if (logOperator.isEmpty()) {
+            QVERIFY(log.isEmpty());
+            return;
+        }
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
+        QCOMPARE(log[0].Type, QStringLiteral("登录失败"));
+        QCOMPARE(log[0].Desc, logDesc);
+        QCOMPARE(log[0].Client, fmDM->ClientID);
+        if (promptText == QStringLiteral("登录名不存在")) {
+            QVERIFY(edit(&d, "leUserName")->text().isEmpty());
+            QVERIFY(edit(&d, "leCardID")->text().isEmpty());
+        } else {
+            QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
+        }
+    }
+
+    void cardLogin_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("promptText");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("logOperator");
+        QTest::addColumn<QString>("logDesc");
+        QTest::newRow("known") << "1111"
+                               << "登录成功" << true << ""
+                               << "";
+        QTest::newRow("left") << "2222"
+                              << "此人已离职，被禁止登录" << false << "left1("
+                              << "用户已离职，被禁止登录";
+        QTest::newRow("forbidden") << "4444"
+                                   << "用户已被禁止登录" << false << "forbid1("
+                                   << "用户已被禁止登录";
+        QTest::newRow("unknown") << "9999"
+                                 << "此卡号没有被授权使用本软件" << false << "9999"
+                                 << "未授权的卡号";
+    }
+    // A card needs no password; the reader's number is checked at once.
+    void cardLogin() {
+        QFETCH(QString, card);
+        QFETCH(QString, promptText);
+        QFETCH(bool, ok);
+        QFETCH(QString, logOperator);
+        QFETCH(QString, logDesc);
+        TdlgUserLogin d;
+        d.show();
+        edit(&d, "leLoginID")->setText(QStringLiteral("user2"));
+        edit(&d, "lePasswd")->setText(QStringLiteral("typed"));
+        d.CardNumberRead(card);
+        QCOMPARE(prompt(&d)->text(), promptText);
+        QCOMPARE(edit(&d, "leCardID")->text(), card);
+        QCOMPARE(d.result() == QDialog::Accepted, ok);
+        const auto log = F.OpLog();
+        if (ok) {
+            QVERIFY(log.isEmpty());
+            QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user1"));
+            QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Normal);
+            QCOMPARE(edit(&d, "lePasswd")->text(), QStringLiteral("刷卡验证通过"));
+            QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")), QStringLiteral("user1"));
+            return;
+        }
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
+        QCOMPARE(log[0].Desc, logDesc);
+        if (card == QLatin1String("9999")) {
+            QVERIFY(edit(&d, "leLoginID")->text().isEmpty());
+            QVERIFY(edit(&d, "leUserName")->text().isEmpty());
+            QVERIFY(edit(&d, "lePasswd")->text().isEmpty());
+        } else {
+            QCOMPARE(edit(&d, "lePasswd")->text(), QStringLiteral("**********"));
+        }
+    }
+
+    // Leaving the login id box looks the person up.
+    void editingDoneLooksUp() {
+        TdlgUserLogin d;
+        d.show();
+        auto* id = edit(&d, "leLoginID");
+        id->setText(QStringLiteral(" user1 "));
+        d.leLoginIDEditingDone();
+        QCOMPARE(id->text(), QStringLiteral("user1"));
+        QCOMPARE(edit(&d, "leCardID")->text(), QStringLiteral("1111"));
+        QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
+        id->setText(QStringLiteral("nobody"));
+        d.leLoginIDEditingDone();
+        QVERIFY(edit(&d, "leUserName")->text().isEmpty());
+        QVERIFY(edit(&d, "leCardID")->text().isEmpty());
+        QVERIFY(F.OpLog().isEmpty());
+    }
+
+    void prefilledFromLastLogin() {
+        GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("user2"));
+        TdlgUserLogin d;
+        d.show();
+        QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user2"));
+        QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
+        QVERIFY(edit(&d, "leCardID")->text().isEmpty());
+    }
+
+    // Shown again after a refused authorisation: contents kept, prompt reset, password masked.
+    void shownAgain() {
+        TdlgUserLogin d;
+        d.show();
+        d.CardNumberRead(QStringLiteral("1111"));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        d.show();
+        QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user1"));
+        QCOMPARE(prompt(&d)->text(), QStringLiteral("请刷卡或输入登录名、密码"));
+        QCOMPARE(promptColour(&d), QColor(0, 128, 0));
+        QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Password);
+    }
+
+    void cancelWritesNothing() {
+        TdlgUserLogin d;
+        DialogScript script;
+        script.On(QStringLiteral("dlgUserLogin"), [](QWidget* w) {
+            SetText(w, "leLoginID", QStringLiteral("user1"));
+            Click(w, "bbtCancel");
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(script.Done());
+        QVERIFY(F.OpLog().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_login_dialog)
+#include "tst_login_dialog.moc"

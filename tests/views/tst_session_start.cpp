@@ -1,0 +1,209 @@
+#include "config/log.h"
+#include "db/DM.h"
+#include "support/dialog_script.h"
+#include "support/gui_fixture.h"
+#include "users/org_employees.h"
+#include "users/user_session.h"
+#include "views/login_sequence.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
+    return [id, pw](QWidget* d) {
+        SetText(d, "leLoginID", id);
+        SetText(d, "lePasswd", pw);
+        Click(d, "bbtOK");
+    };
+}
+const QString DialogName = QStringLiteral("dlgUserLogin");
+const QString RetryQuestion = QStringLiteral("对不起，您未被授权使用本模块。\r\n需要重新登录吗？");
+} // namespace
+
+class tst_session_start : public QObject {
+    Q_OBJECT
+    GuiAppFixture F;
+
+    QStringList opTypes() {
+        QStringList t;
+        for (const auto& r : F.OpLog())
+            t << r.Type;
+        return t;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_session")), qPrintable(F.Error)); }
+    void cleanupTestCase() { F.TearDown(); }
+    void init() {
+        EndSession(QString());
+        F.Reset();
+    }
+
+    void privilegedLogin() {
+        DialogScript script;
+        script.On(DialogName, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        QVERIFY(SessionStart(nullptr));
+        QVERIFY(script.Done());
+        QVERIFY(CurrentSession);
+        QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+        QCOMPARE(opTypes(), QStringList{QStringLiteral("登录成功")});
+        QFile log(LogFileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
+        // With a session, nothing is asked again.
+        QVERIFY(SessionStart(nullptr));
+        QCOMPARE(F.OpLog().size(), 1);
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    void refusedWithoutRetry() {
+        DialogScript script;
+        script.On(DialogName, login(QStringLiteral("user2"), QStringLiteral("pw2")));
+        F.AnswerNext(false);
+        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!CurrentSession);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, RetryQuestion);
+        QVERIFY(F.OpLog().isEmpty());
+    }
+
+    // OK to the retry question shows the same dialog with its contents.
+    void refusedThenRetry() {
+        DialogScript script;
+        QString shownAgainWith;
+        script.On(DialogName, login(QStringLiteral("user2"), QStringLiteral("pw2")));
+        script.On(DialogName, [&](QWidget* d) {
+            shownAgainWith = TextOf(d, "leLoginID") + '|' + TextOf(d, "lbPrompt");
+            login(QStringLiteral("user1"), QStringLiteral("pw1"))(d);
+        });
+        F.AnswerNext(true);
+        QVERIFY(SessionStart(nullptr));
+        QCOMPARE(shownAgainWith, QStringLiteral("user2|请刷卡或输入登录名、密码"));
+        QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+    }
+
+    void cancelledDialog() {
+        DialogScript script;
+        script.On(DialogName, [](QWidget* d) { Click(d, "bbtCancel"); });
+        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!CurrentSession);
+        QVERIFY(F.OpLog().isEmpty());
+    }
+
+    // The privilege is asked again once the session runs: withdrawn in
+    // between, the session ends at once with both rows written.
+    void privilegeWithdrawnAfterStart() {
+        F.Observer()->ExecuteDirect(
+            "create or replace function fnHasPrivilege(p_login_id text, p_dept_id int, p_priv_id int) "
+            "returns int "
+            "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
+        DialogScript script;
+        script.On(DialogName, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!CurrentSession);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("对不起，您未被授权使用本模块。"));
+        const auto rows = F.OpLog();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].Type, QStringLiteral("登录成功"));
+        QCOMPARE(rows[1].Type, QStringLiteral("登录注销"));
+        const QString name =
+            ScalarQuery(*F.Observer(), QStringLiteral("select emp_name from org_employees where emp_id=3"));
+        QCOMPARE(rows[1].Desc, QStringLiteral("用户[3(%1)]没被授权使用模块：Merolan").arg(name));
+    }
+
+    void emptyPasswordOffer_data() {
+        QTest::addColumn<bool>("acceptOffer");
+        QTest::addColumn<bool>("changeIt");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("dialog cancelled") << true << false;
+        QTest::newRow("changed") << true << true;
+    }
+    void emptyPasswordOffer() {
+        QFETCH(bool, acceptOffer);
+        QFETCH(bool, changeIt);
+        DialogScript script;
+        script.On(DialogName, login(QStringLiteral("nopass"), QString()));
+        if (acceptOffer)
+            script.On(QStringLiteral("dlgChangePasswd"), [changeIt](QWidget* d) {
+                if (!changeIt) {
+                    Click(d, "bbtCancel");
+                    return;
+                }
+                SetText(d, "leNewPasswd", QStringLiteral("s3cret"));
+                SetText(d, "leNewPasswd2", QStringLiteral("s3cret"));
+                Click(d, "bbtOK");
+            });
+        F.AnswerNext(acceptOffer);
+        QVERIFY(SessionStart(nullptr));
+        QVERIFY(CurrentSession);
+        QVERIFY(script.Done());
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("您还没有设置登录密码，这样很不安全。\r\n现在设置密码吗？"));
+        QCOMPARE(F.Boxes.size(), changeIt ? 2 : 1);
+        if (changeIt) {
+            QCOMPARE(F.Boxes[1].Text, QStringLiteral("密码修改成功"));
+            QCOMPARE(F.Boxes[1].Title, QStringLiteral("提示"));
+        }
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select login_passwd from org_employees where emp_id=7")),
+                 changeIt ? QStringLiteral("s3cret") : QString());
+    }
+
+    void changePasswordChecks_data() {
+        QTest::addColumn<QString>("oldPw");
+        QTest::addColumn<QString>("newPw");
+        QTest::addColumn<QString>("newPw2");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("wrong old before mismatch") << "PW1"
+                                                   << "a"
+                                                   << "b"
+                                                   << "原密码输入错误";
+        QTest::newRow("mismatch") << "pw1"
+                                  << "a"
+                                  << "b"
+                                  << "两次输入的新密码不一致";
+        QTest::newRow("changed") << "pw1"
+                                 << "n3w"
+                                 << "n3w"
+                                 << "";
+        QTest::newRow("empty new password") << "pw1"
+                                            << ""
+                                            << ""
+                                            << "";
+    }
+    void changePasswordChecks() {
+        QFETCH(QString, oldPw);
+        QFETCH(QString, newPw);
+        QFETCH(QString, newPw2);
+        QFETCH(QString, error);
+        TOrgEmployee e(fmDM->AppDB.get(), QStringLiteral("user1"));
+        DialogScript script;
+        script.On(QStringLiteral("dlgChangePasswd"), [&](QWidget* d) {
+            SetText(d, "leOldPasswd", oldPw);
+            SetText(d, "leNewPasswd", newPw);
+            SetText(d, "leNewPasswd2", newPw2);
+            Click(d, "bbtOK");
+            if (!error.isEmpty()) {
+                QVERIFY(d->isVisible()); // stays open after an error
+                Click(d, "bbtCancel");
+            }
+        });
+        QCOMPARE(ChangePassword(&e, nullptr), error.isEmpty());
+        QVERIFY(!F.Boxes.isEmpty());
+        if (!error.isEmpty()) {
+            QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+            QCOMPARE(F.Boxes[0].Title, QStringLiteral("错误"));
+            QCOMPARE(F.Boxes[0].Text, error);
+        }
+        QCOMPARE(ScalarQuery(*F.Observer(),
+                             QStringLiteral("select login_passwd from org_employees where emp_id=3")),
+                 error.isEmpty() ? newPw : QStringLiteral("pw1"));
+    }
+};
+
+QTEST_MAIN(tst_session_start)
+#include "tst_session_start.moc"
