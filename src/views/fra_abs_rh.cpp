@@ -570,7 +570,13 @@ void TfraAbsRH::DrawHover(QPainter& canvas, const QPoint& point) {
     const QFontMetrics fm = canvas.fontMetrics();
     const int w = fm.horizontalAdvance(text), h = fm.height();
     // The outline adds a pixel: the box covers x + 3 … x + w + 8.
-    const QRect box(QPoint(x + 3, y + 3), QPoint(x + w + 7, y + h + 7));
+    QRect box(QPoint(x + 3, y + 3), QPoint(x + w + 7, y + h + 7));
+    // Near the right or bottom edge the box would be cut off and unreadable:
+    // it turns to the other side of the point there.
+    if (box.right() + 1 >= pb->width())
+        box.moveRight(x - 4);
+    if (box.bottom() + 1 >= pb->height())
+        box.moveBottom(y - 4);
     canvas.setPen(QPen(ValueBoxGrey, 0, Qt::SolidLine));
     canvas.setBrush(ValueBoxGrey);
     canvas.drawRoundedRect(box, 3, 3);

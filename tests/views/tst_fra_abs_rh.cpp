@@ -324,6 +324,20 @@ private slots:
         QCOMPARE(frame(), before);
     }
 
+    // At the right end of the chart the value box turns to the left of the
+    // point instead of running off the paint box.
+    void hoverBoxStaysInside() {
+        const QImage before = buffer();
+        const QRect r = FView->ChartRect();
+        const QPoint p(r.right(), r.bottom());
+        hover(p);
+        const QImage shown = frame();
+        QCOMPARE(rgb(shown, p.x() - 10, p.y() + 4), BoxGrey);
+        QCOMPARE(rgb(shown, p.x() - 2, p.y() + 4), rgb(before, p.x() - 2, p.y() + 4));
+        for (int x = p.x() + 1; x < shown.width(); ++x)
+            QCOMPARE(rgb(shown, x, p.y() + 4), rgb(before, x, p.y() + 4));
+    }
+
     void hoverOutsideChart() {
         const QImage before = buffer();
         const QPoint p(10, 10);
