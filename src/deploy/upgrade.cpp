@@ -46,7 +46,7 @@ bool copyExecutable(const QString& from, const QString& to) {
 
 // Removes one of our private download folders once it is empty.
 void removePrivateDir(const QString& dir) {
-    const QFileInfo info(dir);
+    const QFileInfo info(QDir::cleanPath(dir)); // no trailing '/': the name is the last part
     if (info.fileName().startsWith(PrivateDirPrefix))
         QDir().rmdir(info.absoluteFilePath());
 }

@@ -71,7 +71,7 @@ void CreateShellLink(const TShellLink& link, const QString& linkFile) {
     QString exec = execArgument(link.Target);
     if (!link.Arguments.isEmpty())
         exec += ' ' + link.Arguments;
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.4\n");
     text += QStringLiteral("Name=%1\n")
                 .arg(entryValue(link.Name.isEmpty() ? QFileInfo(link.Target).baseName() : link.Name));
     if (!link.Description.isEmpty() && link.Description != link.Name)

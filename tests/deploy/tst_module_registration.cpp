@@ -238,8 +238,9 @@ private slots:
             reported += failed;
         }
         qInfo("%d statements, %d cuts reported", statements, reported);
-        // Only a cut first statement may be run again on a new connection.
-        QVERIFY(reported >= statements - 1);
+        // Only a cut START TRANSACTION or first statement after it is run
+        // again on a new connection; every later cut is reported.
+        QVERIFY(reported >= statements - 2);
     }
 };
 
