@@ -2,11 +2,13 @@
 #include "deploy/module_registration.h"
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
+#include "shell/app_init.h"
 #include "shell/module_consts.h"
 #include "support/tcp_proxy.h"
 #include "support/test_db.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +136,19 @@ private slots:
         QCOMPARE(scalar(QStringLiteral(
                      "select count(*) from sys_trees where parent_id=20 and node_title='Merolan'")),
                  QStringLiteral("1"));
+    }
+
+    // The built-in APP_ICON: a 72 x 72 PNG, stored byte for byte.
+    void builtInIcon() {
+        InitResources();
+        const TRegistrationSource def = DefaultRegistrationSource();
+        QVERIFY(def.Icon.has_value());
+        QCOMPARE(QImage::fromData(*def.Icon, "PNG").size(), QSize(72, 72));
+        TRegistrationSource s = FSource;
+        s.Icon = def.Icon;
+        RegisterModule(FDb.get(), s);
+        QCOMPARE(scalar(QStringLiteral("select hex(icon) from desktop_app_modules")),
+                 QString::fromLatin1(def.Icon->toHex().toUpper()));
     }
 
     void withoutIconTheColumnIsNull() {
