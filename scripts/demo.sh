@@ -17,6 +17,16 @@ if [ "${1:-}" = "--reload" ]; then reload=1; shift; fi
 "$root/scripts/install_deps.sh" --demo
 "$root/scripts/build.sh"
 
+# The demo's own release key pair (build/ is never committed): the program
+# trusts its public key, and the demo build is signed with it, so it can be
+# uploaded with --admin and installed by older demo clients.
+keys="$build/demo-keys"
+[ -f "$keys/release.key" ] || "$build/src/merolan-sign" --keygen "$keys"
+pub=$(tr -d '[:space:]' < "$keys/release.pub")
+cmake -S "$root" -B "$build" "-DMEROLAN_RELEASE_PUBKEY=$pub" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target merolan
+"$build/src/merolan-sign" --key "$keys/release.key" "$build/src/merolan"
+
 dbdir="$build/demo-db"
 "$root/scripts/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
 sqlc() { "$root/scripts/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }

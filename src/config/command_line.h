@@ -8,6 +8,10 @@
 bool HasOption(const QString& name, const QStringList& args);
 bool HasOption(const QString& name); // the program's own arguments
 
+// The value of the first "--name=value" option; one pair of enclosing double
+// quotes is taken off, so a quoted path arrives plain. Empty when absent.
+QString OptionValue(const QString& name, const QStringList& args);
+
 // The program's arguments (argv[0] first); tests may set others.
 QStringList CommandLine();
 void SetCommandLine(const QStringList& args);

@@ -11,8 +11,11 @@ inline const QString FamilyName = QStringLiteral("Veyra智慧生产系统");
 inline const QString ModulePath = QStringLiteral("Veyra智慧生产系统/Merolan");
 inline const QString ApplicationNameConst = QStringLiteral("Veyra智慧生产系统\\Merolan");
 inline const QString VendorNameConst = QStringLiteral("Tarnvel");
-inline const QString TargetOS = QStringLiteral("WIN64");
-inline const QString ModuleVersion = QStringLiteral("2019-08-24 20:11:22");
+// Platform tag of this build's releases: a client only ever takes a release
+// built for its own platform.
+extern const QString TargetOS;
+// Version stamp "yyyy-mm-dd hh:nn:ss", a build setting (MEROLAN_MODULE_VERSION).
+extern const QString ModuleVersion;
 
 // Privilege ids owned by this module (a range of one).
 struct TModulePrivileges {

@@ -6,11 +6,6 @@
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
 
-void InitResources() {
-    // The pictures live in a static library, which registers nothing by itself.
-    Q_INIT_RESOURCE(resources);
-}
-
 void InitModule() {
     // The log opens with its first line; nothing to do for it here.
     SetVendorName(VendorNameConst);

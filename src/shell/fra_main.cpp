@@ -1,12 +1,17 @@
 #include "shell/fra_main.h"
 
 #include "config/command_line.h"
+#include "config/module_consts.h"
+#include "db/DM.h"
+#include "deploy/desktop_shortcut.h"
+#include "deploy/module_registration.h"
 #include "deploy/upgrade.h"
 #include "shell/main.h"
 #include "views/fra_abs_rh.h"
 #include "views/fra_env_rec.h"
 #include "views/fra_status.h"
 #include "views/login_sequence.h"
+#include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
 
@@ -127,7 +132,7 @@ TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
     connect(sbtUpgradeSelf, &QToolButton::clicked, this, &TfrmMain::sbtUpgradeSelfClick);
     connect(sbtUpload, &QToolButton::clicked, this, &TfrmMain::sbtUploadClick);
 
-    const int cmp = CompareWithDBVersion();
+    const int cmp = CompareWithDBVersion(fmDM->AppDB.get());
     sbtUpload->setVisible(HasOption(QStringLiteral("admin")) && cmp > 0);
     sbtUpgradeSelf->setVisible(cmp < 0);
     sbtChangePasswd->setVisible(false);
@@ -216,10 +221,49 @@ void TfrmMain::sbtChangePasswdClick() {
     ChangeCurrentUserPassword(this);
 }
 
-// Version check, upgrade, upload, shortcut and autostart arrive with the
-// deployment tools; their buttons do nothing until then.
-void TfrmMain::sbtCheckNewVersionClick() {}
-void TfrmMain::sbtCreateDesktopShortcutClick() {}
-void TfrmMain::sbtAutoStartClick() {}
-void TfrmMain::sbtUpgradeSelfClick() {}
-void TfrmMain::sbtUploadClick() {}
+void TfrmMain::sbtCheckNewVersionClick() {
+    if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false))
+        return; // the connection error was shown
+    RunGuarded(this, [this] {
+        if (CompareWithDBVersion(fmDM->AppDB.get()) < 0) {
+            if (MessageBox::Confirm(QStringLiteral("发现新版本，现在升级吗？"), this))
+                StartUpgrade(fmDM->AppDB.get());
+        } else {
+            MessageBox::ShowInfo(QStringLiteral("已经是最新版本，不需要升级"), this);
+        }
+    });
+}
+
+void TfrmMain::sbtCreateDesktopShortcutClick() {
+    RunGuarded(this, [this] {
+        CreateDesktopShortcut();
+        MessageBox::ShowInfo(QStringLiteral("在桌面上创建快捷方式成功：%1").arg(ModuleTitle), this);
+    });
+}
+
+void TfrmMain::sbtAutoStartClick() {
+    RunGuarded(this, [this] {
+        if (sbtAutoStart->ImageIndex() == 0) {
+            CreateAutostartLink();
+            sbtAutoStart->SetImageIndex(1);
+        } else {
+            RemoveAutostartLink();
+            sbtAutoStart->SetImageIndex(0);
+        }
+    });
+}
+
+void TfrmMain::sbtUpgradeSelfClick() {
+    RunGuarded(this, [] { StartUpgrade(fmDM->AppDB.get()); });
+}
+
+void TfrmMain::sbtUploadClick() {
+    RunGuarded(this, [this] {
+        {
+            // Restored before any box, the error box included.
+            THourglass hourglass;
+            RegisterModule(fmDM->AppDB.get());
+        }
+        MessageBox::ShowInfo(QStringLiteral("上传成功"), this);
+    });
+}

@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     try {
-        if (!HandleUpgradeOptions()) {
+        if (!HandleUpgradeOptions([](const QString& text) { MessageBox::ShowError(text); })) {
             auto fmMain = std::make_unique<TfmMain>();
             fmMain->show();
             rc = app.exec();

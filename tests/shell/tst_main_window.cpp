@@ -67,12 +67,12 @@ private slots:
     void captionAndStartView() {
         configure(0);
         TfmMain w;
-        QCOMPARE(w.windowTitle(), QStringLiteral("Merolan[版本：WIN64@2019-08-24 20:11:22]"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Merolan[版本：%1@%2]").arg(TargetOS, ModuleVersion));
         auto* name = w.findChild<QLabel*>(QStringLiteral("lbModuleName"));
         auto* version = w.findChild<QLabel*>(QStringLiteral("lbModuleVersion"));
         QVERIFY(name && version);
         QCOMPARE(name->text(), QStringLiteral("Merolan"));
-        QCOMPARE(version->text(), QStringLiteral("版本：WIN64@2019-08-24 20:11:22"));
+        QCOMPARE(version->text(), QStringLiteral("版本：%1@%2").arg(TargetOS, ModuleVersion));
         QCOMPARE(name->font().pixelSize(), 96);
         QCOMPARE(version->font().pixelSize(), 32);
         // The pictures are the program's own resources.

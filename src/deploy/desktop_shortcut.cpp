@@ -1,0 +1,76 @@
+#include "deploy/desktop_shortcut.h"
+
+#include "config/app_cfg.h"
+#include "config/exception.h"
+#include "config/module_consts.h"
+#include "platform/desktop_links.h"
+#include "platform/process.h"
+#include "platform/program_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Copies the running program over the per-user copy. The copy is written
+// beside it and renamed over it, so a copy that is running (started by the
+// autostart entry) is replaced, not overwritten in place.
+void refreshLocalCopy(const QString& self, const QString& local) {
+    const QString staged = local + QStringLiteral(".new");
+    QFile::remove(staged);
+    const bool ok = QFile::copy(self, staged) && Platform::MakeExecutable(staged) &&
+                    (!QFileInfo::exists(local) || QFile::remove(local)) && QFile::rename(staged, local);
+    if (!ok) {
+        QFile::remove(staged);
+        throw EInOutError(QStringLiteral("无法把程序复制到 %1，快捷方式没有创建").arg(local));
+    }
+}
+
+#ifndef _WIN32
+QString iconFile(const QString& dir) {
+    // Desktop entries name their icon by file; the built-in icon is written once.
+    const QString path = dir + ModuleTitle + QStringLiteral(".png");
+    if (!QFileInfo::exists(path))
+        QFile::copy(QStringLiteral(":/images/app_icon.png"), path);
+    return QFileInfo::exists(path) ? path : QString();
+}
+#endif
+
+QString createLink(Platform::LinkFolder folder) {
+    const QString self = Platform::ProgramFilePath();
+    const QString dir = EnsureModuleConfigDir();
+    const QString local = dir + QFileInfo(self).fileName();
+    if (local != self)
+        refreshLocalCopy(self, local);
+    const QString link = Platform::SpecialFolder(folder) + Platform::LinkFileName(ModuleTitle);
+    Platform::TShellLink l;
+    l.Target = local;
+    l.WorkingDir = QFileInfo(local).absolutePath() + '/';
+    l.Description = ModuleTitle;
+    l.Name = ModuleTitle;
+#ifndef _WIN32
+    l.IconPath = iconFile(dir);
+#endif
+    Platform::CreateShellLink(l, link);
+    return link;
+}
+
+} // namespace
+
+QString LocalProgramCopy() {
+    return EnsureModuleConfigDir() + QFileInfo(Platform::ProgramFilePath()).fileName();
+}
+
+QString CreateDesktopShortcut() {
+    return createLink(Platform::LinkFolder::Desktop);
+}
+
+QString CreateAutostartLink() {
+    return createLink(Platform::LinkFolder::Autostart);
+}
+
+void RemoveAutostartLink() {
+    QFile::remove(Platform::SpecialFolder(Platform::LinkFolder::Autostart) +
+                  Platform::LinkFileName(ModuleTitle));
+}
