@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace {
 
 int g_fd = -1;
 QString g_fileName;
+// The card reader and the launcher channel log from their own threads.
+std::mutex g_lock;
 
 void openLog() {
     const QString name = LogFileNameFor(Platform::ProgramFilePath());
@@ -40,6 +43,7 @@ void openLog() {
 }
 
 void writeLine(const char* level, const QString& msg) {
+    std::lock_guard<std::mutex> g(g_lock);
     if (g_fd < 0)
         openLog();
     const QString line =
@@ -71,6 +75,7 @@ void LogError(const QString& msg) {
 }
 
 void LogClose() {
+    std::lock_guard<std::mutex> g(g_lock);
     if (g_fd >= 0)
         ::close(g_fd);
     g_fd = -1;
@@ -78,5 +83,6 @@ void LogClose() {
 }
 
 QString LogFileName() {
+    std::lock_guard<std::mutex> g(g_lock);
     return g_fileName;
 }

@@ -5,6 +5,8 @@
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
 #include "shell/module_consts.h"
+#include "users/pipes_manager.h"
+#include "users/win_rawinput.h"
 
 void InitResources() {
     // The pictures live in a static library, which registers nothing by itself.
@@ -18,11 +20,15 @@ void InitModule() {
     EnsureModuleConfigDir();
     GlobalConfig = new TGlobalConfig();
     fmDM = new TfmDM();
+    CreateRawInputKeyboards();
+    CreatePipesManager(); // its thread ends at once without --enable_pipes
     CreateAllMachinesStatus();
 }
 
 void FinalizeModule() {
     FreeAllMachinesStatus();
+    FreePipesManager(); // told to end, waited for, freed
+    FreeRawInputKeyboards();
     delete fmDM;
     fmDM = nullptr;
     delete GlobalConfig; // writes what the run changed

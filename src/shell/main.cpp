@@ -9,6 +9,7 @@
 #include "shell/message_box.h"
 #include "shell/module_consts.h"
 #include "users/login_sequence.h"
+#include "users/pipes_manager.h"
 #include "users/user_session.h"
 
 #include <QApplication>
@@ -88,9 +89,13 @@ void TfmMain::FormCreate() {
     setWindowTitle(Fmt(QStringLiteral("%s[版本：%s@%s]"), ModuleTitle, TargetOS, ModuleVersion));
     lbModuleName->setText(ModuleTitle);
     lbModuleVersion->setText(Fmt(QStringLiteral("版本：%s@%s"), TargetOS, ModuleVersion));
+    if (PipesManager)
+        PipesManager->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
 }
 
 void TfmMain::FormDestroy() {
+    if (PipesManager)
+        PipesManager->SetOnMessage(nullptr);
     delete ModuleFrame;
     ModuleFrame = nullptr;
     try {
