@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -58,6 +59,11 @@ public:
 
 RealEvdevLayer g_realLayer;
 EvdevLayer* g_layer = &g_realLayer;
+
+// Missing access is reported once per run (every login dialog has its own
+// reader), and again only after access had come back in between.
+std::mutex g_accessLock;
+QString g_accessReported;
 
 // What MapVirtualKeyW(VK_TO_CHAR) answers for the key on a US layout.
 char16_t keyChar(unsigned code) {
@@ -275,6 +281,10 @@ private:
                         .arg(path, errorText(errno)));
             FDevices.push_back(d);
         }
+        if (opened > 0) {
+            std::lock_guard<std::mutex> g(g_accessLock);
+            g_accessReported.clear();
+        }
         if (opened == 0 && !failedPath.isEmpty() &&
             std::none_of(FDevices.begin(), FDevices.end(), [](const Device& d) { return d.Fd >= 0; }))
             ReportOnce(QStringLiteral("Card reader: no access to %1 (%2); only password login is possible")
@@ -315,6 +325,12 @@ private:
         if (FReported)
             return;
         FReported = true;
+        {
+            std::lock_guard<std::mutex> g(g_accessLock);
+            if (g_accessReported == text)
+                return;
+            g_accessReported = text;
+        }
         FSink.InputError(text);
     }
 

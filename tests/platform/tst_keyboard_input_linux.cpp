@@ -156,18 +156,30 @@ private slots:
         QCOMPARE(tree.Grabs(), (QStringList{"grab event7", "release event7"}));
     }
 
-    // No input folder: one error line naming it, however often the scan runs.
+    // No input folder: one error line naming it, however often the scan runs
+    // and however many readers come and go; again only after access came back.
     void noAccess() {
-        struct MissingDir : FakeEvdevTree {
-            QString InputDir() const override { return QStringLiteral("/nonexistent/input"); }
+        struct SwitchedDir : FakeEvdevTree {
+            bool Missing = true;
+            QString InputDir() const override {
+                return Missing ? QStringLiteral("/nonexistent/input") : FakeEvdevTree::InputDir();
+            }
         } tree;
+        tree.Add("event0", keyboard());
         RecordingSink sink(ReaderText);
         auto input = Platform::OpenKeyboardInput(sink);
         for (int i = 0; i < 60; ++i)
             input->Wait(20);
+        input = Platform::OpenKeyboardInput(sink); // the next login dialog
         QCOMPARE(sink.Errors.size(), 1);
         QVERIFY2(sink.Errors[0].contains("/nonexistent/input"), qPrintable(sink.Errors[0]));
         QVERIFY(sink.Names.isEmpty());
+        tree.Missing = false;
+        input = Platform::OpenKeyboardInput(sink);
+        QCOMPARE(sink.Names.size(), 1);
+        tree.Missing = true;
+        input = Platform::OpenKeyboardInput(sink);
+        QCOMPARE(sink.Errors.size(), 2);
     }
 };
 
