@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -11,7 +12,9 @@ const QString ReaderName = QStringLiteral("\\\\?\\HID#VID_FFFF&PID_0035&MI_00#7&
 const QString KeyboardName =
     QStringLiteral("\\\\?\\HID#VID_046D&PID_C31C&MI_00#7&1f2e3d4c&0&0000#{884b96c3}");
 constexpr quintptr ReaderHandle = 0x51, KeyboardHandle = 0x52;
-constexpr TDateTime Base = 0.5; // here 0.2 s later minus now is not below 0.2 s by rounding
+// A tiny start (not 0, which means "no number pending"): differences of the
+// times below are then exact, and "0.2 s later" is exactly CardIdleTime.
+const TDateTime Base = std::ldexp(1.0, -40);
 
 // A key source whose records the test hands over itself, as the main
 // thread does on Windows; it only tells what became of it.
@@ -78,7 +81,7 @@ class tst_rawinput : public QObject {
 private slots:
     void initTestCase() {
         CreateRawInputKeyboards();
-        QVERIFY((Base + 0.2 / 86400.0) - Base >= TRawInputKeyboard::CardIdleTime);
+        QCOMPARE((Base + 0.2 / 86400.0) - Base, TRawInputKeyboard::CardIdleTime);
     }
     void cleanupTestCase() { FreeRawInputKeyboards(); }
 
