@@ -6,12 +6,15 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
 
 Platform::TLogFile g_file;
 QString g_fileName;
+// The card reader and the launcher channel log from their own threads.
+std::mutex g_lock;
 
 void openLog() {
     const QString name = LogFileNameFor(Platform::ProgramFilePath());
@@ -22,6 +25,7 @@ void openLog() {
 }
 
 void writeLine(const char* level, const QString& msg) {
+    std::lock_guard<std::mutex> g(g_lock);
     if (!g_file.IsOpen())
         openLog();
     const QString line =
@@ -52,10 +56,12 @@ void LogError(const QString& msg) {
 }
 
 void LogClose() {
+    std::lock_guard<std::mutex> g(g_lock);
     g_file.Close();
     g_fileName.clear();
 }
 
 QString LogFileName() {
+    std::lock_guard<std::mutex> g(g_lock);
     return g_fileName;
 }

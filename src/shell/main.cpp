@@ -6,6 +6,7 @@
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "shell/fra_main.h"
+#include "users/pipes_manager.h"
 #include "users/user_session.h"
 #include "views/login_sequence.h"
 #include "widgets/form_helpers.h"
@@ -88,9 +89,13 @@ void TfmMain::FormCreate() {
     setWindowTitle(Fmt(QStringLiteral("%s[版本：%s@%s]"), ModuleTitle, TargetOS, ModuleVersion));
     lbModuleName->setText(ModuleTitle);
     lbModuleVersion->setText(Fmt(QStringLiteral("版本：%s@%s"), TargetOS, ModuleVersion));
+    if (PipesManager)
+        PipesManager->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
 }
 
 void TfmMain::FormDestroy() {
+    if (PipesManager)
+        PipesManager->SetOnMessage(nullptr);
     delete ModuleFrame;
     ModuleFrame = nullptr;
     try {

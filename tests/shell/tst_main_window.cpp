@@ -6,6 +6,7 @@
 #include "shell/main.h"
 #include "support/dialog_script.h"
 #include "support/gui_fixture.h"
+#include "users/pipes_manager.h"
 #include "users/user_session.h"
 #include "widgets/message_box.h"
 
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const QString LoginDialog = QStringLiteral("dlgUserLogin");
@@ -241,6 +243,33 @@ private slots:
         QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
         w.HandlePipeMessage(text);
         QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), brought);
+    }
+
+    // The main window takes the launcher's messages while it exists: a text
+    // written to the channel's pipe brings it to the front.
+    void pipeChannelAttached() {
+        int fds[2];
+        QCOMPARE(pipe(fds), 0);
+        PipesManager = new TPipesManager(fds[0], STDOUT_FILENO, true);
+        configure(0);
+        {
+            DialogScript script;
+            script.On(LoginDialog, cancel);
+            TfmMain w;
+            QVERIFY(PipesManager->HasOnMessage());
+            w.show();
+            QTRY_VERIFY(script.Done());
+            w.setWindowState(Qt::WindowNoState);
+            QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
+            const QByteArray text("Bring Module To Front");
+            QCOMPARE(write(fds[1], text.constData(), size_t(text.size())), ssize_t(text.size()));
+            QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
+        }
+        QVERIFY(!PipesManager->HasOnMessage());
+        QVERIFY(PipesManager->IsActive());
+        FreePipesManager();
+        ::close(fds[0]);
+        ::close(fds[1]);
     }
 
     void options_data() {

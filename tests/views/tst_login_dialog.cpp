@@ -1,9 +1,12 @@
 #include "config/app_cfg.h"
 #include "db/DM.h"
 #include "support/dialog_script.h"
+#include "support/fake_evdev.h"
 #include "support/gui_fixture.h"
 #include "users/org_employees.h"
+#include "users/user_session.h"
 #include "views/dlg_user_login.h"
+#include "views/login_sequence.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +223,54 @@ private slots:
         QCOMPARE(prompt(&d)->text(), QStringLiteral("请刷卡或输入登录名、密码"));
         QCOMPARE(promptColour(&d), QColor(0, 128, 0));
         QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Password);
+    }
+
+    void cardSwipe_data() {
+        QTest::addColumn<QString>("swipe");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("logOperator");
+        QTest::addColumn<QString>("logType");
+        QTest::addColumn<QString>("logDesc");
+        QTest::newRow("known card starts a session") << "1111" << true << "user1("
+                                                     << "登录成功"
+                                                     << "";
+        QTest::newRow("unknown card is refused") << "9999" << false << "9999"
+                                                 << "登录失败"
+                                                 << "未授权的卡号";
+    }
+    // A swipe on the reader, through the evdev backend and the reader's thread,
+    // logs the person in without the OK button.
+    void cardSwipe() {
+        QFETCH(QString, swipe);
+        QFETCH(bool, ok);
+        QFETCH(QString, logOperator);
+        QFETCH(QString, logType);
+        QFETCH(QString, logDesc);
+        FakeEvdevTree tree;
+        tree.Add(QStringLiteral("event0"), FakeEvdevTree::Device(0x046d, 0xc31c, QStringLiteral("Keyboard")));
+        tree.Add(QStringLiteral("event1"),
+                 FakeEvdevTree::Device(0xffff, 0x0035, QStringLiteral("Card Reader")));
+        DialogScript script;
+        script.On(QStringLiteral("dlgUserLogin"), [&](QWidget* w) {
+            QCOMPARE(tree.Held(), QStringList{QStringLiteral("event1")});
+            tree.Type(QStringLiteral("event1"), swipe);
+            QTRY_VERIFY(!w->isVisible() || TextOf(w, "leCardID") == swipe);
+            if (w->isVisible())
+                Click(w, "bbtCancel");
+        });
+        QCOMPARE(SessionStart(nullptr), ok);
+        QVERIFY(script.Done());
+        QVERIFY(tree.Held().isEmpty()); // the dialog is gone, and with it the reader's hold
+        QCOMPARE(bool(CurrentSession), ok);
+        if (ok)
+            QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+        const auto log = F.OpLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
+        QCOMPARE(log[0].Type, logType);
+        QCOMPARE(log[0].Desc, logDesc);
+        QCOMPARE(log[0].Client, fmDM->ClientID);
+        EndSession(QString());
     }
 
     void cancelWritesNothing() {

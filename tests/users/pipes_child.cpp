@@ -1,0 +1,75 @@
+// A stand-in for the module as the launcher sees it: the one PipesManager on
+// this process's standard input and output. It reports on standard error:
+//   active <0|1>            at start
+//   message <hex>           each text handed to the main thread
+//   sent <stdout broken>    (--break-stdout: standard output is a pipe nobody reads)
+//      after "send" made it call SendFmt(--send-format, --send-arg)
+//   ended closed=<0|1> active=<0|1>, then leftover <hex> (the rest of standard input up to its end)
+#include "config/command_line.h"
+#include "users/pipes_manager.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+void report(const QString& line) {
+    fprintf(stderr, "%s\n", line.toUtf8().constData());
+    fflush(stderr);
+}
+QString option(const QString& name) {
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith("--" + name + "="))
+            return a.mid(name.size() + 3);
+    return QString();
+}
+bool stdoutBroken() {
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLERR);
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--break-stdout"))) {
+        // Standard output becomes a pipe whose reading end is gone, as when the launcher quit reading.
+        int p[2];
+        if (pipe(p) != 0)
+            return 2;
+        dup2(p[1], STDOUT_FILENO);
+        close(p[0]);
+        close(p[1]);
+    }
+    CreatePipesManager();
+    report(QStringLiteral("active %1").arg(PipesManager->IsActive()));
+    PipesManager->SetOnMessage([](const QString& text) {
+        report("message " + QString::fromLatin1(text.toUtf8().toHex()));
+        if (text == QLatin1String("send")) {
+            const bool broken = stdoutBroken();
+            PipesManager->SendFmt(option("send-format"), option("send-arg"));
+            report(QStringLiteral("sent %1").arg(broken));
+        }
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!PipesManager->isFinished())
+            return;
+        poll.stop();
+        report(QStringLiteral("ended closed=%1 active=%2")
+                   .arg(PipesManager->PipesClosed())
+                   .arg(PipesManager->IsActive()));
+        QByteArray rest;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(STDIN_FILENO, buf, sizeof buf)) > 0)
+            rest.append(buf, n);
+        report("leftover " + QString::fromLatin1(rest.toHex()));
+        FreePipesManager();
+        app.quit();
+    });
+    poll.start(10);
+    return app.exec();
+}
