@@ -295,8 +295,11 @@ void TEnvChart::DrawMachineCurves(QPainter& p, const QString& machine, Qt::PenSt
 TChartRect TEnvChart::LegendValuesRect() const {
     QFont f = font(QStringLiteral("Courier"), 9);
     const int hh = QFontMetrics(f).height();
+    // Fonts taller than the Windows faces would push the strip into the
+    // plot, whose top edge each move would then blank; it stops above it.
+    const int bottom = std::min(FLegendValuesOrigin.y() + (6 * hh) / 5 + 2, FPlotRect.Top);
     return {FLegendValuesOrigin.x(), FLegendValuesOrigin.y(),
-            FLegendValuesOrigin.x() + 5 * FLegendColumnWidth + 2, FLegendValuesOrigin.y() + (6 * hh) / 5 + 2};
+            FLegendValuesOrigin.x() + 5 * FLegendColumnWidth + 2, bottom};
 }
 
 QRegion TEnvChart::ClearLegendValues(QPainter& p) {
@@ -395,11 +398,16 @@ QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
     p.drawRoundedRect(boxRect, radius, radius);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
+    // Text stays inside the box: pixels outside it are not saved, and a
+    // longer text would be left behind by the next move.
+    p.save();
+    p.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
     p.setPen(Yellow);
     const QColor black = Qt::black;
     textOut(p, box.Left + 4, box.Top + ch / 4, timeText, &black);
     if (!valueText.isEmpty())
         textOut(p, box.Left + 4, box.Top + ch + 6, valueText, &black);
+    p.restore();
 
     QRegion changed(QRect(FReadoutRect.Left, FReadoutRect.Top, FReadoutRect.Width(), FReadoutRect.Height()));
     return changed + ShowMachineValues(p, X, Y);
@@ -414,6 +422,9 @@ QRegion TEnvChart::ShowMachineValues(QPainter& p, int X, int Y) {
     int x = strip.Left;
     const int y = strip.Top + strip.Height() / 4;
     const QColor black = Qt::black;
+    // Within the strip, which the next move clears.
+    p.save();
+    p.setClipRect(QRect(strip.Left, strip.Top, strip.Width(), strip.Height()));
     for (int n = 0; n < std::min<int>(MaxMachines, Machines.size()); ++n) {
         TMachineEnvRec r;
         if (Records)
