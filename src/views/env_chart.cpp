@@ -379,7 +379,11 @@ QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
     const QSize c = textSize(p, QStringLiteral("啊"));
     const int cw = c.width(), ch = c.height();
     const int height = valueText.isEmpty() ? (3 * ch) / 2 + 2 : 3 * ch;
-    FReadoutRect = {X + 8, Y + 16, X + 8 + 10 * cw, Y + 16 + height};
+    // Ten "啊" hold the time text in the Windows faces; where the substitute
+    // monospace runs wider the box grows with its text instead of cutting it.
+    const QFontMetrics fm(p.font());
+    const int needed = std::max(fm.horizontalAdvance(timeText), fm.horizontalAdvance(valueText)) + 4 + 4 + 4;
+    FReadoutRect = {X + 8, Y + 16, X + 8 + std::max(10 * cw, needed), Y + 16 + height};
     // Pixels beyond the image are kept as they are (none to restore).
     FReadoutBackground =
         image.copy(FReadoutRect.Left, FReadoutRect.Top, FReadoutRect.Width(), FReadoutRect.Height());
