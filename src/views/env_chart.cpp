@@ -442,6 +442,7 @@ QRegion TEnvChart::ShowMachineValues(QPainter& p, int X, int Y) {
             QRect(x, y, QFontMetrics(p.font()).horizontalAdvance(text), QFontMetrics(p.font()).height());
         x += FLegendColumnWidth;
     }
+    p.restore();
     return changed;
 }
 
