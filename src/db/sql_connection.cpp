@@ -143,10 +143,10 @@ TSQLTransaction::~TSQLTransaction() {
     FDatabase->FTransactions.erase(this);
 }
 
-void TSQLTransaction::StartTransaction() {
+void TSQLTransaction::StartTransaction(bool readOnly) {
     if (FActive)
         return;
-    FDatabase->ExecuteDirect("START TRANSACTION");
+    FDatabase->ExecuteDirect(readOnly ? "START TRANSACTION READ ONLY" : "START TRANSACTION");
     FActive = true;
     FStatements = 0;
 }

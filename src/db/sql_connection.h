@@ -101,7 +101,8 @@ public:
 
     TSQLConnection* Database() const { return FDatabase; }
     bool Active() const { return FActive; }
-    void StartTransaction();
+    // A read-only transaction lets the server skip the bookkeeping of changes.
+    void StartTransaction(bool readOnly = false);
     void Commit();
     // Does nothing when not active.
     void Rollback();

@@ -302,10 +302,51 @@ QByteArray TSQLQueryEx::ExpandedSQL() const {
     return out;
 }
 
+void TSQLQueryEx::openStream() {
+    // The same text as the stored path, each :name replaced by a placeholder
+    // whose value travels in binary.
+    QByteArray sql;
+    std::vector<const TParam*> params;
+    const QString text = SQLText();
+    if (FParamCheck) {
+        scanStatement(
+            text, [&](QStringView run) { sql += run.toUtf8(); },
+            [&](const QString& name) {
+                auto it = FParams.find(name.toUpper());
+                if (it == FParams.end())
+                    throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+                sql += '?';
+                params.push_back(&it->second);
+            });
+    } else {
+        sql = text.toUtf8();
+    }
+    if (!FDatabase->Connected())
+        FDatabase->Open();
+    FDatabase->Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
+    FStream = std::make_unique<TStmtStream>(FDatabase->FHandle, *FDatabase, sql, params);
+    FActive = true;
+    streamStep();
+}
+
+void TSQLQueryEx::streamStep() {
+    try {
+        FStreamEof = !FStream->Fetch();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
 void TSQLQueryEx::runStep(bool withResult) {
     if (!FTransaction->Active())
-        FTransaction->StartTransaction();
+        FTransaction->StartTransaction(FOwnsTransaction && FReadOnly);
     parseParams();
+    if (withResult && FUniDirectional) {
+        openStream();
+        FTransaction->StatementDone();
+        return;
+    }
     const QByteArray sql = ExpandedSQL();
     TResultSet result;
     FDatabase->ExecuteDirect(sql, withResult ? &result : nullptr);
@@ -355,25 +396,38 @@ void TSQLQueryEx::Execute() {
 }
 
 void TSQLQueryEx::Close() {
+    FStream.reset();
+    FStreamEof = true;
     FResult = TResultSet();
     FRow = 0;
     FActive = false;
 }
 
 bool TSQLQueryEx::Eof() const {
+    if (FStream)
+        return FStreamEof;
     return !FActive || FRow >= FResult.Rows.size();
 }
 
 void TSQLQueryEx::Next() {
+    if (FStream) {
+        if (!FStreamEof)
+            streamStep();
+        return;
+    }
     if (!Eof())
         ++FRow;
 }
 
 bool TSQLQueryEx::IsEmpty() const {
+    if (FStream)
+        return FStreamEof; // only known before the first Next
     return FResult.Rows.empty();
 }
 
 TField TSQLQueryEx::Fields(int index) const {
+    if (FStream)
+        throw EDatabaseError(QStringLiteral("A forward-only query is read with its typed readers"));
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(index));
     const std::optional<QByteArray>* value = Eof() ? nullptr : &FResult.Rows[FRow][size_t(index)];

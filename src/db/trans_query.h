@@ -2,6 +2,7 @@
 
 #include "config/date_time.h"
 #include "db/sql_connection.h"
+#include "db/stmt_stream.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,10 @@ public:
 
     // The SQL literal for this value (escaping through the connection).
     QByteArray SQLLiteral(TSQLConnection& db) const;
+
+    const QString& TextValue() const { return FText; }
+    qint64 IntValue() const { return FInt; }
+    double FloatValue() const { return FFloat; }
 
 private:
     QString FName;
@@ -91,6 +96,21 @@ public:
     bool ParamCheck() const { return FParamCheck; }
     TParam& ParamByName(const QString& name);
 
+    // Its own transaction starts READ ONLY; set before the first statement.
+    void SetReadOnly(bool on) { FReadOnly = on; }
+    bool ReadOnly() const { return FReadOnly; }
+    // Forward only: Open() prepares the statement with its parameters bound
+    // as values and streams the rows in the binary protocol, one at a time,
+    // so a large result never sits in memory. Read the current row with the
+    // typed readers below (Fields is for stored results); Eof and Next move on.
+    void SetUniDirectional(bool on) { FUniDirectional = on; }
+    bool UniDirectional() const { return FUniDirectional; }
+    bool IsNullAt(int col) const { return FStream->IsNull(col); }
+    double FloatAt(int col) const { return FStream->AsFloat(col); }
+    qint64 LargeIntAt(int col) const { return FStream->AsLargeInt(col); }
+    TDateTime DateTimeAt(int col) const { return FStream->AsDateTime(col); }
+    QByteArrayView BytesAt(int col) const { return FStream->AsBytes(col); }
+
     void Open();
     void Execute();
     void Close();
@@ -100,7 +120,7 @@ public:
     void Next();
     bool IsEmpty() const;
     int RecordCount() const { return int(FResult.Rows.size()); }
-    int FieldCount() const { return int(FResult.FieldNames.size()); }
+    int FieldCount() const { return FStream ? FStream->ColumnCount() : int(FResult.FieldNames.size()); }
     TField Fields(int index) const;
     TField FieldByName(const QString& name) const;
     // Position of a column by name (not case-sensitive); raises when absent.
@@ -123,6 +143,8 @@ private:
     void runWithReconnect(bool withResult);
     void runStep(bool withResult);
     void parseParams();
+    void openStream();
+    void streamStep();
 
     TSQLConnection* FDatabase;
     TSQLTransaction* FTransaction = nullptr;
@@ -136,4 +158,8 @@ private:
     TResultSet FResult;
     bool FActive = false;
     size_t FRow = 0;
+    bool FReadOnly = false;
+    bool FUniDirectional = false;
+    std::unique_ptr<TStmtStream> FStream;
+    bool FStreamEof = true;
 };

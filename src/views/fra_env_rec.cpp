@@ -1,20 +1,297 @@
 #include "views/fra_env_rec.h"
 
+#include "config/date_time.h"
+#include "config/format.h"
+#include "db/DM.h"
+#include "plant/factory_layout.h"
+#include "views/env_chart.h"
+#include "widgets/form_helpers.h"
+#include "widgets/message_box.h"
+#include "widgets/speed_button.h"
+#include "widgets/sys_tree_view.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
 TfraFunctionBase* g_instance = nullptr;
+
+const QColor InfoBk(255, 255, 225), MoneyGreen(192, 220, 192), SkyBlue(166, 202, 240), Aqua(0, 255, 255),
+    Yellow(255, 255, 0), Green(0, 128, 0), Red(255, 0, 0);
+constexpr int DefaultRowHeight = 28;
+constexpr int Col3FontHeight = 13;
+
+void setFontColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
 }
+
+void setBackground(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QFont pixelFont(const QString& family, int px) {
+    QFont f(family);
+    f.setPixelSize(px);
+    return f;
+}
+
+int nodeLevel(const QTreeWidgetItem* node) {
+    int level = 0;
+    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+// ",0.0" with the unit as a literal suffix: one decimal, thousands separated.
+QString formatValue(double v, const QString& unit) {
+    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    return grouped.toString(v, 'f', 1) + unit;
+}
+
+// Draws sgRange's cells with the colours the view decides and "\r\n" as
+// line breaks.
+class TRangeCellDelegate : public QStyledItemDelegate {
+public:
+    TRangeCellDelegate(const TfraEnvRec* view, QObject* parent) : QStyledItemDelegate(parent), FView(view) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QColor bg = InfoBk, fg = Qt::black;
+        FView->sgRangePrepareCanvas(index.column(), index.row(), bg, fg);
+        p->fillRect(option.rect, bg);
+        p->setPen(QColor(192, 192, 192));
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        const QVariant f = index.data(Qt::FontRole);
+        p->setFont(f.isValid() ? f.value<QFont>() : option.font);
+        p->setPen(fg);
+        const int align = index.data(Qt::TextAlignmentRole).isValid()
+                              ? index.data(Qt::TextAlignmentRole).toInt()
+                              : int(Qt::AlignLeft | Qt::AlignVCenter);
+        const QString text = index.data().toString().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        p->drawText(option.rect.adjusted(2, 2, -2, -2), align, text);
+    }
+
+private:
+    const TfraEnvRec* FView;
+};
+
+} // namespace
 
 const TFunctionViewClass TfraEnvRec::ViewClass = {&TfraEnvRec::staticMetaObject, &TfraEnvRec::GetInstance};
 
+TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
+    const QDateTime dt = FromDateTime(value);
+    return ToDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
+}
+
 TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
     setObjectName(QStringLiteral("fraEnvRec"));
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel(QStringLiteral("温湿度记录"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
+    setFont(pixelFont(font().family(), 16));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Left: the layout tree over the range panel.
+    gbxLayouts = new QGroupBox(QStringLiteral("厂区布局"), this);
+    gbxLayouts->setObjectName(QStringLiteral("gbxLayouts"));
+    gbxLayouts->setFixedWidth(296);
+    auto* left = new QVBoxLayout(gbxLayouts);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    tvLayouts = new QTreeWidget(gbxLayouts);
+    tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
+    tvLayouts->setHeaderHidden(true);
+    tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvLayouts->setRootIsDecorated(true);
+    {
+        QPalette p = tvLayouts->palette();
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+        tvLayouts->setPalette(p);
+    }
+    left->addWidget(tvLayouts, 1);
+
+    Panel1 = new QFrame(gbxLayouts);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(237);
+    setBackground(Panel1, Green);
+    Panel1->setFont(pixelFont(QStringLiteral("楷体"), 21));
+    setFontColour(Panel1, Yellow);
+    Label2 = new QLabel(QStringLiteral("数据量较大，正在查询\n请稍候..."), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(40, 96, 220, 42);
+    Label2->setAlignment(Qt::AlignCenter);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->setSpacing(0);
+    lbRabgeTitle = new QLabel(QStringLiteral("最近24小时温湿度范围"), Panel1);
+    lbRabgeTitle->setObjectName(QStringLiteral("lbRabgeTitle"));
+    lbRabgeTitle->setAlignment(Qt::AlignCenter);
+    lbRabgeTitle->setContentsMargins(4, 4, 4, 4);
+    lbRabgeTitle->setFont(pixelFont(QStringLiteral("楷体"), 16));
+    setFontColour(lbRabgeTitle, Aqua);
+    panelLayout->addWidget(lbRabgeTitle);
+    sgRange = new QTableWidget(7, 4, Panel1);
+    sgRange->setObjectName(QStringLiteral("sgRange"));
+    sgRange->horizontalHeader()->hide();
+    sgRange->verticalHeader()->hide();
+    sgRange->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+    sgRange->verticalHeader()->setMinimumSectionSize(1);
+    sgRange->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgRange->setSelectionMode(QAbstractItemView::NoSelection);
+    sgRange->setFocusPolicy(Qt::NoFocus);
+    sgRange->setShowGrid(false);
+    sgRange->setFrameShape(QFrame::NoFrame);
+    sgRange->setItemDelegate(new TRangeCellDelegate(this, sgRange));
+    setBackground(sgRange, InfoBk);
+    const int widths[] = {80, 72, 60, 55};
+    const QString titles[] = {QStringLiteral("项目"), QStringLiteral("值"), QStringLiteral("时间"),
+                              QStringLiteral("机台号")};
+    const QFont colFonts[] = {pixelFont(font().family(), 12), pixelFont(QStringLiteral("Arial"), 16),
+                              pixelFont(QStringLiteral("Arial"), 13),
+                              pixelFont(QStringLiteral("Arial"), Col3FontHeight)};
+    const int aligns[] = {int(Qt::AlignRight | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignVCenter),
+                          int(Qt::AlignCenter), int(Qt::AlignLeft | Qt::AlignVCenter)};
+    const QString items[] = {QStringLiteral("最低温度"),     QStringLiteral("最高温度"),
+                             QStringLiteral("最低相对湿度"), QStringLiteral("最高相对湿度"),
+                             QStringLiteral("最低绝对湿度"), QStringLiteral("最高绝对湿度")};
+    for (int c = 0; c < 4; ++c) {
+        sgRange->setColumnWidth(c, widths[c]);
+        for (int r = 0; r < 7; ++r) {
+            auto* item = new QTableWidgetItem(r == 0 ? titles[c] : (c == 0 ? items[r - 1] : QString()));
+            item->setFont(r == 0 ? pixelFont(font().family(), 12) : colFonts[c]);
+            item->setTextAlignment(r == 0 ? int(Qt::AlignCenter) : aligns[c]);
+            sgRange->setItem(r, c, item);
+        }
+    }
+    panelLayout->addWidget(sgRange, 1);
+    Label2->lower(); // seen only while the title and the grid are hidden
+    left->addWidget(Panel1);
+    outer->addWidget(gbxLayouts);
+
+    // Right: the one page with the time range, the sensors and the chart.
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto* page = new QWidget;
+    pages->addTab(page, QStringLiteral("温湿度曲线"));
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    Panel2 = new QFrame(page);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(58);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setBackground(Panel2, MoneyGreen);
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(8, 0, 8, 0);
+    auto radio = [&](const char* name, const QString& text) {
+        auto* rb = new QRadioButton(text, Panel2);
+        rb->setObjectName(QLatin1String(name));
+        bar->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this,
+                [this, rb] { RunGuarded(this, [&] { TimeRangeClick(rb); }); });
+        return rb;
+    };
+    rbLastDay = radio("rbLastDay", QStringLiteral("最近一天"));
+    rbLastWeek = radio("rbLastWeek", QStringLiteral("最近一周"));
+    rbLastMonth = radio("rbLastMonth", QStringLiteral("最近一个月"));
+    rbLastYear = radio("rbLastYear", QStringLiteral("最近一年"));
+    rbInputTimeRange = radio("rbInputTimeRange", QStringLiteral("自由输入"));
+    bar->addSpacing(12);
+    auto* pickers = new QGridLayout;
+    pickers->setVerticalSpacing(1);
+    auto picker = [&](const char* name, const QString& label, int row) {
+        auto* dtp = new QDateTimeEdit(Panel2);
+        dtp->setObjectName(QLatin1String(name));
+        dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        dtp->setFont(pixelFont(QStringLiteral("Times New Roman"), 15));
+        pickers->addWidget(new QLabel(label, Panel2), row, 0);
+        pickers->addWidget(dtp, row, 1);
+        connect(dtp, &QDateTimeEdit::editingFinished, this,
+                [this] { RunGuarded(this, [&] { InputTimeRangeDone(); }); });
+        return dtp;
+    };
+    dtpFrom = picker("dtpFrom", QStringLiteral("从"), 0);
+    dtpTo = picker("dtpTo", QStringLiteral("到"), 1);
+    bar->addLayout(pickers);
+    bar->addStretch(1);
+    sbtRefresh = new TSpeedButton(Panel2);
+    sbtRefresh->setObjectName(QStringLiteral("sbtRefresh"));
+    sbtRefresh->setAutoRaise(true);
+    sbtRefresh->setFixedSize(40, 40);
+    sbtRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    sbtRefresh->setToolTip(QStringLiteral("刷新"));
+    connect(sbtRefresh, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [&] { sbtRefreshClick(); }); });
+    bar->addWidget(sbtRefresh);
+    pageLayout->addWidget(Panel2);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    gbxSensors = new QGroupBox(QStringLiteral("传感器列表"), page);
+    gbxSensors->setObjectName(QStringLiteral("gbxSensors"));
+    gbxSensors->setFixedWidth(128);
+    auto* sensors = new QVBoxLayout(gbxSensors);
+    sensors->setContentsMargins(0, 0, 0, 0);
+    clbMachinesOfArea = new QListWidget(gbxSensors);
+    clbMachinesOfArea->setObjectName(QStringLiteral("clbMachinesOfArea"));
+    setBackground(clbMachinesOfArea, SkyBlue);
+    connect(clbMachinesOfArea, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!FFilling)
+            RunGuarded(this, [&] { clbMachinesOfAreaItemClick(clbMachinesOfArea->row(item)); });
+    });
+    sensors->addWidget(clbMachinesOfArea, 1);
+    lbSensorCount = new QLabel(QStringLiteral("共0个传感器"), gbxSensors);
+    lbSensorCount->setObjectName(QStringLiteral("lbSensorCount"));
+    lbSensorCount->setAlignment(Qt::AlignCenter);
+    sensors->addWidget(lbSensorCount);
+    body->addWidget(gbxSensors);
+    pbMachineEnvCurves = new TEnvChartBox(page);
+    pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
+    pbMachineEnvCurves->Prepare = [this](TEnvChart& chart) {
+        chart.Records = &FRecords;
+        chart.Machines = CheckedMachines();
+        chart.FromTime = ToDateTime(dtpFrom->dateTime());
+        chart.ToTime = ToDateTime(dtpTo->dateTime());
+    };
+    body->addWidget(pbMachineEnvCurves, 1);
+    pageLayout->addLayout(body, 1);
+    outer->addWidget(pages, 1);
+
+    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this,
+            [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
+
+    FLayouts = std::make_unique<TFacoriesLayout>(fmDM->AppDB.get());
+    LoadTree(*FLayouts, tvLayouts);
+    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
+    rbLastDay->setChecked(true);
+    TimeRangeClick(rbLastDay);
 }
 
 TfraEnvRec::~TfraEnvRec() {
@@ -24,4 +301,185 @@ TfraEnvRec::~TfraEnvRec() {
 
 TfraFunctionBase* TfraEnvRec::GetInstance(QWidget* viewArea, TSpeedButton* button) {
     return GetViewInstance<TfraEnvRec>(g_instance, viewArea, button);
+}
+
+QStringList TfraEnvRec::CheckedMachines() const {
+    QStringList list;
+    for (int i = 0; i < clbMachinesOfArea->count(); ++i)
+        if (clbMachinesOfArea->item(i)->checkState() == Qt::Checked)
+            list.append(clbMachinesOfArea->item(i)->text());
+    return list;
+}
+
+void TfraEnvRec::tvLayoutsSelectionChanged() {
+    FArea.reset();
+    const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
+    if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
+        auto area = std::make_unique<TArea>();
+        area->Load(NodeIDOf(selected.first()));
+        // This view reads only the area's title and machine numbers; the
+        // machine symbols would point into the status list, which the status
+        // view rebuilds on every refresh.
+        area->FChildren.clear();
+        FArea = std::move(area);
+        lbRabgeTitle->setText(Fmt(QStringLiteral("【%s】最近24小时温湿度范围"), selected.first()->text(0)));
+    } else {
+        lbRabgeTitle->setText(QStringLiteral("最近24小时温湿度范围"));
+    }
+    LoadLast24hRange();
+
+    FFilling = true;
+    clbMachinesOfArea->clear();
+    if (FArea) {
+        gbxSensors->setTitle(Fmt(QStringLiteral("%s传感器"), FArea->FTitle));
+        lbSensorCount->setText(Fmt(QStringLiteral("共%d个传感器"), int(FArea->FSensorMachineNums.size())));
+        for (const QString& num : FArea->FSensorMachineNums) {
+            auto* item = new QListWidgetItem(num, clbMachinesOfArea);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    } else {
+        gbxSensors->setTitle(QStringLiteral("传感器列表"));
+        lbSensorCount->setText(QStringLiteral("共0个传感器"));
+    }
+    FFilling = false;
+    sbtRefresh->click();
+}
+
+void TfraEnvRec::clbMachinesOfAreaItemClick(int index) {
+    QListWidgetItem* item = clbMachinesOfArea->item(index);
+    if (item && item->checkState() == Qt::Checked && CheckedMachines().size() > MaxSelectedSensors) {
+        MessageBox::ShowInfo(Fmt(QStringLiteral("最多只能同时选中%d个机台"), MaxSelectedSensors), this);
+        FFilling = true;
+        item->setCheckState(Qt::Unchecked);
+        FFilling = false;
+        return;
+    }
+    sbtRefreshClick();
+}
+
+void TfraEnvRec::TimeRangeClick(QRadioButton* sender) {
+    const TDateTime to = Now();
+    TDateTime from;
+    if (sender == rbLastWeek)
+        from = to - 7;
+    else if (sender == rbLastMonth)
+        from = ShiftMonths(to, -1);
+    else if (sender == rbLastYear)
+        from = ShiftMonths(to, -12);
+    else
+        from = to - 1;
+    dtpTo->setDateTime(FromDateTime(to));
+    dtpFrom->setDateTime(FromDateTime(from));
+    const bool free = rbInputTimeRange->isChecked();
+    dtpFrom->setEnabled(free);
+    dtpTo->setEnabled(free);
+    sbtRefreshClick();
+}
+
+void TfraEnvRec::InputTimeRangeDone() {
+    if (dtpTo->dateTime() > dtpFrom->dateTime())
+        sbtRefreshClick();
+}
+
+void TfraEnvRec::sbtRefreshClick() {
+    const QStringList machines = CheckedMachines();
+    if (!machines.isEmpty()) {
+        THourglass hourglass;
+        FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines);
+    } else {
+        FRecords.Clear();
+    }
+    pbMachineEnvCurves->Invalidate();
+}
+
+// ------------------------------------------------------------- range table
+
+void TfraEnvRec::LoadLast24hRange() {
+    ClearRangeTable();
+    if (!FArea || FArea->FMachineNums.isEmpty())
+        return;
+    THourglass hourglass;
+    lbRabgeTitle->hide();
+    sgRange->hide();
+    repaint(); // the busy message must be seen while the query runs
+    struct Restore {
+        TfraEnvRec* View;
+        ~Restore() {
+            View->lbRabgeTitle->show();
+            View->sgRange->show();
+        }
+    } restore{this};
+    const TDateTime now = Now();
+    TMachineEnvRange range;
+    if (TMachineEnvRecords::LoadRange(now - 1.0, now, FArea->FMachineNums, range) == 0)
+        return;
+    const struct {
+        double Value;
+        const TArrayOfMachineEnvRec* Rows;
+        QString Unit;
+    } rows[] = {{range.MinT, &range.MinTRecs, QStringLiteral("℃")},
+                {range.MaxT, &range.MaxTRecs, QStringLiteral("℃")},
+                {range.MinRH, &range.MinRHRecs, QStringLiteral("%")},
+                {range.MaxRH, &range.MaxRHRecs, QStringLiteral("%")},
+                {range.MinAbsH, &range.MinAbsHRecs, QStringLiteral("g/m³")},
+                {range.MaxAbsH, &range.MaxAbsHRecs, QStringLiteral("g/m³")}};
+    for (int i = 0; i < 6; ++i)
+        if (!std::isnan(rows[i].Value))
+            FillRangeRow(i + 1, formatValue(rows[i].Value, rows[i].Unit), *rows[i].Rows);
+    FitRangePanel();
+}
+
+void TfraEnvRec::ClearRangeTable() {
+    sgRange->setUpdatesEnabled(false);
+    for (int r = 1; r < sgRange->rowCount(); ++r) {
+        sgRange->setRowHeight(r, DefaultRowHeight);
+        for (int c = 1; c < sgRange->columnCount(); ++c)
+            sgRange->item(r, c)->setText(QString());
+    }
+    sgRange->setUpdatesEnabled(true);
+    FitRangePanel();
+}
+
+void TfraEnvRec::FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows) {
+    QStringList times, machines;
+    for (const TMachineEnvRec& r : rows) {
+        times.append(FormatDateTime(QStringLiteral("hh:nn"), r.RecTime));
+        machines.append(r.MachineNum);
+    }
+    sgRange->item(row, 1)->setText(valueText);
+    sgRange->item(row, 2)->setText(times.join(QLatin1String("\r\n")));
+    sgRange->item(row, 3)->setText(machines.join(QLatin1String("\r\n")));
+    const int n = int(rows.size());
+    sgRange->setRowHeight(row, DefaultRowHeight + (n - 1) * (Col3FontHeight + 3));
+}
+
+void TfraEnvRec::FitRangePanel() {
+    int h = lbRabgeTitle->sizeHint().height() + 16;
+    for (int r = 0; r < sgRange->rowCount(); ++r)
+        h += sgRange->rowHeight(r);
+    Panel1->setFixedHeight(std::min(h, (gbxLayouts->contentsRect().height() * 2) / 3));
+}
+
+void TfraEnvRec::sgRangePrepareCanvas(int col, int row, QColor& background, QColor& fontColour) const {
+    background = InfoBk;
+    fontColour = Qt::black;
+    if (row == 0)
+        background = QColor(240, 240, 240);
+    if (col != 1 || row <= 0)
+        return;
+    QString digits;
+    for (QChar c : sgRange->item(row, col)->text())
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            digits += c;
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    if (!ok)
+        return;
+    const bool alarm = (row == 1 && v < 25) || (row == 2 && v > 35) || (row == 3 && v < 60) ||
+                       (row == 4 && v > 70) || (row == 5 && v < 18.2) || (row == 6 && v > 21.3);
+    if (alarm) {
+        background = Red;
+        fontColour = Yellow;
+    }
 }

@@ -1,14 +1,83 @@
 #pragma once
 
+#include "plant/machine_running_env.h"
 #include "views/fra_function_base.h"
 
-// The "温湿度记录" function view.
+#include <QColor>
+
+#include <memory>
+
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QRadioButton;
+class QTableWidget;
+class QTreeWidget;
+class TArea;
+class TEnvChartBox;
+class TFacoriesLayout;
+class TSpeedButton;
+
+// The "温湿度记录" function view: the layout tree with the last 24 hours'
+// extremes of the selected area, its sensor list, a time range and the curve
+// chart of up to five checked sensors.
 class TfraEnvRec : public TfraFunctionBase {
     Q_OBJECT
 public:
+    static constexpr int MaxSelectedSensors = 5;
+
     TfraEnvRec(QWidget* viewArea, TSpeedButton* button);
     ~TfraEnvRec() override;
 
     static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
     static const TFunctionViewClass ViewClass;
+
+    // Calendar months earlier or later, day of month clamped to the shorter
+    // month, time of day kept.
+    static TDateTime ShiftMonths(TDateTime value, int months);
+
+    void tvLayoutsSelectionChanged();
+    void clbMachinesOfAreaItemClick(int index);
+    void TimeRangeClick(QRadioButton* sender);
+    void InputTimeRangeDone();
+    void sbtRefreshClick();
+
+    void LoadLast24hRange();
+    void ClearRangeTable();
+    void FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows);
+    void FitRangePanel();
+    // The colours of a cell of sgRange; alarm cells red with yellow text.
+    void sgRangePrepareCanvas(int col, int row, QColor& background, QColor& fontColour) const;
+
+    QStringList CheckedMachines() const;
+    TArea* Area() const { return FArea.get(); }
+    const TMachineEnvRecords& Records() const { return FRecords; }
+
+private:
+    QGroupBox* gbxLayouts;
+    QTreeWidget* tvLayouts;
+    QFrame* Panel1;
+    QLabel* Label2;
+    QLabel* lbRabgeTitle;
+    QTableWidget* sgRange;
+    QFrame* Panel2;
+    QRadioButton* rbLastDay;
+    QRadioButton* rbLastWeek;
+    QRadioButton* rbLastMonth;
+    QRadioButton* rbLastYear;
+    QRadioButton* rbInputTimeRange;
+    QDateTimeEdit* dtpFrom;
+    QDateTimeEdit* dtpTo;
+    TSpeedButton* sbtRefresh;
+    QGroupBox* gbxSensors;
+    QListWidget* clbMachinesOfArea;
+    QLabel* lbSensorCount;
+    TEnvChartBox* pbMachineEnvCurves;
+
+    std::unique_ptr<TFacoriesLayout> FLayouts;
+    std::unique_ptr<TArea> FArea;
+    TMachineEnvRecords FRecords;
+    bool FFilling = false; // the sensor list is being refilled
 };

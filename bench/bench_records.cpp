@@ -1,0 +1,216 @@
+// Prints the figures of the records view (one "name value unit" per line):
+// loading a year of readings of five machines and the last 24 hours of a
+// 500-machine area against a minimal prepared-statement fetch of the same
+// statement in the same process, the memory of the loaded set, and the cost
+// of painting the chart and of one mouse move over it.
+//
+// The database is a scratch one filled by sql/bench_records.sql; connection
+// from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
+#include "db/sql_connection.h"
+#include "plant/machine_running_env.h"
+#include "views/env_chart.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <mysql.h>
+#include <unistd.h>
+
+namespace {
+
+QString env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long residentBytes() {
+    std::ifstream f("/proc/self/statm");
+    long size = 0, resident = 0;
+    f >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+MYSQL_TIME mysqlTime(TDateTime t) {
+    const QDateTime dt = FromDateTime(t);
+    MYSQL_TIME m{};
+    m.year = unsigned(dt.date().year());
+    m.month = unsigned(dt.date().month());
+    m.day = unsigned(dt.date().day());
+    m.hour = unsigned(dt.time().hour());
+    m.minute = unsigned(dt.time().minute());
+    m.second = unsigned(dt.time().second());
+    m.time_type = MYSQL_TIMESTAMP_DATETIME;
+    return m;
+}
+
+// The least a client can do: prepare, bind plain buffers, fetch every row.
+long floorFetch(MYSQL* h, const QByteArray& sql, TDateTime from, TDateTime to) {
+    MYSQL_STMT* st = mysql_stmt_init(h);
+    if (mysql_stmt_prepare(st, sql.constData(), sql.size()) != 0)
+        qFatal("prepare: %s", mysql_stmt_error(st));
+    MYSQL_TIME p[2] = {mysqlTime(from), mysqlTime(to)};
+    MYSQL_BIND pb[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        pb[i].buffer_type = MYSQL_TYPE_DATETIME;
+        pb[i].buffer = &p[i];
+    }
+    mysql_stmt_bind_param(st, pb);
+    if (mysql_stmt_execute(st) != 0)
+        qFatal("execute: %s", mysql_stmt_error(st));
+    char num[128];
+    unsigned long numLen = 0;
+    MYSQL_TIME t;
+    double temp = 0, rh = 0;
+    my_bool nulls[4] = {};
+    MYSQL_BIND rb[4] = {};
+    rb[0].buffer_type = MYSQL_TYPE_STRING;
+    rb[0].buffer = num;
+    rb[0].buffer_length = sizeof num;
+    rb[0].length = &numLen;
+    rb[1].buffer_type = MYSQL_TYPE_DATETIME;
+    rb[1].buffer = &t;
+    rb[2].buffer_type = MYSQL_TYPE_DOUBLE;
+    rb[2].buffer = &temp;
+    rb[3].buffer_type = MYSQL_TYPE_DOUBLE;
+    rb[3].buffer = &rh;
+    for (int i = 0; i < 4; ++i)
+        rb[i].is_null = &nulls[i];
+    mysql_stmt_bind_result(st, rb);
+    long rows = 0;
+    while (mysql_stmt_fetch(st) == 0)
+        ++rows;
+    mysql_stmt_close(st);
+    return rows;
+}
+
+QByteArray placeholders(QString sql) {
+    return sql.replace(QLatin1String(":from_time"), QLatin1String("?"))
+        .replace(QLatin1String(":to_time"), QLatin1String("?"))
+        .toUtf8();
+}
+
+template <typename F> double seconds(F f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void print(const char* name, double value, const char* unit) {
+    std::printf("%s %.4g %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TSQLConnection db;
+    db.HostName = env("MEROLAN_BENCH_DB_HOST");
+    db.Port = quint16(env("MEROLAN_BENCH_DB_PORT").toUInt());
+    db.UserName = env("MEROLAN_BENCH_DB_USER");
+    db.Password = env("MEROLAN_BENCH_DB_PASSWORD");
+    db.DatabaseName = env("MEROLAN_BENCH_DB_NAME");
+    db.Open();
+    // A second connection for the floor, so both read the same way.
+    MYSQL* raw = mysql_init(nullptr);
+    mysql_options(raw, MYSQL_SET_CHARSET_NAME, "utf8");
+    if (!mysql_real_connect(raw, db.HostName.toUtf8().constData(), db.UserName.toUtf8().constData(),
+                            db.Password.toUtf8().constData(), db.DatabaseName.toUtf8().constData(), db.Port,
+                            nullptr, 0))
+        qFatal("connect: %s", mysql_error(raw));
+
+    const TDateTime now = Now();
+    const QStringList year = {QStringLiteral("BY-1"), QStringLiteral("BY-2"), QStringLiteral("BY-3"),
+                              QStringLiteral("BY-4"), QStringLiteral("BY-5")};
+    const TDateTime yearFrom = now - 366, yearTo = now + 1.0 / 1440;
+    const QByteArray yearSQL = placeholders(TMachineEnvRecords::StatementText(db, year));
+
+    // Load and floor side by side, alternating, median of three each.
+    std::vector<double> load, floor;
+    long rows = 0;
+    for (int round = 0; round < 3; ++round) {
+        {
+            TMachineEnvRecords r;
+            load.push_back(seconds([&] { r.Load(yearFrom, yearTo, year, &db); }));
+            rows = r.Count();
+        }
+        floor.push_back(seconds([&] { floorFetch(raw, yearSQL, yearFrom, yearTo); }));
+    }
+    print("records_rows", double(rows), "rows");
+    print("records_load_s", median(load), "s");
+    print("records_floor_s", median(floor), "s");
+    print("records_load_ratio", median(load) / median(floor), "x");
+
+    malloc_trim(0);
+    const long before = residentBytes();
+    TMachineEnvRecords records;
+    records.Load(yearFrom, yearTo, year, &db);
+    malloc_trim(0);
+    print("records_bytes_per_row", double(residentBytes() - before) / records.Count(), "B");
+
+    // Painting: 1,000 rows against the year, five machines, 1920 x 1080.
+    TMachineEnvRecords small;
+    small.Load(now - 200.0 / 1440, now, year, &db);
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    auto paintMs = [&](const TMachineEnvRecords& r) {
+        TEnvChart c;
+        c.Records = &r;
+        c.Machines = year;
+        c.FromTime = r.FromTime;
+        c.ToTime = r.ToTime;
+        std::vector<double> v;
+        for (int i = 0; i < 7; ++i)
+            v.push_back(seconds([&] { c.Paint(img); }) * 1000);
+        return median(v);
+    };
+    const double paint1k = paintMs(small), paintYear = paintMs(records);
+    print("chart_paint_1k_rows", double(small.Count()), "rows");
+    print("chart_paint_1k_ms", paint1k, "ms");
+    print("chart_paint_year_ms", paintYear, "ms");
+    print("chart_paint_ratio", paintYear / paint1k, "x");
+
+    TEnvChart c;
+    c.Records = &records;
+    c.Machines = year;
+    c.FromTime = records.FromTime;
+    c.ToTime = records.ToTime;
+    c.Paint(img);
+    std::vector<double> moves;
+    for (int i = 0; i < 200; ++i) {
+        const int x = 100 + (i * 37) % 1700, y = 120 + (i * 53) % 900;
+        moves.push_back(seconds([&] { c.MouseMove(img, x, y); }) * 1000);
+    }
+    print("chart_hover_ms", median(moves), "ms");
+    print("chart_hover_ratio", median(moves) / paintYear, "x");
+
+    // The range table of a 500-machine area.
+    QStringList area;
+    for (int i = 1; i <= 500; ++i)
+        area.append(QStringLiteral("BD-%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QByteArray areaSQL = placeholders(TMachineEnvRecords::StatementText(db, area));
+    std::vector<double> range, rangeFloor;
+    long rangeRows = 0;
+    for (int round = 0; round < 3; ++round) {
+        TMachineEnvRange r;
+        const TDateTime t = Now();
+        range.push_back(
+            seconds([&] { rangeRows = TMachineEnvRecords::LoadRange(t - 1.0, t, area, r, &db); }));
+        rangeFloor.push_back(seconds([&] { floorFetch(raw, areaSQL, t - 1.0, t); }));
+    }
+    print("range24h_rows", double(rangeRows), "rows");
+    print("range24h_s", median(range), "s");
+    print("range24h_floor_s", median(rangeFloor), "s");
+    print("range24h_ratio", median(range) / median(rangeFloor), "x");
+    mysql_close(raw);
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "plant/machine_running_env.h"
+
+#include "db/DM.h"
+#include "plant/humidity.h"
+#include "support/app_fixture.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Minute = 1.0 / 1440.0;
+
+TDateTime at(const char* text) {
+    return ToDateTime(
+        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+TMachineEnvRec rec(const QString& num, TDateTime t, double T, double RH) {
+    TMachineEnvRec r;
+    r.MachineNum = num;
+    r.RecTime = t;
+    r.Temperature = T;
+    r.RH = RH;
+    r.AbsH = (std::isnan(T) || std::isnan(RH)) ? NaN : RHToAbsH(T, RH);
+    return r;
+}
+
+QString sqlText(const QString& s) {
+    return QString(s)
+        .replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String("'"), QLatin1String("''"));
+}
+
+} // namespace
+
+class tst_machine_running_env : public QObject {
+    Q_OBJECT
+    AppFixture F;
+
+    // Three readings a minute apart from 2031-05-01 08:00 for a machine.
+    void insertRows(const QString& num, int n = 3, const QString& rh = QStringLiteral("60")) {
+        for (int i = 0; i < n; ++i)
+            F.Exec(
+                QStringLiteral("insert into machine_running_rec values ('%1', '2031-05-01 08:%2:00', %3, %4)")
+                    .arg(sqlText(num), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QString::number(25 + i), rh));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_rec")), qPrintable(F.Error)); }
+    void cleanupTestCase() { F.TearDown(); }
+    void init() { F.Exec(QStringLiteral("delete from machine_running_rec where rec_time >= '2031-01-01'")); }
+
+    void statementForms_data() {
+        QTest::addColumn<QStringList>("machines");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::newRow("none") << QStringList{} << QString()
+                              << QStringList{QStringLiteral("E1"), QStringLiteral("E2"),
+                                             QStringLiteral("E3")};
+        QTest::newRow("one") << QStringList{QStringLiteral("E2")}
+                             << QStringLiteral(" and (machine_num = 'E2')")
+                             << QStringList{QStringLiteral("E2")};
+        QTest::newRow("several") << QStringList{QStringLiteral("E3"), QStringLiteral("E1")}
+                                 << QStringLiteral(" and (machine_num in ('E3', 'E1'))")
+                                 << QStringList{QStringLiteral("E1"), QStringLiteral("E3")};
+        QTest::newRow("quote doubled") << QStringList{QStringLiteral("B'06")}
+                                       << QStringLiteral(" and (machine_num = 'B\\'06')") << QStringList{};
+    }
+    void statementForms() {
+        QFETCH(QStringList, machines);
+        QFETCH(QString, condition);
+        QFETCH(QStringList, loaded);
+        const QString sql = TMachineEnvRecords::StatementText(*fmDM->AppDB, machines);
+        QCOMPARE(
+            sql,
+            QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
+                           "(rec_time >= :from_time) and (rec_time < :to_time)") +
+                condition + QStringLiteral(" and (temperature < 50) order by machine_num, rec_time"));
+
+        for (const char* num : {"E1", "E2", "E3"})
+            insertRows(QString::fromLatin1(num));
+        TMachineEnvRecords r;
+        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines);
+        QCOMPARE(r.Count(), 3 * int(loaded.size()));
+        QCOMPARE(int(r.Recs.capacity()), r.Count()); // no spare capacity
+        QCOMPARE(int(r.Machines.size()), int(loaded.size()));
+        for (int m = 0; m < int(loaded.size()); ++m) {
+            QCOMPARE(r.Machines[size_t(m)].MachineNum, loaded[m]);
+            QCOMPARE(r.Machines[size_t(m)].FirstIndex, 3 * m);
+            QCOMPARE(r.Machines[size_t(m)].LastIndex, 3 * m + 2);
+            for (int i = 3 * m; i <= 3 * m + 2; ++i) {
+                QCOMPARE(r.Recs[size_t(i)].MachineNum, loaded[m]);
+                QCOMPARE(r.Recs[size_t(i)].RecTime, at("2031-05-01 08:00:00") + (i - 3 * m) * Minute);
+                QCOMPARE(r.Recs[size_t(i)].Temperature, 25.0 + (i - 3 * m));
+            }
+        }
+    }
+
+    // Each special number stands next to a decoy that a wrongly built literal
+    // would select instead (or as well).
+    void escaping_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("decoy");
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::newRow("quote") << QStringLiteral("Q'7") << QStringLiteral("Q7") << false;
+        QTest::newRow("backslash") << QStringLiteral("M\\11") << QStringLiteral("M11") << false;
+        QTest::newRow("backslash before quote") << QStringLiteral("M\\") << QStringLiteral("M'") << false;
+        QTest::newRow("percent") << QStringLiteral("P%1") << QStringLiteral("PX1") << false;
+        QTest::newRow("underscore") << QStringLiteral("U_1") << QStringLiteral("UX1") << false;
+        QTest::newRow("backslash, NO_BACKSLASH_ESCAPES")
+            << QStringLiteral("M\\11") << QStringLiteral("M11") << true;
+    }
+    void escaping() {
+        QFETCH(QString, target);
+        QFETCH(QString, decoy);
+        QFETCH(bool, noBackslashEscapes);
+        insertRows(target, 3);
+        insertRows(decoy, 2);
+        insertRows(QStringLiteral("Z9"), 1);
+        if (noBackslashEscapes)
+            fmDM->AppDB->ExecuteDirect("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+        const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
+        for (const QStringList& list : {QStringList{target}, QStringList{target, QStringLiteral("Z9")}}) {
+            TMachineEnvRecords r;
+            r.Load(from, to, list);
+            QCOMPARE(r.Count(), list.size() == 1 ? 3 : 4);
+            QCOMPARE(r.FindMachine(target), std::make_pair(0, 2));
+            QCOMPARE(r.FindMachine(decoy), std::make_pair(0, -1));
+        }
+        fmDM->AppDB->ExecuteDirect("set session sql_mode = default");
+    }
+
+    void nullRHAndExcludedRows() {
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec values ('N1', '2031-05-01 08:00:00', 24.0, NULL), "
+            "('N1', '2031-05-01 08:01:00', 26.0, 70), ('N1', '2031-05-01 08:02:00', NULL, 65), "
+            "('N1', '2031-05-01 08:03:00', 50.0, 65), ('N1', '2031-05-01 08:04:00', 49.9, 66)"));
+        TMachineEnvRecords r;
+        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")});
+        QCOMPARE(r.Count(), 3); // NULL temperature and 50 degrees are never loaded
+        QVERIFY(std::isnan(r.Recs[0].RH));
+        QVERIFY(std::isnan(r.Recs[0].AbsH));
+        QCOMPARE(r.Recs[1].AbsH, RHToAbsH(26.0, 70));
+        TMachineEnvRange range;
+        r.ComputeRange(range);
+        QCOMPARE(range.MinT, 24.0);
+        QCOMPARE(range.MaxT, 49.9);
+        QCOMPARE(range.MinRH, 66.0);
+        QCOMPARE(int(range.MinTRecs.size()), 1);
+        QCOMPARE(range.MinTRecs[0].RecTime, at("2031-05-01 08:00:00"));
+
+        TMachineEnvRange streamed;
+        QCOMPARE(TMachineEnvRecords::LoadRange(r.FromTime, r.ToTime, {QStringLiteral("N1")}, streamed), 3);
+        QCOMPARE(streamed.MaxRH, range.MaxRH);
+        QCOMPARE(streamed.MinAbsH, range.MinAbsH);
+        QCOMPARE(int(streamed.MaxTRecs.size()), 1);
+
+        r.Clear();
+        QVERIFY(std::isnan(r.FromTime) && std::isnan(r.ToTime));
+        QCOMPARE(r.Count(), 0);
+        r.ComputeRange(range);
+        QVERIFY(std::isnan(range.MinT) && range.MinTRecs.empty());
+    }
+
+    void ties_data() {
+        QTest::addColumn<QList<double>>("temps");
+        QTest::addColumn<double>("minT");
+        QTest::addColumn<int>("minCount");
+        QTest::addColumn<double>("maxT");
+        QTest::addColumn<int>("maxCount");
+        QTest::newRow("judged against the first value")
+            << QList<double>{20.000, 20.009, 20.018} << 20.000 << 2 << 20.018 << 1;
+        QTest::newRow("a lower value restarts the list")
+            << QList<double>{20.0, 19.98, 19.99} << 19.98 << 2 << 20.0 << 1;
+        QTest::newRow("NaN first, then values") << QList<double>{NaN, 21.0, 21.0} << 21.0 << 2 << 21.0 << 2;
+    }
+    void ties() {
+        QFETCH(QList<double>, temps);
+        QFETCH(double, minT);
+        QFETCH(int, minCount);
+        QFETCH(double, maxT);
+        QFETCH(int, maxCount);
+        TArrayOfMachineEnvRec recs;
+        for (int i = 0; i < temps.size(); ++i)
+            recs.push_back(rec(QStringLiteral("T1"), 47000 + i * Minute, temps[i], 60));
+        TMachineEnvRecords r;
+        r.Assign(47000, 47001, recs);
+        TMachineEnvRange range;
+        r.ComputeRange(range);
+        QCOMPARE(range.MinT, minT);
+        QCOMPARE(int(range.MinTRecs.size()), minCount);
+        QCOMPARE(range.MaxT, maxT);
+        QCOMPARE(int(range.MaxTRecs.size()), maxCount);
+    }
+
+    void timeWeightedMean_data() {
+        QTest::addColumn<QList<double>>("times"); // minutes
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("mean");
+        QTest::newRow("one reading") << QList<double>{0} << QList<double>{23.5} << 23.5;
+        QTest::newRow("two readings") << QList<double>{0, 10} << QList<double>{20, 22} << 21.0;
+        QTest::newRow("NaN skipped, interval kept")
+            << QList<double>{0, 5, 10} << QList<double>{20, NaN, 22} << 21.0;
+        QTest::newRow("weighted by time") << QList<double>{0, 10, 30} << QList<double>{20, 20, 26} << 22.0;
+        QTest::newRow("nothing") << QList<double>{0} << QList<double>{NaN} << NaN;
+    }
+    void timeWeightedMean() {
+        QFETCH(QList<double>, times);
+        QFETCH(QList<double>, values);
+        QFETCH(double, mean);
+        TTimeWeightedMean m;
+        for (int i = 0; i < times.size(); ++i)
+            m.Add(47000 + times[i] * Minute, values[i]);
+        if (std::isnan(mean))
+            QVERIFY(std::isnan(m.Mean()));
+        else
+            QVERIFY(std::fabs(m.Mean() - mean) < 1e-9);
+    }
+
+    void windows_data() {
+        QTest::addColumn<double>("spanDays");
+        QTest::addColumn<int>("n");
+        QTest::newRow("one day") << 1.0 << 64;
+        QTest::newRow("twelve hours") << 0.5 << 48;
+        QTest::newRow("ten minutes") << 10 * Minute << 1;
+    }
+    void windows() {
+        QFETCH(double, spanDays);
+        QFETCH(int, n);
+        TMachineEnvRecords r;
+        r.Assign(47000, 47000 + spanDays, {rec(QStringLiteral("W"), 47000, 25, 60)});
+        double dt = 0;
+        QCOMPARE(r.CurveWindows(dt), n);
+        QVERIFY(std::fabs(dt * n - spanDays) < 1e-12);
+        QCOMPARE(int(r.CurvePoints(QStringLiteral("W"))->size()), n + 1);
+        QVERIFY(!r.CurvePoints(QStringLiteral("X")));
+    }
+
+    // The precomputed curve points are the sequential means AverageAt gives.
+    void curvePointsAreTheSequentialMeans() {
+        TArrayOfMachineEnvRec recs;
+        for (const char* num : {"C1", "C2"})
+            for (int i = 0; i < 3000; ++i)
+                recs.push_back(rec(QString::fromLatin1(num), 47000 + i * Minute + (i % 7) * 1e-6,
+                                   25 + std::sin(i / 50.0) * 5, i % 13 == 0 ? NaN : 60 + (i % 11)));
+        TMachineEnvRecords r;
+        r.Assign(47000.1, 47002.3, recs);
+        double dt = 0;
+        const int n = r.CurveWindows(dt);
+        for (const char* num : {"C1", "C2"}) {
+            const QString m = QString::fromLatin1(num);
+            const auto* points = r.CurvePoints(m);
+            QVERIFY(points);
+            TDateTime t = r.FromTime;
+            for (int k = 0; k <= n; ++k) {
+                const TMachineEnvRec a = r.AverageAt(m, t, dt);
+                const TMachineEnvRec& p = (*points)[size_t(k)];
+                QVERIFY(std::memcmp(&a.Temperature, &p.Temperature, sizeof(double)) == 0);
+                QVERIFY(std::memcmp(&a.RH, &p.RH, sizeof(double)) == 0);
+                QVERIFY(std::memcmp(&a.AbsH, &p.AbsH, sizeof(double)) == 0);
+                t = t + dt;
+            }
+        }
+    }
+
+    void findWindow() {
+        TArrayOfMachineEnvRec recs;
+        for (int i = 0; i < 100; ++i)
+            recs.push_back(rec(QStringLiteral("F1"), 47000 + i * Minute, 25, 60));
+        TMachineEnvRecords r;
+        r.Assign(47000, 47001, recs);
+        QCOMPARE(r.FindWindow(QStringLiteral("F1"), 47000 + 50 * Minute, 10 * Minute),
+                 std::make_pair(45, 55));
+        QCOMPARE(r.FindWindow(QStringLiteral("F1"), 47000 - 30 * Minute, 10 * Minute).second, -1);
+        QCOMPARE(r.FindWindow(QStringLiteral("F1"), 47000 + 200 * Minute, 10 * Minute).second, -1);
+        QCOMPARE(r.FindWindow(QStringLiteral("F2"), 47000, 1).second, -1);
+        const auto [lo, hi] = r.FindWindow(QStringLiteral("F1"), 47000 + 98 * Minute, 10 * Minute);
+        QCOMPARE(hi, 99);
+        QCOMPARE(lo, 93);
+    }
+};
+
+QTEST_MAIN(tst_machine_running_env)
+#include "tst_machine_running_env.moc"

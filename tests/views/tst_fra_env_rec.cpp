@@ -1,0 +1,196 @@
+#include "views/fra_env_rec.h"
+
+#include "db/DM.h"
+#include "plant/factory_layout.h"
+#include "plant/machine_latest_status.h"
+#include "shell/fra_main.h"
+#include "support/gui_fixture.h"
+#include "widgets/speed_button.h"
+#include "widgets/sys_tree_view.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+class tst_fra_env_rec : public QObject {
+    Q_OBJECT
+    GuiAppFixture F;
+    std::unique_ptr<QWidget> FWindow;
+    TfraEnvRec* FView = nullptr;
+
+    template <typename W> W* child(const char* name) {
+        auto* w = FView->findChild<W*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QTableWidget* grid() { return child<QTableWidget>("sgRange"); }
+    QListWidget* sensors() { return child<QListWidget>("clbMachinesOfArea"); }
+    // Through the root, so selecting the node shown already reloads it.
+    void select(int nodeID) {
+        auto* tv = child<QTreeWidget>("tvLayouts");
+        tv->setCurrentItem(FindNodeByID(tv, 1));
+        tv->setCurrentItem(FindNodeByID(tv, nodeID));
+    }
+    // Readings within the last 24 hours.
+    void reading(const QString& num, int minutesAgo, double T, double RH) {
+        F.Exec(QStringLiteral(
+                   "insert into machine_running_rec values ('%1', now() - interval %2 minute, %3, %4)")
+                   .arg(num, QString::number(minutesAgo), QString::number(T), QString::number(RH)));
+    }
+    int statements(const std::function<void()>& f) {
+        int n = 0;
+        auto old = fmDM->AppDB->OnLog;
+        fmDM->AppDB->OnLog = [&](const QString& kind, const QString&) {
+            n += kind == QLatin1String("Execute");
+        };
+        f();
+        fmDM->AppDB->OnLog = old;
+        return n;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_env_rec")), qPrintable(F.Error)); }
+    void cleanupTestCase() {
+        FWindow.reset();
+        F.TearDown();
+    }
+    void init() {
+        F.Boxes.clear();
+        F.Exec(QStringLiteral("delete from machine_running_rec where rec_time > now() - interval 2 day"));
+        if (FWindow)
+            return;
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1400, 800);
+        auto* frame = new TfrmMain(FWindow.get());
+        frame->resize(1400, 800);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        frame->findChild<TSpeedButton*>(QStringLiteral("sbtViewEnvRec"))->click();
+        FView = FWindow->findChild<TfraEnvRec*>(QStringLiteral("fraEnvRec"));
+        QVERIFY(FView && FView->isVisible());
+    }
+
+    void rootNodeRunsNoQuery() {
+        select(5);
+        QCOMPARE(statements([&] { select(1); }), 0);
+        QCOMPARE(child<QLabel>("lbRabgeTitle")->text(), QStringLiteral("最近24小时温湿度范围"));
+        QCOMPARE(child<QGroupBox>("gbxSensors")->title(), QStringLiteral("传感器列表"));
+        QCOMPARE(child<QLabel>("lbSensorCount")->text(), QStringLiteral("共0个传感器"));
+        QCOMPARE(sensors()->count(), 0);
+        for (int r = 1; r <= 6; ++r)
+            QVERIFY(grid()->item(r, 1)->text().isEmpty());
+        QVERIFY(!FView->Area());
+    }
+
+    void alarmThresholds_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("alarm");
+        QTest::newRow("min T 24.9") << 1 << QStringLiteral("24.9℃") << true;
+        QTest::newRow("min T 25.0") << 1 << QStringLiteral("25.0℃") << false;
+        QTest::newRow("max T 35.1") << 2 << QStringLiteral("35.1℃") << true;
+        QTest::newRow("min RH 59.9") << 3 << QStringLiteral("59.9%") << true;
+        QTest::newRow("max RH 70.0") << 4 << QStringLiteral("70.0%") << false;
+        QTest::newRow("min AbsH 18.1") << 5 << QStringLiteral("18.1g/m³") << true;
+        QTest::newRow("max AbsH 21.3") << 6 << QStringLiteral("21.3g/m³") << false;
+        QTest::newRow("max AbsH 21.4") << 6 << QStringLiteral("21.4g/m³") << true;
+        QTest::newRow("thousands") << 2 << QStringLiteral("1,234.0℃") << true;
+        QTest::newRow("empty") << 1 << QString() << false;
+    }
+    void alarmThresholds() {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(bool, alarm);
+        FView->ClearRangeTable();
+        FView->FillRangeRow(row, text, {});
+        QColor bg, fg;
+        FView->sgRangePrepareCanvas(1, row, bg, fg);
+        QCOMPARE(bg == QColor(255, 0, 0) && fg == QColor(255, 255, 0), alarm);
+        FView->sgRangePrepareCanvas(2, row, bg, fg);
+        QVERIFY(bg != QColor(255, 0, 0));
+    }
+
+    // From the database: a minimum of 24.96 shows as 25.0 and is no alarm;
+    // two machines tied at the highest RH share row 4, one line each.
+    void rangeFromReadings() {
+        reading(QStringLiteral("B-01"), 30, 24.96, 70.0);
+        reading(QStringLiteral("B-01"), 20, 26.0, 80.0);
+        reading(QStringLiteral("B-02"), 10, 27.0, 80.005);
+        // NULL RH still counts for the temperature extremes.
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec values ('B-03', now() - interval 5 minute, 28.0, NULL)"));
+        select(5);
+        QCOMPARE(child<QLabel>("lbRabgeTitle")->text(), QStringLiteral("【车间B】最近24小时温湿度范围"));
+        QVERIFY(child<QLabel>("lbRabgeTitle")->isVisible() && grid()->isVisible());
+        QCOMPARE(grid()->item(1, 1)->text(), QStringLiteral("25.0℃"));
+        QColor bg, fg;
+        FView->sgRangePrepareCanvas(1, 1, bg, fg);
+        QVERIFY(bg != QColor(255, 0, 0));
+        QCOMPARE(grid()->item(2, 1)->text(), QStringLiteral("28.0℃"));
+        QCOMPARE(grid()->item(2, 3)->text(), QStringLiteral("B-03"));
+        QCOMPARE(grid()->item(4, 1)->text(), QStringLiteral("80.0%"));
+        QCOMPARE(grid()->item(4, 3)->text(), QStringLiteral("B-01\r\nB-02"));
+        QCOMPARE(grid()->item(4, 2)->text().count(QLatin1String("\r\n")), 1);
+        QCOMPARE(grid()->rowHeight(4), 28 + 16);
+        QCOMPARE(grid()->rowHeight(3), 28);
+    }
+
+    void panelCappedAtTwoThirds() {
+        for (const char* num : {"B-01", "B-02", "B-03", "B-04", "B-05", "B'06"})
+            reading(QString::fromUtf8(num).replace(QLatin1String("'"), QLatin1String("''")), 10, 30.0, 65.0);
+        select(5);
+        const int cap = (child<QGroupBox>("gbxLayouts")->contentsRect().height() * 2) / 3;
+        QCOMPARE(grid()->rowHeight(1), 28 + 5 * 16);
+        QCOMPARE(child<QFrame>("Panel1")->height(), cap);
+    }
+
+    void sixthCheckRefused() {
+        select(5);
+        QCOMPARE(child<QLabel>("lbSensorCount")->text(), QStringLiteral("共6个传感器"));
+        for (int i = 0; i < 6; ++i)
+            sensors()->item(i)->setCheckState(Qt::Checked);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("最多只能同时选中5个机台"));
+        QCOMPARE(FView->CheckedMachines().size(), 5);
+        QCOMPARE(sensors()->item(5)->checkState(), Qt::Unchecked);
+        // Another selection drops the check marks and the curves.
+        select(2);
+        QCOMPARE(FView->CheckedMachines().size(), 0);
+        QCOMPARE(FView->Records().Count(), 0);
+    }
+
+    void statusReloadLeavesNoStatusPointers() {
+        select(3);
+        QVERIFY(FView->Area());
+        QVERIFY(FView->Area()->FChildren.empty());
+        QVERIFY(!FView->Area()->FSensorMachineNums.isEmpty());
+        AllMachinesStatus().Load();
+        select(2);
+        QVERIFY(FView->Area()->FChildren.empty());
+    }
+
+    void monthArithmetic_data() {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDateTime>("to");
+        auto dt = [](int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0)); };
+        QTest::newRow("31 March, common year") << dt(2023, 3, 31, 10) << -1 << dt(2023, 2, 28, 10);
+        QTest::newRow("31 March, leap year") << dt(2024, 3, 31, 10) << -1 << dt(2024, 2, 29, 10);
+        QTest::newRow("31 May") << dt(2024, 5, 31, 23) << -1 << dt(2024, 4, 30, 23);
+        QTest::newRow("15 January") << dt(2024, 1, 15, 0) << -1 << dt(2023, 12, 15, 0);
+        QTest::newRow("29 February, a year") << dt(2024, 2, 29, 8) << -12 << dt(2023, 2, 28, 8);
+    }
+    void monthArithmetic() {
+        QFETCH(QDateTime, from);
+        QFETCH(int, months);
+        QFETCH(QDateTime, to);
+        QCOMPARE(FromDateTime(TfraEnvRec::ShiftMonths(ToDateTime(from), months)), to);
+    }
+};
+
+QTEST_MAIN(tst_fra_env_rec)
+#include "tst_fra_env_rec.moc"
