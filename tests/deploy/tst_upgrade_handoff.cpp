@@ -1,7 +1,7 @@
+#include "config/module_consts.h"
 #include "db/trans_query.h"
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
-#include "config/module_consts.h"
 #include "support/test_db.h"
 
 #include <QDeadlineTimer>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <functional>
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_handoff");
@@ -49,8 +51,13 @@ class tst_upgrade_handoff : public QObject {
         }
     };
 
-    // Starts the old program and waits (bounded) until the report holds a last line.
-    bool start(Run& run, const QByteArray& oldProgram, const QStringList& args, const QString& lastPrefix) {
+    // Starts the old program and waits (bounded) until the report holds a last
+    // line. launcher, when given, plays the launcher's end of the channel:
+    // it may write to the program's standard input after the start; the
+    // program's standard output is collected into launcherGot.
+    bool start(Run& run, const QByteArray& oldProgram, const QStringList& args, const QString& lastPrefix,
+               const std::function<void(QProcess&)>& launcher = {}, QByteArray* launcherGot = nullptr,
+               bool awaitClose = false) {
         run.Old = run.Dir.filePath(QStringLiteral("app dir/merolan"));
         run.Temp = run.Dir.filePath(QStringLiteral("tmp"));
         run.Report = run.Dir.filePath(QStringLiteral("report.txt"));
@@ -67,10 +74,16 @@ class tst_upgrade_handoff : public QObject {
         env.insert(QStringLiteral("MEROLAN_PROBE_REPORT"), run.Report);
         env.insert(QStringLiteral("MEROLAN_PROBE_DB"), DbName);
         env.insert(QStringLiteral("MEROLAN_PROBE_PUBKEY"), QString::fromLatin1(FKeys.Public.toHex()));
+        if (awaitClose)
+            env.insert(QStringLiteral("MEROLAN_PROBE_AWAIT_CLOSE"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.start(run.Old, args);
+        if (launcher && p.waitForStarted())
+            launcher(p);
         if (!p.waitForFinished(60000))
             return false;
+        if (launcherGot)
+            *launcherGot = p.readAllStandardOutput();
         // The later steps run detached; wait for their report.
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
@@ -119,6 +132,52 @@ private slots:
         QCOMPARE(QDir(run.Temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         QVERIFY(!QFile::exists(run.Old + QStringLiteral(".upgrading")));
+    }
+
+    // StartUpgrade under the launcher: while the channel is active only
+    // "Upgrade" goes to the launcher, and nothing is downloaded or started;
+    // once the channel has ended (or without it) the module upgrades itself.
+    void startUpgradeLauncher_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("toLauncher"); // written to the program's standard input; "EOF" closes it
+        QTest::addColumn<bool>("viaLauncher");
+        QTest::newRow("channel active") << QStringList{QStringLiteral("--enable_pipes")} << QString() << true;
+        QTest::newRow("no channel") << QStringList{} << QString() << false;
+        QTest::newRow("channel ended by Pipes Closed")
+            << QStringList{QStringLiteral("--enable_pipes")} << QStringLiteral("Pipes Closed") << false;
+        QTest::newRow("launcher hung up")
+            << QStringList{QStringLiteral("--enable_pipes")} << QStringLiteral("EOF") << false;
+    }
+    void startUpgradeLauncher() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, toLauncher);
+        QFETCH(bool, viaLauncher);
+        const QByteArray release = ReleaseSignature::Sign(FProbe, FKeys.Secret);
+        storeRelease(release);
+        Run run;
+        QByteArray got;
+        const auto launcher = [&](QProcess& p) {
+            if (toLauncher == QLatin1String("EOF"))
+                p.closeWriteChannel();
+            else if (!toLauncher.isEmpty())
+                p.write(toLauncher.toUtf8());
+        };
+        QVERIFY(start(run, FProbe, args,
+                      viaLauncher ? QStringLiteral("asked the launcher") : QStringLiteral("arg: "), launcher,
+                      &got, !toLauncher.isEmpty()));
+        if (viaLauncher) {
+            QCOMPARE(got, QByteArray("Upgrade"));
+            QCOMPARE(run.lines(), QStringList{QStringLiteral("asked the launcher")});
+            QCOMPARE(readAll(run.Old), FProbe);
+            QCOMPARE(QDir(run.Temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
+        } else {
+            QCOMPARE(got, QByteArray());
+            const QStringList lines = run.lines();
+            QCOMPARE(lines.value(0), QStringLiteral("handed over"));
+            QCOMPARE(lines.value(1), QStringLiteral("running: ") + run.Old);
+            QCOMPARE(readAll(run.Old), release);
+        }
     }
 
     // A release that fails the check starts nothing and leaves everything as it was.

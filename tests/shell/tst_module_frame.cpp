@@ -1,3 +1,7 @@
+#include "config/app_cfg.h"
+#include "config/command_line.h"
+#include "config/module_consts.h"
+#include "deploy/upgrade.h"
 #include "shell/fra_main.h"
 #include "support/gui_fixture.h"
 #include "views/fra_abs_rh.h"
@@ -6,6 +10,10 @@
 #include "views/fra_status.h"
 #include "widgets/speed_button.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -25,12 +33,50 @@ class tst_module_frame : public QObject {
     GuiAppFixture F;
     std::unique_ptr<QWidget> FWindow;
 
+    QTemporaryDir FHome; // desktop, autostart and temporary folders of the buttons
+
     TSpeedButton* button(QWidget* frame, const char* name) {
         return frame->findChild<TSpeedButton*>(QLatin1String(name));
     }
+    QString desktopLink() const { return FHome.filePath(QStringLiteral("Desktop/Merolan.desktop")); }
+    QString autostartLink() const {
+        return FHome.filePath(QStringLiteral(".config/autostart/Merolan.desktop"));
+    }
+
+    // The stored release's stamp relative to this build: "none" (no row),
+    // "null", "older", "equal", "newer".
+    void storeVersion(const QString& stored) {
+        F.Exec(QStringLiteral("delete from desktop_app_modules"));
+        F.Exec(QStringLiteral("delete from desktop_app_files"));
+        if (stored == QLatin1String("none"))
+            return;
+        const QString v = stored == QLatin1String("null")    ? QStringLiteral("null")
+                          : stored == QLatin1String("older") ? QStringLiteral("'2000-01-01 00:00:00'")
+                          : stored == QLatin1String("newer") ? QStringLiteral("'2999-12-31 23:59:59'")
+                                                             : "'" + ModuleVersion + "'";
+        F.Exec(QStringLiteral("insert into desktop_app_modules(module_name, v64) values('%1', %2)")
+                   .arg(ModulePath, v));
+    }
+    // Information boxes carry the application's title; only kind and text matter here.
+    QList<std::pair<MessageBox::Kind, QString>> boxes() const {
+        QList<std::pair<MessageBox::Kind, QString>> l;
+        for (const auto& b : F.Boxes)
+            l.append({b.Kind, b.Text});
+        return l;
+    }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_frame")), qPrintable(F.Error)); }
+    void initTestCase() {
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_frame")), qPrintable(F.Error));
+        // Never the real desktop, autostart or temporary folder.
+        qputenv("HOME", FHome.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral(".config")).toUtf8());
+        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
+        qunsetenv("TEMP");
+        qunsetenv("TMP");
+        QDir().mkpath(FHome.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(FHome.filePath(QStringLiteral("Desktop")));
+    }
     void cleanupTestCase() {
         FWindow.reset();
         F.TearDown();
@@ -39,8 +85,154 @@ private slots:
         FWindow = std::make_unique<QWidget>();
         FWindow->resize(1200, 800);
         FWindow->show();
+        SetCommandLine({QStringLiteral("merolan")});
+        F.Boxes.clear();
     }
-    void cleanup() { FWindow.reset(); }
+    void cleanup() {
+        FWindow.reset();
+        storeVersion(QStringLiteral("none"));
+        SetCommandLine({QStringLiteral("merolan")});
+    }
+
+    // Upload only with the admin option and a build newer than the stored
+    // release; upgrade only when the stored release is newer.
+    void deploymentButtonsShown_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("admin, no release") << "none"
+                                           << "--admin" << true << false;
+        QTest::newRow("admin, v64 NULL") << "null"
+                                         << "--admin" << true << false;
+        QTest::newRow("admin, older release") << "older"
+                                              << "--admin" << true << false;
+        QTest::newRow("one dash admin, older release") << "older"
+                                                       << "-admin" << true << false;
+        QTest::newRow("admin, equal release") << "equal"
+                                              << "--admin" << false << false;
+        QTest::newRow("admin, newer release") << "newer"
+                                              << "--admin" << false << true;
+        QTest::newRow("no admin, no release") << "none"
+                                              << "" << false << false;
+        QTest::newRow("no admin, older release") << "older"
+                                                 << "" << false << false;
+        QTest::newRow("no admin, newer release") << "newer"
+                                                 << "" << false << true;
+        QTest::newRow("other option, older release") << "older"
+                                                     << "--administrator" << false << false;
+    }
+    void deploymentButtonsShown() {
+        QFETCH(QString, stored);
+        QFETCH(QString, option);
+        QFETCH(bool, upload);
+        QFETCH(bool, upgrade);
+        storeVersion(stored);
+        QStringList args{QStringLiteral("merolan")};
+        if (!option.isEmpty())
+            args << option;
+        SetCommandLine(args);
+        auto* frame = new TfrmMain(FWindow.get());
+        frame->show();
+        QCOMPARE(button(frame, "sbtUpload")->isVisible(), upload);
+        QCOMPARE(button(frame, "sbtUpgradeSelf")->isVisible(), upgrade);
+        QVERIFY(button(frame, "sbtCheckNewVersion")->isVisible());
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    // The version check: up to date unless the stored release is newer; then
+    // the upgrade is offered and, on OK, run (a release that fails the
+    // signature check is refused with the error box and nothing is started).
+    void checkNewVersion_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("texts"); // the boxes in order
+        const QString upToDate = QStringLiteral("已经是最新版本，不需要升级");
+        const QString offer = QStringLiteral("发现新版本，现在升级吗？");
+        QTest::newRow("no release") << "none" << true << QStringList{upToDate};
+        QTest::newRow("v64 NULL") << "null" << true << QStringList{upToDate};
+        QTest::newRow("older release") << "older" << true << QStringList{upToDate};
+        QTest::newRow("equal release") << "equal" << true << QStringList{upToDate};
+        QTest::newRow("newer release, cancelled") << "newer" << false << QStringList{offer};
+        QTest::newRow("newer release, unsigned, OK") << "newer" << true << QStringList{offer, "refused"};
+    }
+    void checkNewVersion() {
+        QFETCH(QString, stored);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, texts);
+        storeVersion(stored);
+        if (stored == QLatin1String("newer")) {
+            // An unsigned program as the stored release, in the right stream form.
+            F.Exec(QStringLiteral(
+                       "insert into desktop_app_files(app_name, target_OS, app_ver, part_no, file_data) "
+                       "values('%1', '%2', '2999-12-31 23:59:59', 0, x'%3')")
+                       .arg(ModulePath, TargetOS,
+                            QString::fromLatin1(PackBytes(QByteArrayLiteral("not a program")).toHex())));
+        }
+        auto* frame = new TfrmMain(FWindow.get());
+        frame->show();
+        if (stored == QLatin1String("newer"))
+            F.AnswerNext(answer); // only the offer asks
+        button(frame, "sbtCheckNewVersion")->click();
+        QCOMPARE(F.Boxes.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            if (texts[i] == QLatin1String("refused")) {
+                QCOMPARE(F.Boxes[i].Kind, MessageBox::Kind::Error);
+                QVERIFY2(F.Boxes[i].Text.contains(QStringLiteral("已被拒绝")), qPrintable(F.Boxes[i].Text));
+            } else {
+                QCOMPARE(F.Boxes[i].Text, texts[i]);
+                QCOMPARE(F.Boxes[i].Kind, texts[i].endsWith(QStringLiteral("吗？"))
+                                              ? MessageBox::Kind::Confirmation
+                                              : MessageBox::Kind::Information);
+            }
+        }
+        // Nothing was left in the temporary folder and nothing quit.
+        QCOMPARE(QDir(FHome.filePath(QStringLiteral("tmp")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The shortcut button writes the link and says so.
+    void createDesktopShortcut() {
+        QFile::remove(desktopLink());
+        auto* frame = new TfrmMain(FWindow.get());
+        button(frame, "sbtCreateDesktopShortcut")->click();
+        QCOMPARE(boxes(),
+                 (QList<std::pair<MessageBox::Kind, QString>>{
+                     {MessageBox::Kind::Information, QStringLiteral("在桌面上创建快捷方式成功：Merolan")}}));
+        QVERIFY(QFile::exists(desktopLink()));
+        QVERIFY(QFile::exists(GetModuleConfigDir() +
+                              QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    }
+
+    // The autostart button's image tells the state of this run: 0 at start,
+    // whatever exists; each click toggles it, creating or removing the link.
+    void autostartToggles() {
+        // An entry left by an earlier run: the first click still creates it.
+        QDir().mkpath(QFileInfo(autostartLink()).path());
+        QFile old(autostartLink());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("stale");
+        old.close();
+        auto* frame = new TfrmMain(FWindow.get());
+        TSpeedButton* b = button(frame, "sbtAutoStart");
+        QCOMPARE(b->ImageIndex(), 0);
+        for (int expected : {1, 0, 1, 0}) {
+            b->click();
+            QCOMPARE(b->ImageIndex(), expected);
+            QCOMPARE(QFile::exists(autostartLink()), expected == 1);
+            if (expected == 1) {
+                QFile f(autostartLink());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QVERIFY(f.readAll().startsWith("[Desktop Entry]"));
+            }
+        }
+        QVERIFY(F.Boxes.isEmpty());
+        // A fresh frame starts at 0 again.
+        b->click();
+        auto* frame2 = new TfrmMain(FWindow.get());
+        QCOMPARE(button(frame2, "sbtAutoStart")->ImageIndex(), 0);
+    }
 
     void toolButtonsPackRight() {
         auto* frame = new TfrmMain(FWindow.get());
