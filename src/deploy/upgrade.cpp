@@ -261,7 +261,12 @@ bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError) 
         // The new file is put beside the old one before the old one goes, so
         // a failed copy leaves the old program in place.
         const QString staged = oldPath + QStringLiteral(".upgrading");
-        if (oldPath.isEmpty() || !copyExecutable(self, staged)) {
+        // The new program keeps the old one's rights (a program shared with a
+        // group stays runnable for it), and its owner can always run it.
+        const QFileDevice::Permissions oldRights = QFile::permissions(oldPath);
+        if (oldPath.isEmpty() || !copyExecutable(self, staged) ||
+            !QFile::setPermissions(staged, QFile::permissions(staged) | oldRights | QFile::ReadOwner |
+                                               QFile::WriteOwner | QFile::ExeOwner)) {
             QFile::remove(staged);
             showError(QStringLiteral("复制新版本失败，升级不成功"));
             return false;

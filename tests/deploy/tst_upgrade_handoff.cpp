@@ -65,7 +65,10 @@ class tst_upgrade_handoff : public QObject {
         QDir().mkpath(run.Temp);
         if (!writeFile(run.Old, oldProgram))
             return false;
-        QFile::setPermissions(run.Old, QFile::permissions(run.Old) | QFile::ExeOwner);
+        // Installed for a group: everyone may read and run it.
+        QFile::setPermissions(run.Old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TEMP"));
@@ -125,7 +128,9 @@ private slots:
         // The old file is the release now, runnable; the download and its
         // private folder are gone.
         QCOMPARE(readAll(run.Old), release);
-        QVERIFY(QFile::permissions(run.Old) & QFile::ExeOwner);
+        // Runnable by everyone who could run the old program.
+        const QFileDevice::Permissions rights = QFile::permissions(run.Old);
+        QVERIFY((rights & QFile::ExeOwner) && (rights & QFile::ExeGroup) && (rights & QFile::ExeOther));
         QDeadlineTimer deadline(10000);
         while (!QDir(run.Temp).isEmpty() && !deadline.hasExpired())
             QThread::msleep(50);
