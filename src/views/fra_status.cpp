@@ -147,6 +147,7 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     sbtRefresh->setAutoRaise(true);
     sbtRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     sbtRefresh->setToolTip(QStringLiteral("刷新"));
+    sbtRefresh->setAccessibleName(QStringLiteral("刷新"));
     titleLayout->addWidget(sbtRefresh);
     statsLayout->addWidget(pnStatsTitle);
 
@@ -315,8 +316,10 @@ void TfraStatus::pbPaint(QPainter& painter) {
 void TfraStatus::sbtRefreshClick() {
     try {
         if (FArea) {
-            showRefreshTime();
             FArea->Reload();
+            // Only a refresh that worked moves the time: after a failure the
+            // old time tells the user the map is stale.
+            showRefreshTime();
         }
     } catch (const std::exception& e) {
         showStats();
