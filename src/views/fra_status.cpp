@@ -83,6 +83,7 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     treeLayout->setContentsMargins(0, 0, 0, 0);
     tvLayouts = new QTreeWidget(GroupBox1);
     tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
+    tvLayouts->setAccessibleName(QStringLiteral("厂区布局"));
     tvLayouts->setHeaderHidden(true);
     tvLayouts->setColumnCount(1);
     tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
