@@ -38,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The stored password form alone, and its round trip.
     const QString text = QString::fromUtf8(bytes);
     (void)DecodeConfigText(text);
-    const std::optional<QString> back = DecodeConfigText(EncodeConfigText(text, data && size ? data[0] : 0));
-    if (!back || *back != text)
-        __builtin_trap();
+    if (text.toUtf8().size() <= 255) { // the longest text the stored form can hold
+        const std::optional<QString> back =
+            DecodeConfigText(EncodeConfigText(text, data && size ? data[0] : 0));
+        if (!back || *back != text)
+            __builtin_trap();
+    }
     LogClose(); // a refused password is logged; keep the file small
     return 0;
 }
