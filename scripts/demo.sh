@@ -41,8 +41,10 @@ sqlc <<SQL
 CREATE USER IF NOT EXISTS 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
 ALTER USER 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
 GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, SHOW VIEW ON zelm_work.* TO 'merolan'@'127.0.0.1';
-GRANT PROCESS ON *.* TO 'merolan'@'127.0.0.1';
 SQL
+# Only what the module needs: a session sees its own row of the process list
+# without PROCESS, which earlier demo databases granted.
+sqlc -e "REVOKE PROCESS ON *.* FROM 'merolan'@'127.0.0.1'" 2>/dev/null || true
 
 # An isolated per-user folder, so a real configuration is never touched.
 export XDG_DATA_HOME="$build/demo-home"

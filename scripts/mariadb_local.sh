@@ -31,8 +31,10 @@ start)
   fresh=0
   if [ ! -d "$dir/data/mysql" ]; then
     rm -rf "$dir/data"
+    # No host name lookups (the server runs with --skip-name-resolve too):
+    # containers and fresh machines often have no hosts entry for themselves.
     mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
-      --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
+      --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve --force >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; exit 1; }
     fresh=1
   fi

@@ -1,5 +1,6 @@
 #include "config/app_cfg.h"
 
+#include "config/exception.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "platform/program_paths.h"
@@ -55,27 +56,38 @@ QString asPath(const QString& name) {
     return p;
 }
 
-bool parsePort(const QString& raw, quint16& port) {
+enum class TPortText { Invalid, OutOfRange, Valid };
+
+// A decimal whole number after optional leading blanks; anything else
+// (a trailing blank included) is no number at all.
+TPortText parsePort(const QString& raw, quint16& port) {
     qsizetype i = 0;
     while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
         ++i;
     const QString rest = raw.mid(i);
     if (rest.isEmpty())
-        return false;
+        return TPortText::Invalid;
     qsizetype j = 0;
     if (rest[0] == '+' || rest[0] == '-')
         ++j;
     if (j >= rest.size())
-        return false;
+        return TPortText::Invalid;
     for (qsizetype k = j; k < rest.size(); ++k)
         if (rest[k] < '0' || rest[k] > '9')
-            return false;
-    bool ok = false;
-    const int value = rest.toInt(&ok, 10);
-    if (!ok)
-        return false;
-    port = quint16(value); // kept in 16 bits, as the family's programs do
-    return true;
+            return TPortText::Invalid;
+    if (rest[0] == '-')
+        return TPortText::OutOfRange;
+    // Leading zeros aside, more than five digits is out of range however long.
+    QString digits = rest.mid(j);
+    while (digits.size() > 1 && digits[0] == '0')
+        digits.remove(0, 1);
+    if (digits.size() > 5)
+        return TPortText::OutOfRange;
+    const int value = digits.toInt();
+    if (value < 1 || value > 65535)
+        return TPortText::OutOfRange;
+    port = quint16(value);
+    return TPortText::Valid;
 }
 
 int nibble(QChar c, char first) {
@@ -182,8 +194,19 @@ void TGlobalConfig::GetAppDBParams(TDBParams& params) const {
     const TDeploymentDefaults defaults = DeploymentDefaults();
     params.Server = GetValueDef(QStringLiteral("APPDB.SERVER"), defaults.Server);
     quint16 port = 3306;
-    if (!parsePort(GetValue(QStringLiteral("APPDB.PORT")), port))
+    const QString rawPort = GetValue(QStringLiteral("APPDB.PORT"));
+    switch (parsePort(rawPort, port)) {
+    case TPortText::Invalid:
         port = 3306;
+        break;
+    case TPortText::OutOfRange:
+        // Cut to 16 bits it would name another port, and so maybe another
+        // server: refuse it instead.
+        throw Exception(
+            QStringLiteral("配置项 APPDB.PORT 的值“%1”无效：端口须在 1 到 65535 之间").arg(rawPort));
+    case TPortText::Valid:
+        break;
+    }
     params.Port = port;
     params.DBName = GetValueDef(QStringLiteral("APPDB.NAME"), QStringLiteral("zelm_work"));
     params.User = GetValueDef(QStringLiteral("APPDB.USER"), QStringLiteral("root"));

@@ -43,6 +43,8 @@ public:
     TGlobalConfig();
     explicit TGlobalConfig(const QString& fileName);
 
+    // Raises Exception naming the key and value when APPDB.PORT is a number
+    // outside 1..65535 (a text that is no number still means 3306).
     void GetAppDBParams(TDBParams& params) const;
     QString GetCardReaderName();
 };

@@ -1,13 +1,14 @@
 #include "config/log.h"
 
+#include "config/app_cfg.h"
 #include "platform/log_file.h"
 #include "platform/program_paths.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace {
 
@@ -16,18 +17,31 @@ QString g_fileName;
 // The card reader and the launcher channel log from their own threads.
 std::mutex g_lock;
 
-void openLog() {
+// Beside the program when that folder takes it; installed where users
+// cannot write, the module's per-user folder gets the same file name.
+bool openLog() {
     const QString name = LogFileNameFor(Platform::ProgramFilePath());
-    if (!g_file.Open(name))
-        throw std::runtime_error(
-            QStringLiteral("无法创建文件 \"%1\": %2").arg(name, g_file.ErrorText()).toStdString());
-    g_fileName = name;
+    if (g_file.Open(name)) {
+        g_fileName = name;
+        return true;
+    }
+    const QString moduleDir = GetModuleConfigDir();
+    if (!moduleDir.isEmpty()) {
+        QDir().mkpath(moduleDir);
+        const QString fallback = QDir(moduleDir).filePath(QFileInfo(name).fileName());
+        if (fallback != name && g_file.Open(fallback)) {
+            g_fileName = fallback;
+            return true;
+        }
+    }
+    // No log anywhere: the program runs on without one; the next line tries again.
+    return false;
 }
 
 void writeLine(const char* level, const QString& msg) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!g_file.IsOpen())
-        openLog();
+    if (!g_file.IsOpen() && !openLog())
+        return;
     const QString line =
         QStringLiteral(" [%1 %2] %3\r\n")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),

@@ -5,7 +5,10 @@
 #include <QString>
 
 // The run's log file: beside the program file, emptied at the first line of
-// each run, one write call per line so other programs can follow it.
+// each run, one write call per line so other programs can follow it. Where
+// the program's folder is not writable (or another copy holds the file) the
+// same name in ModuleConfigDir is used; when neither opens, lines are dropped
+// and the program goes on.
 
 // The log file of this program file: the extension replaced by ".log", or
 // ".log" appended when the name has none.

@@ -84,14 +84,14 @@ bool TfmDM::ConnectAppDB(bool noSplash) {
     try {
         if (AppDB->Connected())
             AppDB->Close();
-        TDBParams params;
-        GlobalConfig->GetAppDBParams(params);
-        AppDB->HostName = params.Server;
-        AppDB->Port = params.Port;
-        AppDB->DatabaseName = params.DBName;
-        AppDB->UserName = params.User;
-        AppDB->Password = params.Password;
         try {
+            TDBParams params;
+            GlobalConfig->GetAppDBParams(params);
+            AppDB->HostName = params.Server;
+            AppDB->Port = params.Port;
+            AppDB->DatabaseName = params.DBName;
+            AppDB->UserName = params.User;
+            AppDB->Password = params.Password;
             AppDB->Open();
         } catch (const std::exception& e) {
             const auto* ex = dynamic_cast<const Exception*>(&e);

@@ -11,9 +11,28 @@ TSQLConnection::~TSQLConnection() {
         t->FDatabase = nullptr;
 }
 
+bool IsConnectionLostError(int errorCode) {
+    switch (errorCode) {
+    case CR_SERVER_GONE:       // gone away, noticed on write
+    case CR_LOST_DURING_QUERY: // lost while reading the answer
+    case 2014:                 // commands out of sync: the protocol state is lost
+    case 2055:                 // lost, with the system error
+    case 1053:                 // server shutdown in progress
+    case 1927:                 // connection was killed
+    case 4031:                 // disconnected for inactivity (MySQL 8)
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TSQLConnection::raiseError() {
     const int code = int(mysql_errno(FHandle));
     const QString msg = QString::fromUtf8(mysql_error(FHandle));
+    // A handle that lost its session would answer every later statement with
+    // the same error; closed, the next statement connects afresh.
+    if (IsConnectionLostError(code))
+        Close();
     throw ESQLDatabaseError(code, msg);
 }
 

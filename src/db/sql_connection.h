@@ -34,6 +34,11 @@ public:
 constexpr int CR_SERVER_GONE = 2006;
 constexpr int CR_LOST_DURING_QUERY = 2013;
 
+// Errors after which the connection's handle cannot run another statement:
+// the link is gone (2006, 2013, 2055), the server ended the session (killed,
+// idle timeout, shut down) or the protocol state is lost (2014).
+bool IsConnectionLostError(int errorCode);
+
 // One result set, stored in memory.
 struct TResultSet {
     QList<QByteArray> FieldNames;
@@ -65,6 +70,8 @@ public:
 
     void Open();
     // Closes the connection; open result sets and transactions on it end too.
+    // An error that leaves the handle unusable closes it the same way, so the
+    // next statement connects again with the parameters set here.
     void Close();
     bool Connected() const { return FHandle != nullptr; }
 

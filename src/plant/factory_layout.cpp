@@ -125,12 +125,13 @@ void TArea::Load(qint32 nodeID) {
 }
 
 void TArea::Reload() {
+    // A failed status read leaves the old list, which the symbols share: the
+    // area keeps showing the last good statuses.
+    AllMachinesStatus().Load();
     try {
-        AllMachinesStatus().Load();
         Load(FNodeID);
     } catch (...) {
-        // The statuses the machine symbols pointed to may be gone: drop the
-        // symbols rather than paint from freed memory later.
+        // Half-read children would draw a part of the area as all of it.
         FChildren.clear();
         throw;
     }

@@ -76,16 +76,10 @@ void TAllMachinesStatus::Clear() {
     FIndex.clear();
 }
 
-void TAllMachinesStatus::Append(std::unique_ptr<TMStatus> status) {
-    TMStatus* s = status.get();
-    if (!FIndex.contains(s->MachineNum))
-        FIndex.insert(s->MachineNum, int(FItems.size()));
-    FItems.push_back(std::move(status));
-    GroupAdd(s);
-}
-
 void TAllMachinesStatus::Load() {
-    Clear();
+    // Read into a list of its own: a read that fails part-way leaves the
+    // statuses of the last good load in place (stale, but not blank).
+    std::vector<std::shared_ptr<TMStatus>> items;
     TSQLQueryEx q(fmDM->AppDB.get());
     q.SetSQL(QStringLiteral("select * from vwMachineLatestStatus"));
     q.Open();
@@ -97,9 +91,9 @@ void TAllMachinesStatus::Load() {
               iT = fieldIndex(q, "temperature"), iRH = fieldIndex(q, "RH"), iAbsH = fieldIndex(q, "absH"),
               iAlertT = fieldIndex(q, "alertT"), iAlertRH = fieldIndex(q, "alertRH"),
               iAlertAbsH = fieldIndex(q, "alertAbsH");
-    FItems.reserve(size_t(q.RecordCount()));
+    items.reserve(size_t(q.RecordCount()));
     while (!q.Eof()) {
-        auto s = std::make_unique<TMStatus>();
+        auto s = std::make_shared<TMStatus>();
         s->MachineNum = q.Fields(iNum).AsString();
         s->MachineClass = q.Fields(iClass).AsString();
         s->MachinePosition = q.Fields(iPos).AsString();
@@ -116,10 +110,22 @@ void TAllMachinesStatus::Load() {
         s->AlertT = q.Fields(iAlertT).AsInteger();
         s->AlertRH = q.Fields(iAlertRH).AsInteger();
         s->AlertAbsH = q.Fields(iAlertAbsH).AsInteger();
-        Append(std::move(s));
+        items.push_back(std::move(s));
         q.Next();
     }
     q.Free();
+    replaceItems(std::move(items));
+}
+
+void TAllMachinesStatus::replaceItems(std::vector<std::shared_ptr<TMStatus>> items) {
+    Clear();
+    FItems = std::move(items);
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        TMStatus* s = FItems[i].get();
+        if (!FIndex.contains(s->MachineNum))
+            FIndex.insert(s->MachineNum, int(i));
+        GroupAdd(s);
+    }
     FLoaded = true;
 }
 
@@ -129,11 +135,11 @@ void TAllMachinesStatus::EnsureLoaded() {
 }
 
 void TAllMachinesStatus::Assign(std::vector<std::unique_ptr<TMStatus>> items) {
-    Clear();
-    FItems.reserve(items.size());
+    std::vector<std::shared_ptr<TMStatus>> shared;
+    shared.reserve(items.size());
     for (auto& s : items)
-        Append(std::move(s));
-    FLoaded = true;
+        shared.push_back(std::move(s));
+    replaceItems(std::move(shared));
 }
 
 std::shared_ptr<TMStatus> TAllMachinesStatus::FindByNum(const QString& machineNum) {

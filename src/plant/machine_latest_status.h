@@ -65,8 +65,9 @@ public:
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
     TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
 
-    // Rereads vwMachineLatestStatus. Whoever still holds an old status keeps
-    // it (shared), but it is no longer in the list.
+    // Rereads vwMachineLatestStatus. The new list replaces the old one only
+    // when the whole read succeeded; after a failure the old statuses (and
+    // Loaded) stay. Whoever still holds an old status keeps it (shared).
     void Load();
     void EnsureLoaded();
     // Takes these statuses as the loaded list, in this order (data that did
@@ -96,7 +97,7 @@ private:
     void Clear();
     bool InGroupLocation(const TMStatus* status) const;
     void GroupAdd(TMStatus* status);
-    void Append(std::unique_ptr<TMStatus> status);
+    void replaceItems(std::vector<std::shared_ptr<TMStatus>> items);
 
     std::vector<std::shared_ptr<TMStatus>> FItems;
     QHash<QString, int> FIndex; // machine number -> first index into FItems

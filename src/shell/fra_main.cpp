@@ -156,6 +156,7 @@ TSpeedButton* TfrmMain::makeToolButton(const char* name, const QString& tip) {
     auto* b = new TSpeedButton(Panel1);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
+    b->setAccessibleName(tip); // the face is a picture: screen readers get the hint
     b->setFixedSize(120, 48);
     setFontColour(b, QColor(0, 255, 0), 16);
     return b;
@@ -165,6 +166,7 @@ TSpeedButton* TfrmMain::makeFuncButton(const char* name, const QString& caption,
     auto* b = new TSpeedButton(pnFuncBtns);
     b->setObjectName(QLatin1String(name));
     b->setText(caption);
+    b->setAccessibleName(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(118, 100);
     b->setCheckable(true);

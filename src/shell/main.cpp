@@ -5,6 +5,7 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "platform/signals.h"
 #include "shell/fra_main.h"
 #include "users/pipes_manager.h"
 #include "users/user_session.h"
@@ -73,14 +74,27 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
     sbtLogin->setIcon(QIcon(QStringLiteral(":/images/login.png")));
     sbtLogin->setIconSize(QSize(120, 48));
     sbtLogin->setToolTip(QStringLiteral("登录"));
+    sbtLogin->setAccessibleName(QStringLiteral("登录"));
     setTextColor(sbtLogin, QColor(0, 255, 0));
     connect(sbtLogin, &QToolButton::clicked, this, &TfmMain::sbtLoginClick);
 
+    // A logout, a shutdown or `kill` ends the program the way closing the
+    // window does, so the session and the log are closed properly. Installed
+    // before "程序启动" is logged, so a run that logged it can be ended so.
+    Platform::InstallQuitRequestHandler(this, [this](int) { QuitRequested(); });
     FormCreate();
     CentreOnDesktop(this); // then maximised when shown
 }
 
+void TfmMain::QuitRequested() {
+    close();
+    // Also ends the loops of open modal dialogs; the program then leaves its
+    // main loop and shuts down in the usual order.
+    QCoreApplication::exit(0);
+}
+
 TfmMain::~TfmMain() {
+    Platform::RemoveQuitRequestHandler();
     FormDestroy();
 }
 

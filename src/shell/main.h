@@ -21,6 +21,9 @@ public:
 
     void SetStartViewVisible(bool show);
     void HandlePipeMessage(const QString& text);
+    // Ended from outside (SIGTERM, SIGHUP): close as the user would and leave
+    // the main loop, modal dialogs included.
+    void QuitRequested();
 
     QWidget* ModuleFrame = nullptr;
 

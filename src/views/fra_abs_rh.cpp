@@ -157,6 +157,7 @@ TfraAbsRH::TfraAbsRH(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase
     // Saturation table.
     sg = new QTableWidget(this);
     sg->setObjectName(QStringLiteral("sg"));
+    sg->setAccessibleName(QStringLiteral("饱和湿度表"));
     sg->setColumnCount(2);
     sg->verticalHeader()->hide();
     sg->setFrameShape(QFrame::Box);

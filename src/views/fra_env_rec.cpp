@@ -124,6 +124,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     left->setSpacing(0);
     tvLayouts = new QTreeWidget(gbxLayouts);
     tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
+    tvLayouts->setAccessibleName(QStringLiteral("厂区布局"));
     tvLayouts->setHeaderHidden(true);
     tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvLayouts->setRootIsDecorated(true);
@@ -158,6 +159,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     panelLayout->addWidget(lbRabgeTitle);
     sgRange = new QTableWidget(7, 4, Panel1);
     sgRange->setObjectName(QStringLiteral("sgRange"));
+    sgRange->setAccessibleName(QStringLiteral("最近24小时温湿度范围"));
     sgRange->horizontalHeader()->hide();
     sgRange->verticalHeader()->hide();
     sgRange->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
@@ -238,10 +240,14 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     };
     dtpFrom = picker("dtpFrom", QStringLiteral("从"), 0);
     dtpTo = picker("dtpTo", QStringLiteral("到"), 1);
+    // Screen readers announce the pickers by what they bound.
+    dtpFrom->setAccessibleName(QStringLiteral("开始时间"));
+    dtpTo->setAccessibleName(QStringLiteral("结束时间"));
     bar->addLayout(pickers);
     bar->addStretch(1);
     sbtRefresh = new TSpeedButton(Panel2);
     sbtRefresh->setObjectName(QStringLiteral("sbtRefresh"));
+    sbtRefresh->setAccessibleName(QStringLiteral("刷新"));
     sbtRefresh->setAutoRaise(true);
     sbtRefresh->setFixedSize(40, 40);
     sbtRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -260,6 +266,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     sensors->setContentsMargins(0, 0, 0, 0);
     clbMachinesOfArea = new QListWidget(gbxSensors);
     clbMachinesOfArea->setObjectName(QStringLiteral("clbMachinesOfArea"));
+    clbMachinesOfArea->setAccessibleName(QStringLiteral("传感器列表"));
     setBackground(clbMachinesOfArea, SkyBlue);
     connect(clbMachinesOfArea, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!FFilling)

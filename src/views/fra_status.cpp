@@ -83,6 +83,7 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     treeLayout->setContentsMargins(0, 0, 0, 0);
     tvLayouts = new QTreeWidget(GroupBox1);
     tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
+    tvLayouts->setAccessibleName(QStringLiteral("厂区布局"));
     tvLayouts->setHeaderHidden(true);
     tvLayouts->setColumnCount(1);
     tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -147,6 +148,7 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     sbtRefresh->setAutoRaise(true);
     sbtRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     sbtRefresh->setToolTip(QStringLiteral("刷新"));
+    sbtRefresh->setAccessibleName(QStringLiteral("刷新"));
     titleLayout->addWidget(sbtRefresh);
     statsLayout->addWidget(pnStatsTitle);
 
@@ -315,8 +317,10 @@ void TfraStatus::pbPaint(QPainter& painter) {
 void TfraStatus::sbtRefreshClick() {
     try {
         if (FArea) {
-            showRefreshTime();
             FArea->Reload();
+            // Only a refresh that worked moves the time: after a failure the
+            // old time tells the user the map is stale.
+            showRefreshTime();
         }
     } catch (const std::exception& e) {
         showStats();

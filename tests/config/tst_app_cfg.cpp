@@ -1,4 +1,5 @@
 #include "config/app_cfg.h"
+#include "config/exception.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 
@@ -88,8 +89,12 @@ private slots:
             << QByteArray("APPDB.PORT=3310 ") << "db.plant.example" << 3306 << "zelm_work"
             << "root"
             << "deploy-pw";
-        QTest::newRow("port kept in 16 bits")
-            << QByteArray("APPDB.PORT=70000") << "db.plant.example" << 4464 << "zelm_work"
+        QTest::newRow("port 65535") << QByteArray("APPDB.PORT=65535") << "db.plant.example" << 65535
+                                    << "zelm_work"
+                                    << "root"
+                                    << "deploy-pw";
+        QTest::newRow("port 1, leading zeros")
+            << QByteArray("APPDB.PORT=0001") << "db.plant.example" << 1 << "zelm_work"
             << "root"
             << "deploy-pw";
         QTest::newRow("name trimmed")
@@ -140,6 +145,31 @@ private slots:
             << "root"
             << "";
     }
+    // A number that is no port is refused, naming the key and the value,
+    // rather than cut to 16 bits (70000 would connect to port 4464).
+    void portOutOfRange_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("70000") << "70000";
+        QTest::newRow("65536") << "65536";
+        QTest::newRow("0") << "0";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("too long for int") << "99999999999999999999";
+        QTest::newRow("blank before 70000") << " 70000";
+    }
+    void portOutOfRange() {
+        QFETCH(QString, value);
+        auto cfg = configWith("APPDB.PORT=" + value.toUtf8());
+        TDBParams p;
+        try {
+            cfg->GetAppDBParams(p);
+            QFAIL("an out-of-range port must be refused");
+        } catch (const Exception& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("APPDB.PORT")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("“") + value + QStringLiteral("”")),
+                     qPrintable(e.Message()));
+        }
+    }
+
     void dbParams() {
         QFETCH(QByteArray, content);
         QFETCH(QString, server);

@@ -1,10 +1,14 @@
+#include "config/app_cfg.h"
 #include "config/log.h"
+#include "config/module_consts.h"
+#include "platform/log_file.h"
 #include "platform/program_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -93,15 +97,54 @@ private slots:
         QVERIFY(readLog().endsWith(" b\r\n"));
     }
 
-    void unwritableFolderRaisesAndRetries() {
-        // A directory where the file should be makes opening fail.
-        LogClose();
+    // Where the program's folder takes no log (a directory in the file's
+    // place fails even for root), the log goes to the per-user folder, same
+    // name and format.
+    void unwritableFolderFallsBackToModuleDir() {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
         QVERIFY(QDir().mkpath(logPath()));
-        QVERIFY_THROWS_EXCEPTION(std::exception, LogInfo(QStringLiteral("x")));
+        LogInfo(QStringLiteral("程序启动"));
+        const QString fallback = GetModuleConfigDir() + QFileInfo(logPath()).fileName();
+        QCOMPARE(LogFileName(), fallback);
+        QFile f(fallback);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith(" Info] 程序启动\r\n"));
+        LogClose();
+        QVERIFY(QDir().rmdir(logPath()));
+    }
+
+    // A log that opens nowhere never stops the program; a later line tries again.
+    void noLogAnywhereGoesOn() {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        const QString fallback = GetModuleConfigDir() + QFileInfo(logPath()).fileName();
+        QVERIFY(QDir().mkpath(logPath()));
+        QVERIFY(QDir().mkpath(fallback));
+        LogInfo(QStringLiteral("lost"));
+        LogError(QStringLiteral("lost too"));
         QVERIFY(LogFileName().isEmpty());
         QVERIFY(QDir().rmdir(logPath()));
         LogInfo(QStringLiteral("after"));
+        QCOMPARE(LogFileName(), logPath());
         QVERIFY(readLog().endsWith(" after\r\n"));
+    }
+
+    // Another running copy holding the file beside the program: this run logs
+    // per user instead of failing.
+    void heldFileFallsBack() {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        Platform::TLogFile other;
+        QVERIFY(other.Open(logPath()));
+        LogInfo(QStringLiteral("second copy"));
+        QCOMPARE(LogFileName(), GetModuleConfigDir() + QFileInfo(logPath()).fileName());
     }
 };
 

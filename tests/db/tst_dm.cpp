@@ -124,6 +124,62 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A port that 16 bits cannot hold is refused by name, never wrapped to
+    // another port (70000 would reach 4464).
+    void portOutOfRangeRefused() {
+        configure(DbName, FServer.Password);
+        GlobalConfig->SetValue(QStringLiteral("APPDB.PORT"), QStringLiteral("70000"));
+        QVERIFY(!fmDM->ConnectAppDB(true));
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes[0].text,
+                 QStringLiteral(
+                     "连接应用数据库失败\r\n配置项 APPDB.PORT 的值“70000”无效：端口须在 1 到 65535 之间"));
+        QVERIFY(!fmDM->AppDB->Connected());
+    }
+
+    // After the server dropped the session, the next statement connects again
+    // and the client identity is read for the new connection.
+    void lostConnectionReadsClientAgain() {
+        configure(DbName, FServer.Password);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        const unsigned long before = fmDM->AppDB->ThreadID();
+        auto killer = FServer.Connect();
+        killer->ExecuteDirect(QStringLiteral("kill connection %1").arg(before).toUtf8());
+        QTRY_COMPARE(
+            ScalarQuery(*killer, QStringLiteral("select count(*) from information_schema.processlist "
+                                                "where id=%1")
+                                     .arg(before)),
+            QStringLiteral("0"));
+        TSQLQueryEx q(fmDM->AppDB.get());
+        q.SetSQL(QStringLiteral("select connection_id()"));
+        try {
+            q.Open();
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(e.ErrorCode == 2006 || e.ErrorCode == 2013, qPrintable(e.Message()));
+            QVERIFY(fmDM->ClientID.isEmpty()); // closed with the handle
+            q.Open();
+        }
+        QCOMPARE(q.Fields(0).AsLargeInt(), qint64(fmDM->AppDB->ThreadID()));
+        q.Free();
+        QVERIFY(fmDM->AppDB->ThreadID() != before);
+        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+    }
+
+    // The client identity needs no PROCESS right: a session sees its own row.
+    void clientIdWithoutProcessRight() {
+        auto root = FServer.Connect();
+        root->ExecuteDirect("drop user if exists 'merolan_np'@'127.0.0.1'");
+        root->ExecuteDirect("create user 'merolan_np'@'127.0.0.1' identified by 'np-pw'");
+        root->ExecuteDirect(
+            QStringLiteral("grant select on %1.* to 'merolan_np'@'127.0.0.1'").arg(DbName).toUtf8());
+        configure(DbName, QStringLiteral("np-pw"));
+        GlobalConfig->SetValue(QStringLiteral("APPDB.USER"), QStringLiteral("merolan_np"));
+        QVERIFY(fmDM->ConnectAppDB(true));
+        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        fmDM->AppDB->Close();
+        root->ExecuteDirect("drop user 'merolan_np'@'127.0.0.1'");
+    }
+
     // A damaged stored password is refused, not swapped for the default one.
     void damagedPasswordFailsWithServerMessage() {
         delete GlobalConfig;

@@ -21,20 +21,40 @@ class tst_trans_query : public QObject {
 
     int committedRows() { return ScalarQuery(*FCheck, QStringLiteral("select count(*) from t")).toInt(); }
 
-    // Kills the connection with the given id once it runs a statement containing marker.
-    static void killWhenRunning(const TestServer& server, unsigned long id, const QString& marker) {
+    // Waits (bounded) until the server no longer lists the connection.
+    void waitGone(unsigned long id) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ScalarQuery(
+                *FCheck,
+                QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id)),
+            QStringLiteral("0"), 30000);
+    }
+
+    // A connection holding the user lock that the statement under test waits for.
+    std::unique_ptr<TSQLConnection> holdLock(const QString& name) {
+        auto holder = FServer.Connect();
+        holder->ExecuteDirect(QStringLiteral("select get_lock('%1', 0)").arg(name).toUtf8());
+        return holder;
+    }
+
+    // Kills the connection once it provably waits for the lock that holder
+    // holds, waits until the kill has landed, then lets the lock go so the
+    // rerun of the statement passes at once.
+    static void killWhenWaiting(const TestServer& server, TSQLConnection* holder, unsigned long id,
+                                QString lock) {
         auto killer = server.Connect();
-        for (int i = 0; i < 500; ++i) {
-            const QString n =
-                ScalarQuery(*killer, QStringLiteral("select count(*) from information_schema.processlist "
-                                                    "where id=%1 and info like '%%%2%%'")
-                                         .arg(id)
-                                         .arg(marker));
-            if (n == QLatin1String("1"))
-                break;
-            QThread::msleep(10);
-        }
+        const QString waiting =
+            QStringLiteral(
+                "select count(*) from information_schema.processlist where id=%1 and state='User lock'")
+                .arg(id);
+        const QString gone =
+            QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id);
+        for (int i = 0; i < 30000 && ScalarQuery(*killer, waiting) != QLatin1String("1"); ++i)
+            QThread::msleep(1);
         killer->ExecuteDirect(QStringLiteral("kill connection %1").arg(id).toUtf8());
+        for (int i = 0; i < 30000 && ScalarQuery(*killer, gone) != QLatin1String("0"); ++i)
+            QThread::msleep(1);
+        holder->ExecuteDirect(QStringLiteral("select release_lock('%1')").arg(lock).toUtf8());
     }
 
 private slots:
@@ -134,9 +154,11 @@ private slots:
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
-        FCheck->ExecuteDirect(QStringLiteral("kill connection %1").arg(FDb->ThreadID()).toUtf8());
-        QThread::msleep(200);
+        const unsigned long id = FDb->ThreadID();
+        FCheck->ExecuteDirect(QStringLiteral("kill connection %1").arg(id).toUtf8());
+        waitGone(id);
         QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, q.Free());
+        QVERIFY(!FDb->Connected()); // the dead handle is not kept
         QCOMPARE(committedRows(), 0);
     }
 
@@ -241,14 +263,15 @@ private slots:
     // A single statement cut by a lost connection runs again on a new one.
     void reconnectOn2013() {
         const unsigned long before = FDb->ThreadID();
+        auto holder = holdLock(QStringLiteral("merolan_t_2013"));
         TSQLQueryEx q(FDb.get());
-        q.SetSQL(QStringLiteral("select sleep(2) as slept, 'marker2013' as m"));
-        std::thread killer(killWhenRunning, FServer, before, QStringLiteral("marker2013"));
+        q.SetSQL(QStringLiteral("select get_lock('merolan_t_2013', 60) as locked"));
+        std::thread killer(killWhenWaiting, FServer, holder.get(), before, QStringLiteral("merolan_t_2013"));
         q.Open();
         killer.join();
         QVERIFY(FDb->Connected());
         QVERIFY(FDb->ThreadID() != before);
-        QCOMPARE(q.FieldByName(QStringLiteral("slept")).AsInteger(), 0);
+        QCOMPARE(q.FieldByName(QStringLiteral("locked")).AsInteger(), 1);
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
         q.Free();
@@ -260,9 +283,11 @@ private slots:
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
-        q.SetSQL(
-            QStringLiteral("insert into t(id) select 2 from (select sleep(2) as s, 'marker2013b' as m) z"));
-        std::thread killer(killWhenRunning, FServer, FDb->ThreadID(), QStringLiteral("marker2013b"));
+        auto holder = holdLock(QStringLiteral("merolan_t_2013b"));
+        q.SetSQL(QStringLiteral(
+            "insert into t(id) select 2 from (select get_lock('merolan_t_2013b', 60) as s) z"));
+        std::thread killer(killWhenWaiting, FServer, holder.get(), FDb->ThreadID(),
+                           QStringLiteral("merolan_t_2013b"));
         try {
             q.Execute();
             killer.join();
@@ -291,7 +316,6 @@ private slots:
         q.Execute();
         q.Free();
         proxy.CutAll();
-        QThread::msleep(200);
         TSQLQueryEx q2(&db);
         q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
         try {
@@ -300,9 +324,69 @@ private slots:
         } catch (const ESQLDatabaseError& e) {
             QCOMPARE(e.ErrorCode, 2006);
         }
-        QCOMPARE(proxy.Connections(), 1); // no reconnect for 2006
+        QCOMPARE(proxy.Connections(), 1); // no rerun for 2006
+        QVERIFY(!db.Connected());         // but the dead handle is closed
         q2.Free();
         QCOMPARE(committedRows(), 1);
+        // The next statement connects again and works.
+        TSQLQueryEx q3(&db);
+        q3.SetSQL(QStringLiteral("insert into t(id) values (3)"));
+        q3.Execute();
+        q3.Free();
+        QCOMPARE(proxy.Connections(), 2);
+        QCOMPARE(committedRows(), 2);
+    }
+
+    // The server drops an idle connection (wait_timeout): the next statement
+    // either reruns on a new connection (2013) or reports the loss (2006) and
+    // closes the handle; the one after it works in any case.
+    void idleTimeoutReconnects() {
+        const unsigned long before = FDb->ThreadID();
+        FDb->ExecuteDirect("set session wait_timeout=1");
+        waitGone(before);
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        try {
+            q.Execute();
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(e.ErrorCode == 2006 || e.ErrorCode == 2013, qPrintable(e.Message()));
+            QVERIFY(!FDb->Connected());
+            q.Execute();
+        }
+        q.Free();
+        QVERIFY(FDb->Connected());
+        QVERIFY(FDb->ThreadID() != before);
+        QCOMPARE(committedRows(), 1);
+    }
+
+    void lostErrorsCloseTheHandle_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("gone away") << 2006 << true;
+        QTest::newRow("lost during query") << 2013 << true;
+        QTest::newRow("out of sync") << 2014 << true;
+        QTest::newRow("lost, extended") << 2055 << true;
+        QTest::newRow("killed") << 1927 << true;
+        QTest::newRow("shutdown") << 1053 << true;
+        QTest::newRow("duplicate key") << 1062 << false;
+        QTest::newRow("syntax") << 1064 << false;
+        QTest::newRow("lock wait timeout") << 1205 << false;
+    }
+    void lostErrorsCloseTheHandle() {
+        QFETCH(int, code);
+        QFETCH(bool, lost);
+        QCOMPARE(IsConnectionLostError(code), lost);
+    }
+
+    // An ordinary SQL error keeps the handle and its session.
+    void ordinaryErrorKeepsConnection() {
+        const unsigned long before = FDb->ThreadID();
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select * from no_such_table"));
+        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, q.Open());
+        QVERIFY(FDb->Connected());
+        QCOMPARE(FDb->ThreadID(), before);
+        q.Free();
     }
 
     // A statement run while the connection is closed opens it by itself.

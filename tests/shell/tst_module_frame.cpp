@@ -10,9 +10,14 @@
 #include "views/fra_status.h"
 #include "widgets/speed_button.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -263,6 +268,55 @@ private slots:
         QCOMPARE(panel->height(), 50);
         QCOMPARE(frame->findChild<QWidget*>(QStringLiteral("pnFuncBtns"))->width(), 124);
         QCOMPARE(button(frame, "sbtAutoStart")->ImageIndex(), 0);
+    }
+
+    // Screen readers and accessibility tools find every control by its name:
+    // the buttons by caption or hint, inputs and lists by what they hold.
+    void accessibleNames() {
+        auto* frame = new TfrmMain(FWindow.get());
+        frame->resize(1200, 800);
+        frame->show();
+        QStringList buttons;
+        for (const char* name :
+             {"sbtUpload", "sbtUpgradeSelf", "sbtCheckNewVersion", "sbtAutoStart", "sbtCreateDesktopShortcut",
+              "sbtChangePasswd", "sbtLogout", "sbtViewStatus", "sbtViewEnvRec", "sbtAbsH"})
+            buttons
+                << QLatin1String(name) + '=' +
+                       QAccessible::queryAccessibleInterface(button(frame, name))->text(QAccessible::Name);
+        buttons << QStringLiteral("sbtRefresh=") +
+                       QAccessible::queryAccessibleInterface(
+                           frame->findChild<QWidget*>(QStringLiteral("sbtRefresh")))
+                           ->text(QAccessible::Name);
+        QCOMPARE(
+            buttons,
+            QStringList({QStringLiteral("sbtUpload=上传"), QStringLiteral("sbtUpgradeSelf=升级"),
+                         QStringLiteral("sbtCheckNewVersion=检查新版本"),
+                         QStringLiteral("sbtAutoStart=开机自动启动"),
+                         QStringLiteral("sbtCreateDesktopShortcut=创建桌面快捷方式"),
+                         QStringLiteral("sbtChangePasswd=修改密码"), QStringLiteral("sbtLogout=注销"),
+                         QStringLiteral("sbtViewStatus=系统状态"), QStringLiteral("sbtViewEnvRec=温湿度记录"),
+                         QStringLiteral("sbtAbsH=绝对湿度表"), QStringLiteral("sbtRefresh=刷新")}));
+        // Every control of every view, once each view has been opened.
+        for (const char* name : {"sbtViewEnvRec", "sbtAbsH", "sbtViewStatus"})
+            button(frame, name)->click();
+        QStringList unnamed;
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                                 qobject_cast<QComboBox*>(w);
+            // Parts of a composite control (a table's headers, a spin box's
+            // edit) are named through the control itself.
+            bool part = false;
+            for (QWidget* p = w->parentWidget(); p && p != frame; p = p->parentWidget())
+                part = part || qobject_cast<QAbstractItemView*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+                       qobject_cast<QComboBox*>(p);
+            if (!control || part)
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
     // The frame opens the status view; a view keeps its instance while hidden.

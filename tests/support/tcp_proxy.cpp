@@ -35,8 +35,6 @@ TcpProxy::~TcpProxy() {
     close(FListen);
     FAcceptThread.join();
     CutAll();
-    for (std::thread& t : FPumps)
-        t.join();
 }
 
 void TcpProxy::acceptLoop() {
@@ -47,6 +45,11 @@ void TcpProxy::acceptLoop() {
         const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        if (FRefuse) {
+            resetAndClose(client);
+            close(client);
+            continue;
+        }
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -95,7 +98,14 @@ void TcpProxy::pump(int client, int server) {
 }
 
 void TcpProxy::CutAll() {
-    std::lock_guard<std::mutex> g(FLock);
-    for (int fd : FSockets)
-        resetAndClose(fd);
+    std::vector<std::thread> pumps;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        for (int fd : FSockets)
+            resetAndClose(fd);
+        pumps.swap(FPumps);
+    }
+    // Each pump sees its sockets shut, closes both and ends.
+    for (std::thread& t : pumps)
+        t.join();
 }

@@ -16,9 +16,13 @@ public:
     TcpProxy& operator=(const TcpProxy&) = delete;
 
     uint16_t Port() const { return FPort; }
-    // Drops every connection that is open now with a reset; later
-    // connections are served normally.
+    // Drops every connection that is open now with a reset on both sides and
+    // returns once their pumps have ended, so the cut has landed; later
+    // connections are served normally (unless refused).
     void CutAll();
+    // While on, new connections are accepted and closed at once, as a
+    // server that is down looks to a client that reconnects.
+    void SetRefuse(bool on) { FRefuse = on; }
     int Connections() const { return FAccepted.load(); }
 
 private:
@@ -28,6 +32,7 @@ private:
     uint16_t FPort = 0;
     int FListen = -1;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FRefuse{false};
     std::atomic<int> FAccepted{0};
     std::thread FAcceptThread;
     std::mutex FLock;

@@ -1,13 +1,15 @@
 #include "views/fra_status.h"
 
+#include "config/app_cfg.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
 #include "shell/fra_main.h"
 #include "support/dialog_script.h"
-#include "widgets/sys_tree_view.h"
 #include "support/gui_fixture.h"
+#include "support/tcp_proxy.h"
+#include "widgets/sys_tree_view.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -280,21 +282,57 @@ private slots:
         QVERIFY(F.Boxes.isEmpty());
     }
 
-    // A refresh that fails part-way must not leave symbols pointing at freed statuses.
-    void failedRefreshDropsMachines() {
+    // A refresh cut by a lost link that cannot be restored: the error is
+    // shown, the previous statuses stay (alarms and statistics included, in
+    // the next area opened too) and the refresh time stays the old one, so
+    // the map reads as stale; the next refresh that works moves the time.
+    void failedRefreshKeepsStatuses() {
+        TcpProxy proxy(F.Server.Port);
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        QVERIFY(fmDM->ConnectAppDB(true));
+        child<QToolButton>("sbtRefresh")->click(); // statuses read through the proxy
         select(3);
+        const QString lineStats = child<QLabel>("lbStatus")->text();
         QVERIFY(!FView->Area()->FChildren.empty());
-        auto obs = F.Observer();
-        obs->ExecuteDirect("rename table vwMachineLatestStatus to vwMachineLatestStatus_hidden");
+        const int machines = AllMachinesStatus().Count();
+        QVERIFY(machines > 0);
+        auto* time = child<QLabel>("lbRefreshTime");
+        const QString oldTime = QStringLiteral(" 2000-01-01 00:00:00 刷新");
+        time->setText(oldTime);
+        F.Boxes.clear();
+
+        proxy.SetRefuse(true);
+        proxy.CutAll();
         child<QToolButton>("sbtRefresh")->click();
-        QTRY_COMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
-        QVERIFY(FView->Area()->FChildren.empty());
-        paintTwice();
-        obs->ExecuteDirect("rename table vwMachineLatestStatus_hidden to vwMachineLatestStatus");
-        child<QToolButton>("sbtRefresh")->click();
-        paintTwice();
+        QCOMPARE(time->text(), oldTime);
+        QCOMPARE(AllMachinesStatus().Count(), machines);
         QVERIFY(!FView->Area()->FChildren.empty());
+        QCOMPARE(child<QLabel>("lbStatus")->text(), lineStats);
+        paintTwice();
+
+        // The link is back: the next area opened still has its alarms.
+        proxy.SetRefuse(false);
+        F.Boxes.clear();
+        select(2);
+        QVERIFY(F.Boxes.isEmpty());
+        QCOMPARE(
+            child<QLabel>("lbStatus")->text(),
+            QStringLiteral(
+                "贴片机：6 台\n  温湿度报警：2 台\n  传感器故障：1 台\n\nReflow：2 台\n  通信故障：1 台"));
+        QCOMPARE(time->text(), oldTime);
+        child<QToolButton>("sbtRefresh")->click();
+        QVERIFY(F.Boxes.isEmpty());
+        QVERIFY(time->text() != oldTime);
+
+        // Back to the server itself for the cases that follow.
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        QVERIFY(fmDM->ConnectAppDB(true));
     }
 };
 
