@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; the loading figures use a private MariaDB
 # (127.0.0.1:$BENCH_DB_PORT, default 33506, data in build/benchdb) that is stopped again afterwards.
+# BENCH_ONLY=records runs just the records figures with the programs already built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 port=${BENCH_DB_PORT:-33506}
 pw=merolan-bench
-"$root/scripts/install_deps.sh"
-"$root/scripts/build.sh"
+only=${BENCH_ONLY:-}
+if [ -z "$only" ]; then
+  "$root/scripts/install_deps.sh"
+  "$root/scripts/build.sh"
+fi
 "$root/scripts/mariadb_local.sh" start "$build/benchdb" "$port" "$pw"
 trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"' EXIT
-MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
-"$build/bench/bench_humidity"
+if [ -z "$only" ]; then
+  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  "$build/bench/bench_humidity"
+  MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
+  MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
+    "$build/bench/bench_status_map"
+fi
+# The records figures, in a database of their own (the status map benchmark
+# empties machine_running_rec): a year of readings of five machines, filled
+# once and reused while it still covers the benchmark's last 366 days, and a
+# day of 500 machines, refilled on every run.
+rdb=merolan_bench_records
+rsql() { "$root/scripts/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
+rsql -e "CREATE DATABASE IF NOT EXISTS $rdb CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
+year_rows=$(rsql -N "$rdb" -e "SELECT COUNT(*) FROM machine_running_rec WHERE machine_num LIKE 'BY-%'
+  AND (SELECT MAX(rec_time) FROM machine_running_rec WHERE machine_num = 'BY-1') >= NOW() - INTERVAL 20 HOUR" \
+  2>/dev/null || echo 0)
+if [ "$year_rows" != 2628000 ]; then
+  echo "Filling the records benchmark year (a few minutes)…" >&2
+  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --data none "$rdb" --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  rsql "$rdb" < "$root/sql/bench_records.sql"
+else
+  echo "Reusing the records benchmark year in $build/benchdb" >&2
+fi
+rsql "$rdb" < "$root/sql/bench_records_day.sql"
 MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
-MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
-  "$build/bench/bench_status_map"
-# The records figures: a year of readings of five machines and a day of 500.
-echo "Filling the records benchmark data (a minute or two)…" >&2
-"$root/scripts/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" merolan_bench < "$root/sql/bench_records.sql"
-MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
-MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
+MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$rdb QT_QPA_PLATFORM=offscreen \
   "$build/bench/bench_records"

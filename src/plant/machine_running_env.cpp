@@ -3,9 +3,11 @@
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/humidity.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -193,24 +195,39 @@ void TMachineEnvRecords::Load(TDateTime fromTime, TDateTime toTime, const QStrin
     Clear();
     FromTime = fromTime;
     ToTime = toTime;
+    // The rows go into blocks that are never moved while reading (the
+    // amortised growth), then once into an array of exactly their number.
+    std::vector<TArrayOfMachineEnvRec> blocks;
+    size_t total = 0;
+    const auto gather = [&] {
+        Recs.reserve(total);
+        Platform::PrepareForWrite(Recs.data(), total * sizeof(TMachineEnvRec));
+        for (TArrayOfMachineEnvRec& b : blocks) {
+            Recs.insert(Recs.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+            b = TArrayOfMachineEnvRec();
+        }
+    };
     try {
-        Recs.reserve(100000);
         streamRows(db, fromTime, toTime, machineNums, [&](const TMachineEnvRec& rec, bool newMachine) {
-            const qint32 i = qint32(Recs.size());
-            if (Recs.size() == Recs.capacity())
-                // Grows by at least 10000 rows and by half the size, so a
-                // year of readings is not copied again for every step.
-                Recs.reserve(Recs.capacity() + std::max<size_t>(10000, Recs.capacity() / 2));
-            Recs.push_back(rec);
+            if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+                blocks.emplace_back();
+                const size_t n = std::min<size_t>(size_t(1) << 17, std::max<size_t>(4096, total));
+                blocks.back().reserve(n);
+                Platform::PrepareForWrite(blocks.back().data(), n * sizeof(TMachineEnvRec));
+            }
+            const qint32 i = qint32(total++);
+            blocks.back().push_back(rec);
             if (newMachine)
                 Machines.push_back({rec.MachineNum, i, i});
             else
                 Machines.back().LastIndex = i;
         });
     } catch (...) {
-        Recs.shrink_to_fit();
+        // The rows read so far stay, matching the machine index.
+        gather();
         throw;
     }
+    gather();
     finish(Recs.size());
 }
 

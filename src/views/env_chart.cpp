@@ -36,6 +36,12 @@ void textOut(QPainter& p, int x, int y, const QString& s, const QColor* backgrou
     p.drawText(QPoint(x, y + fm.ascent()), s);
 }
 
+// The same with the metrics of the painter's font already at hand.
+void textOut(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& s, const QColor& background) {
+    p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), background);
+    p.drawText(QPoint(x, y + fm.ascent()), s);
+}
+
 int floorInt(double v) {
     return int(std::floor(v));
 }
@@ -292,9 +298,18 @@ void TEnvChart::DrawMachineCurves(QPainter& p, const QString& machine, Qt::PenSt
 
 // ------------------------------------------------------------------- hovering
 
+const TEnvChart::TReadoutFont& TEnvChart::ReadoutFont() const {
+    if (!FReadoutFont) {
+        const QFont f = font(QStringLiteral("Courier"), 9);
+        const QFontMetrics fm(f);
+        FReadoutFont.emplace(
+            TReadoutFont{f, fm, fm.horizontalAdvance(QStringLiteral("啊")), fm.height(), fm.height()});
+    }
+    return *FReadoutFont;
+}
+
 TChartRect TEnvChart::LegendValuesRect() const {
-    QFont f = font(QStringLiteral("Courier"), 9);
-    const int hh = QFontMetrics(f).height();
+    const int hh = ReadoutFont().StripHeight;
     // Fonts taller than the Windows faces would push the strip into the
     // plot, whose top edge each move would then blank; it stops above it.
     const int bottom = std::min(FLegendValuesOrigin.y() + (6 * hh) / 5 + 2, FPlotRect.Top);
@@ -304,7 +319,7 @@ TChartRect TEnvChart::LegendValuesRect() const {
 
 QRegion TEnvChart::ClearLegendValues(QPainter& p) {
     p.setBrush(QBrush(Qt::black, Qt::SolidPattern));
-    p.setFont(font(QStringLiteral("Courier"), 9));
+    p.setFont(ReadoutFont().Font);
     p.setPen(Yellow);
     const TChartRect s = LegendValuesRect();
     const QRect r(s.Left, s.Top, s.Width(), s.Height());
@@ -324,33 +339,56 @@ QRegion TEnvChart::RestoreReadout(QPainter& p) {
     return changed + ClearLegendValues(p);
 }
 
-QRegion TEnvChart::DrawCrosshair(QPainter& p, const QPoint& at) {
-    // XOR: the same lines drawn again give back the pixels under them.
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.setPen(QPen(Purple, 1, Qt::DotLine));
-    p.drawLine(FPlotRect.Left, at.y(), FPlotRect.Right, at.y());
-    p.drawLine(at.x(), FPlotRect.Top, at.x(), FPlotRect.Bottom);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+void TEnvChart::XorCrosshair(QImage& image, const QPoint& at) const {
+    // Only the pixels of the two dotted lines are touched: one dot, two
+    // gaps from each line's start, as the dotted pen draws them.
+    constexpr quint32 purple = 0x00800080;
+    const int w = image.width(), h = image.height();
+    const QImage::Format f = image.format();
+    const bool direct =
+        f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    uchar* bits = direct ? image.bits() : nullptr;
+    const qsizetype bpl = image.bytesPerLine();
+    const auto flip = [&](int x, int y) {
+        if (x < 0 || x >= w || y < 0 || y >= h)
+            return;
+        if (direct)
+            reinterpret_cast<quint32*>(bits + y * bpl)[x] ^= purple;
+        else
+            image.setPixel(x, y, image.pixel(x, y) ^ purple);
+    };
+    for (int x = FPlotRect.Left; x <= FPlotRect.Right; x += 3)
+        flip(x, at.y());
+    for (int y = FPlotRect.Top; y <= FPlotRect.Bottom; y += 3)
+        flip(at.x(), y);
+}
+
+QRegion TEnvChart::DrawCrosshair(QImage& image, const QPoint& at) {
+    // XOR (purple, dotted): the same lines drawn again give back the pixels
+    // under them.
+    XorCrosshair(image, at);
     return QRegion(QRect(FPlotRect.Left, at.y(), FPlotRect.Width() + 1, 1)) +
            QRegion(QRect(at.x(), FPlotRect.Top, 1, FPlotRect.Height() + 1));
 }
 
-QRegion TEnvChart::EraseCrosshair(QPainter& p) {
+QRegion TEnvChart::EraseCrosshair(QImage& image) {
     QRegion changed;
     if (FPlotRect.Contains(FHoverPoint)) {
-        changed = DrawCrosshair(p, FHoverPoint);
+        changed = DrawCrosshair(image, FHoverPoint);
         FHoverPoint = QPoint(-1, -1);
     }
     return changed;
 }
 
 QRegion TEnvChart::MouseMove(QImage& image, int X, int Y) {
+    // The raster painter draws at once, so the crosshair may be written
+    // into the image's pixels between its steps.
     QPainter p(&image);
     QRegion changed = RestoreReadout(p);
-    changed += EraseCrosshair(p);
+    changed += EraseCrosshair(image);
     if (FPlotRect.Contains(QPoint(X, Y))) {
         FHoverPoint = QPoint(X, Y);
-        changed += DrawCrosshair(p, FHoverPoint);
+        changed += DrawCrosshair(image, FHoverPoint);
     }
     changed += ShowReadout(p, image, X, Y);
     return changed;
@@ -359,7 +397,7 @@ QRegion TEnvChart::MouseMove(QImage& image, int X, int Y) {
 QRegion TEnvChart::MouseLeave(QImage& image) {
     QPainter p(&image);
     QRegion changed = RestoreReadout(p);
-    return changed + EraseCrosshair(p);
+    return changed + EraseCrosshair(image);
 }
 
 QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
@@ -375,13 +413,13 @@ QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
     else if (FAbsHRect.Contains(pt))
         valueText = Fmt(QStringLiteral("绝对湿度：%.1fg/m³"), YToAbsH(Y));
 
-    p.setFont(font(QStringLiteral("Courier"), 9));
-    const QSize c = textSize(p, QStringLiteral("啊"));
-    const int cw = c.width(), ch = c.height();
+    const TReadoutFont& rf = ReadoutFont();
+    p.setFont(rf.Font);
+    const int cw = rf.CharWidth, ch = rf.CharHeight;
     const int height = valueText.isEmpty() ? (3 * ch) / 2 + 2 : 3 * ch;
     // Ten "啊" hold the time text in the Windows faces; where the substitute
     // monospace runs wider the box grows with its text instead of cutting it.
-    const QFontMetrics fm(p.font());
+    const QFontMetrics& fm = rf.Metrics;
     const int needed = std::max(fm.horizontalAdvance(timeText), fm.horizontalAdvance(valueText)) + 4 + 4 + 4;
     FReadoutRect = {X + 8, Y + 16, X + 8 + std::max(10 * cw, needed), Y + 16 + height};
     // Pixels beyond the image are kept as they are (none to restore).
@@ -408,9 +446,9 @@ QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
     p.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
     p.setPen(Yellow);
     const QColor black = Qt::black;
-    textOut(p, box.Left + 4, box.Top + ch / 4, timeText, &black);
+    textOut(p, fm, box.Left + 4, box.Top + ch / 4, timeText, black);
     if (!valueText.isEmpty())
-        textOut(p, box.Left + 4, box.Top + ch + 6, valueText, &black);
+        textOut(p, fm, box.Left + 4, box.Top + ch + 6, valueText, black);
     p.restore();
 
     QRegion changed(QRect(FReadoutRect.Left, FReadoutRect.Top, FReadoutRect.Width(), FReadoutRect.Height()));
@@ -426,6 +464,7 @@ QRegion TEnvChart::ShowMachineValues(QPainter& p, int X, int Y) {
     int x = strip.Left;
     const int y = strip.Top + strip.Height() / 4;
     const QColor black = Qt::black;
+    const QFontMetrics& fm = ReadoutFont().Metrics;
     // Within the strip, which the next move clears.
     p.save();
     p.setClipRect(QRect(strip.Left, strip.Top, strip.Width(), strip.Height()));
@@ -437,9 +476,8 @@ QRegion TEnvChart::ShowMachineValues(QPainter& p, int X, int Y) {
                                                  : Fmt(QStringLiteral("%.1f℃"), r.Temperature);
         text += std::isnan(r.RH) ? QStringLiteral("/-----") : Fmt(QStringLiteral("/%.1f%%"), r.RH);
         text += std::isnan(r.AbsH) ? QStringLiteral("/-------") : Fmt(QStringLiteral("/%.1fg/m³"), r.AbsH);
-        textOut(p, x, y, text, &black);
-        changed +=
-            QRect(x, y, QFontMetrics(p.font()).horizontalAdvance(text), QFontMetrics(p.font()).height());
+        textOut(p, fm, x, y, text, black);
+        changed += QRect(x, y, fm.horizontalAdvance(text), fm.height());
         x += FLegendColumnWidth;
     }
     p.restore();

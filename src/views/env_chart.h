@@ -3,6 +3,8 @@
 #include "config/date_time.h"
 #include "plant/machine_running_env.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -67,6 +69,18 @@ public:
     std::optional<QImage> FReadoutBackground;
 
 private:
+    // The read-out's "Courier" 9 pt face and its metrics, made once: a move
+    // only writes the values, it does not look the font up again.
+    struct TReadoutFont {
+        QFont Font;
+        QFontMetrics Metrics;
+        int CharWidth, CharHeight; // of "啊"
+        int StripHeight;           // of "H"
+    };
+    const TReadoutFont& ReadoutFont() const;
+    mutable std::optional<TReadoutFont> FReadoutFont;
+    void XorCrosshair(QImage& image, const QPoint& at) const;
+
     void DrawLegend(QPainter& p, const TChartRect& r);
     void DrawValueAxis(QPainter& p, int x, int tick, int yBottom, int yTop, double vmin, double vmax,
                        double step, int m, const QString& format);
@@ -77,8 +91,8 @@ private:
     QRegion ClearLegendValues(QPainter& p);
     QRegion ShowReadout(QPainter& p, QImage& image, int X, int Y);
     QRegion ShowMachineValues(QPainter& p, int X, int Y);
-    QRegion EraseCrosshair(QPainter& p);
-    QRegion DrawCrosshair(QPainter& p, const QPoint& at);
+    QRegion EraseCrosshair(QImage& image);
+    QRegion DrawCrosshair(QImage& image, const QPoint& at);
 };
 
 // The paint box of the chart: keeps the drawn chart in an off-screen image,
