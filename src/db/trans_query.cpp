@@ -2,6 +2,7 @@
 
 #include "config/log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mysql.h>
@@ -191,9 +192,16 @@ TDateTime TField::AsDateTime() const {
     else if (s.size() == 10)
         dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     if (!dt.isValid()) {
-        if (s.size() > 19) // fewer than three fraction digits
+        // Fewer than three fraction digits. Only a dot and up to six digits
+        // count as a fraction: any other tail is no date-time (and a number
+        // read from it could overflow the milliseconds).
+        const QString fraction = s.mid(19);
+        const bool isFraction =
+            fraction.size() >= 2 && fraction.size() <= 7 && fraction[0] == QLatin1Char('.') &&
+            std::all_of(fraction.begin() + 1, fraction.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+        if (isFraction)
             dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                     .addMSecs(qint64(s.mid(19).toDouble() * 1000.0));
+                     .addMSecs(std::llround(fraction.toDouble() * 1000.0));
         if (!dt.isValid())
             throw EDatabaseError(
                 QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));

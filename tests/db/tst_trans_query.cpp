@@ -236,6 +236,34 @@ private slots:
         q.Free();
     }
 
+    // Date-time texts as the server may hand them over; anything else is
+    // refused, never read as a number (found by fuzz_json_values: a long
+    // digit run overflowed the milliseconds).
+    void dateTimeField_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("seconds") << QByteArray("2019-08-24 20:11:22") << "2019-08-24 20:11:22.000";
+        QTest::newRow("one fraction digit")
+            << QByteArray("2019-08-24 20:11:22.5") << "2019-08-24 20:11:22.500";
+        QTest::newRow("six fraction digits")
+            << QByteArray("2019-08-24 20:11:22.123456") << "2019-08-24 20:11:22.123";
+        QTest::newRow("date only") << QByteArray("2019-08-24") << "2019-08-24 00:00:00.000";
+        QTest::newRow("long digit run") << QByteArray(40, '1') << "";
+        QTest::newRow("huge exponent tail") << QByteArray("2019-08-24 20:11:22e99999") << "";
+        QTest::newRow("dot and letters") << QByteArray("2019-08-24 20:11:22.x") << "";
+    }
+    void dateTimeField() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const std::optional<QByteArray> value(text);
+        const TField f(QStringLiteral("d"), 0, &value);
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.AsDateTime());
+            return;
+        }
+        QCOMPARE(FromDateTime(f.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), expected);
+    }
+
     void binaryParameterAcceptsOnlyHex_data() {
         QTest::addColumn<QString>("hex");
         QTest::newRow("quote") << "00'; drop table t; --";
