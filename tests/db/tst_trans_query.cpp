@@ -333,11 +333,7 @@ private slots:
     void goneAwayIsRaised() {
         TcpProxy proxy(FServer.Port);
         TSQLConnection db;
-        db.HostName = QStringLiteral("127.0.0.1");
-        db.Port = proxy.Port();
-        db.UserName = FServer.User;
-        db.Password = FServer.Password;
-        db.DatabaseName = DbName;
+        FServer.Configure(db, DbName, proxy.Port());
         db.Open();
         TSQLQueryEx q(&db);
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));

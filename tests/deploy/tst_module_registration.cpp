@@ -214,11 +214,7 @@ private slots:
     void cutAtEachStatement() {
         TcpProxy proxy(FServer.Port);
         TSQLConnection db;
-        db.HostName = QStringLiteral("127.0.0.1");
-        db.Port = proxy.Port();
-        db.UserName = FServer.User;
-        db.Password = FServer.Password;
-        db.DatabaseName = DbName;
+        FServer.Configure(db, DbName, proxy.Port());
         int count = 0;
         int cutAt = -1;
         db.OnLog = [&](const QString& kind, const QString&) {

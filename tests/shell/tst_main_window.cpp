@@ -5,7 +5,7 @@
 #include "db/DM.h"
 #include "shell/main.h"
 #include "support/dialog_script.h"
-#include "support/gui_fixture.h"
+#include "support/main_window_fixture.h"
 #include "users/pipes_manager.h"
 #include "users/user_session.h"
 #include "widgets/message_box.h"
@@ -21,33 +21,10 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-const QString LoginDialog = QStringLiteral("dlgUserLogin");
-std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
-    return [id, pw](QWidget* d) {
-        SetText(d, "leLoginID", id);
-        SetText(d, "lePasswd", pw);
-        Click(d, "bbtOK");
-    };
-}
-void cancel(QWidget* d) {
-    Click(d, "bbtCancel");
-}
-} // namespace
-
 class tst_main_window : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
+    MainWindowFixture F;
 
-    void configure(quint16 port) {
-        delete GlobalConfig;
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
-        GlobalConfig = new TGlobalConfig();
-    }
-    QString logText() {
-        QFile f(LogFileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     static bool startViewVisible(QWidget* w) {
         return w->findChild<QWidget*>(QStringLiteral("lbModuleName"))->isVisible() &&
                w->findChild<QWidget*>(QStringLiteral("sbtLogin"))->isVisible();
@@ -55,19 +32,11 @@ class tst_main_window : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_main")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        EndSession(QString());
-        F.TearDown();
-    }
-    void init() {
-        EndSession(QString());
-        F.Reset();
-        SetCommandLine({QStringLiteral("merolan")});
-        fmDM->AppDB->Close();
-    }
+    void cleanupTestCase() { F.TearDown(); }
+    void init() { F.StartCase(); }
 
     void captionAndStartView() {
-        configure(0);
+        F.Configure(0);
         TfmMain w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Merolan[版本：%1@%2]").arg(TargetOS, ModuleVersion));
         auto* name = w.findChild<QLabel*>(QStringLiteral("lbModuleName"));
@@ -91,11 +60,11 @@ private slots:
         w.resize(1600, 900);
         QTRY_COMPARE(login->geometry(), QRect(1467, 16, 120, 48));
         QCOMPARE(name->geometry(), QRect(112, 88, 1409, 106));
-        QVERIFY(logText().contains(QStringLiteral(" Info] 程序启动\r\n")));
+        QVERIFY(F.LogText().contains(QStringLiteral(" Info] 程序启动\r\n")));
     }
 
     void startViewToggles() {
-        configure(0);
+        F.Configure(0);
         TfmMain w;
         w.show();
         w.SetStartViewVisible(false);
@@ -109,9 +78,9 @@ private slots:
 
     // Connected, login cancelled: the start view with the login button stays.
     void startMessageConnectsThenLogin() {
-        configure(0);
+        F.Configure(0);
         DialogScript script;
-        script.On(LoginDialog, cancel);
+        script.On(LoginDialogName, Cancel);
         TfmMain w;
         w.show();
         QTRY_VERIFY(script.Done());
@@ -122,7 +91,7 @@ private slots:
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QVERIFY(F.Boxes.isEmpty());
         // The login button leads to the same login; a privileged person opens the module.
-        script.On(LoginDialog, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         w.findChild<QToolButton*>(QStringLiteral("sbtLogin"))->click();
         QVERIFY(script.Done());
         QVERIFY(w.ModuleFrame);
@@ -132,9 +101,9 @@ private slots:
 
     // Refused authorisation leaves the Logged out state.
     void refusedLoginStaysLoggedOut() {
-        configure(0);
+        F.Configure(0);
         DialogScript script;
-        script.On(LoginDialog, login(QStringLiteral("user2"), QStringLiteral("pw2")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
         F.AnswerNext(false);
         TfmMain w;
         w.show();
@@ -148,9 +117,9 @@ private slots:
     // Logout frees the frame, ends the session and asks for a login at once;
     // the next person gets a working frame with the views re-attached.
     void logoutAndSecondLogin() {
-        configure(0);
+        F.Configure(0);
         DialogScript script;
-        script.On(LoginDialog, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         auto w = std::make_unique<TfmMain>();
         w->show();
         QTRY_VERIFY(w->ModuleFrame);
@@ -158,7 +127,7 @@ private slots:
         QWidget* status = w->findChild<QWidget*>(QStringLiteral("fraStatus"));
         QVERIFY(status && status->isVisible());
 
-        script.On(LoginDialog, login(QStringLiteral("admin"), QStringLiteral("admin")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("admin"), QStringLiteral("admin")));
         QCoreApplication::postEvent(w.get(), new QEvent(LogoutMessage));
         QTRY_VERIFY(script.Done());
         QTRY_VERIFY(w->ModuleFrame);
@@ -182,12 +151,12 @@ private slots:
         QCOMPARE(seen,
                  QStringList({QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户注销登录"),
                               QStringLiteral("登录成功:NULL"), QStringLiteral("登录注销:用户退出模块")}));
-        QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
+        QVERIFY(F.LogText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
     // Unreachable database: one error box, then the window closes.
     void failedConnectionClosesWindow() {
-        configure(1);
+        F.Configure(1);
         auto* w = new TfmMain;
         QPointer<TfmMain> guard(w);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -196,13 +165,13 @@ private slots:
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QVERIFY(F.Boxes[0].Text.startsWith(QStringLiteral("连接应用数据库失败\r\n")));
-        QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
+        QVERIFY(F.LogText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
     // The upgrade notice comes before the connection is made.
     void upgradedNoticeFirst() {
         SetCommandLine({QStringLiteral("merolan"), QStringLiteral("--upgraded")});
-        configure(0);
+        F.Configure(0);
         bool connectedAtNotice = true;
         MessageBox::SetHandler([&](MessageBox::Kind k, const QString&, const QString& text) {
             F.Boxes.append({k, QString(), text});
@@ -210,7 +179,7 @@ private slots:
             return true;
         });
         DialogScript script;
-        script.On(LoginDialog, cancel);
+        script.On(LoginDialogName, Cancel);
         TfmMain w;
         w.show();
         QTRY_VERIFY(script.Done());
@@ -233,9 +202,9 @@ private slots:
     void pipeMessage() {
         QFETCH(QString, text);
         QFETCH(bool, brought);
-        configure(0);
+        F.Configure(0);
         DialogScript script;
-        script.On(LoginDialog, cancel);
+        script.On(LoginDialogName, Cancel);
         TfmMain w;
         w.show();
         QTRY_VERIFY(script.Done());
@@ -251,10 +220,10 @@ private slots:
         int fds[2];
         QCOMPARE(pipe(fds), 0);
         PipesManager = new TPipesManager(fds[0], STDOUT_FILENO, true);
-        configure(0);
+        F.Configure(0);
         {
             DialogScript script;
-            script.On(LoginDialog, cancel);
+            script.On(LoginDialogName, Cancel);
             TfmMain w;
             QVERIFY(PipesManager->HasOnMessage());
             w.show();

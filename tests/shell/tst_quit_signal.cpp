@@ -4,7 +4,7 @@
 #include "db/DM.h"
 #include "shell/main.h"
 #include "support/dialog_script.h"
-#include "support/gui_fixture.h"
+#include "support/main_window_fixture.h"
 #include "users/user_session.h"
 
 #include <QApplication>
@@ -21,43 +21,15 @@
 // Qt lets no later modal loop of the same process run, so these cases live in
 // an executable of their own.
 
-namespace {
-const QString LoginDialog = QStringLiteral("dlgUserLogin");
-std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
-    return [id, pw](QWidget* d) {
-        SetText(d, "leLoginID", id);
-        SetText(d, "lePasswd", pw);
-        Click(d, "bbtOK");
-    };
-}
-} // namespace
-
 class tst_quit_signal : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
+    MainWindowFixture F;
 
-    void configure(quint16 port) {
-        delete GlobalConfig;
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
-        GlobalConfig = new TGlobalConfig();
-    }
-    QString logText() {
-        QFile f(LogFileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
 
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_quit")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        EndSession(QString());
-        F.TearDown();
-    }
-    void init() {
-        EndSession(QString());
-        F.Reset();
-        SetCommandLine({QStringLiteral("merolan")});
-        fmDM->AppDB->Close();
-    }
+    void cleanupTestCase() { F.TearDown(); }
+    void init() { F.StartCase(); }
 
     // SIGTERM or SIGHUP (a logout, a shutdown, `kill`) ends the program as
     // closing the window does: out of the main loop, also from inside a modal
@@ -73,12 +45,12 @@ private slots:
     void quitSignal() {
         QFETCH(int, signal);
         QFETCH(bool, loggedIn);
-        configure(0);
+        F.Configure(0);
         DialogScript script;
         if (loggedIn)
-            script.On(LoginDialog, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+            script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         else
-            script.On(LoginDialog, [signal](QWidget*) { ::kill(::getpid(), signal); });
+            script.On(LoginDialogName, [signal](QWidget*) { ::kill(::getpid(), signal); });
         auto w = std::make_unique<TfmMain>();
         w->show();
         if (loggedIn) {
@@ -97,7 +69,7 @@ private slots:
         } else {
             QVERIFY(rows.isEmpty());
         }
-        QVERIFY(logText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
+        QVERIFY(F.LogText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
     // The real program, ended by a signal while its login dialog waits:
@@ -112,7 +84,7 @@ private slots:
         const QString program = qEnvironmentVariable("MEROLAN_BINARY");
         if (program.isEmpty())
             QSKIP("MEROLAN_BINARY is not set");
-        configure(0);
+        F.Configure(0);
         const QString log = LogFileNameFor(program);
         QFile::remove(log);
         QProcess p;

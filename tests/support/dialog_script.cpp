@@ -48,3 +48,17 @@ QString TextOf(QWidget* dialog, const char* widgetName) {
         return l->text();
     return QStringLiteral("<no widget %1>").arg(QLatin1String(widgetName));
 }
+
+const QString LoginDialogName = QStringLiteral("dlgUserLogin");
+
+std::function<void(QWidget*)> LogIn(const QString& loginID, const QString& password) {
+    return [loginID, password](QWidget* d) {
+        SetText(d, "leLoginID", loginID);
+        SetText(d, "lePasswd", password);
+        Click(d, "bbtOK");
+    };
+}
+
+void Cancel(QWidget* dialog) {
+    Click(dialog, "bbtCancel");
+}

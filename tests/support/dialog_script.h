@@ -36,3 +36,8 @@ private:
 void SetText(QWidget* dialog, const char* editName, const QString& text);
 void Click(QWidget* dialog, const char* buttonName);
 QString TextOf(QWidget* dialog, const char* widgetName);
+
+// The login dialog's objectName, and steps for it.
+extern const QString LoginDialogName;
+std::function<void(QWidget*)> LogIn(const QString& loginID, const QString& password);
+void Cancel(QWidget* dialog);

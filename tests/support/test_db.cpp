@@ -22,13 +22,17 @@ TestServer TestServer::FromEnvironment() {
 
 std::unique_ptr<TSQLConnection> TestServer::Connect(const QString& database) const {
     auto db = std::make_unique<TSQLConnection>();
-    db->HostName = Host;
-    db->Port = Port;
-    db->UserName = User;
-    db->Password = Password;
-    db->DatabaseName = database;
+    Configure(*db, database);
     db->Open();
     return db;
+}
+
+void TestServer::Configure(TSQLConnection& db, const QString& database, quint16 proxyPort) const {
+    db.HostName = proxyPort ? QStringLiteral("127.0.0.1") : Host;
+    db.Port = proxyPort ? proxyPort : Port;
+    db.UserName = User;
+    db.Password = Password;
+    db.DatabaseName = database;
 }
 
 void TestServer::RecreateDatabase(const QString& name) const {

@@ -20,6 +20,9 @@ struct TestServer {
 
     // A connection as root to the given database (none: no default database).
     std::unique_ptr<TSQLConnection> Connect(const QString& database = QString()) const;
+    // Gives an unopened connection this server's account and database; a
+    // proxyPort points it at a test proxy on the loopback instead.
+    void Configure(TSQLConnection& db, const QString& database, quint16 proxyPort = 0) const;
     // Drops and creates the database.
     void RecreateDatabase(const QString& name) const;
     // Runs a file of statements through the mariadb client (DELIMITER blocks allowed).

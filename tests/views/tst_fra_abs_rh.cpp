@@ -1,7 +1,7 @@
 #include "views/fra_abs_rh.h"
 
 #include "plant/humidity.h"
-#include "shell/fra_main.h"
+#include "support/frame_host.h"
 #include "support/gui_fixture.h"
 
 #include <QApplication>
@@ -35,15 +35,10 @@ QRgb rgb(const QImage& img, int x, int y) {
 class tst_fra_abs_rh : public QObject {
     Q_OBJECT
     GuiAppFixture F;
-    std::unique_ptr<QWidget> FWindow;
+    FrameHost FHost;
     TfraAbsRH* FView = nullptr;
 
-    template <typename W> W* child(const char* name) {
-        auto* w = FView->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QLineEdit* edit(const QString& name) { return child<QLineEdit>(qPrintable(name)); }
     QWidget* pb() { return child<QWidget>("pb"); }
     QColor base(QLineEdit* e) { return e->palette().color(QPalette::Base); }
@@ -108,26 +103,19 @@ class tst_fra_abs_rh : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_abs_rh")), qPrintable(F.Error)); }
     void cleanupTestCase() {
-        FWindow.reset();
+        FHost.Close();
         F.TearDown();
     }
     void init() {
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(1240, 760);
-        auto* frame = new TfrmMain(FWindow.get());
-        frame->resize(1240, 760);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        frame->findChild<QToolButton*>(QStringLiteral("sbtAbsH"))->click();
-        FView = FWindow->findChild<TfraAbsRH*>(QStringLiteral("fraAbsRH"));
-        QVERIFY(FView);
+        QVERIFY(FHost.Open(QSize(1240, 760), "sbtAbsH"));
+        FView = FHost.View<TfraAbsRH>("fraAbsRH");
         QVERIFY(FView->isVisible());
         QCoreApplication::processEvents();
         this->frame();
     }
     void cleanup() {
         QLocale::setDefault(QLocale::c());
-        FWindow.reset();
+        FHost.Close();
     }
 
     void converter_data() {

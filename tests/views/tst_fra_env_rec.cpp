@@ -3,9 +3,8 @@
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
-#include "shell/fra_main.h"
+#include "support/frame_host.h"
 #include "support/gui_fixture.h"
-#include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QGroupBox>
@@ -18,15 +17,10 @@
 class tst_fra_env_rec : public QObject {
     Q_OBJECT
     GuiAppFixture F;
-    std::unique_ptr<QWidget> FWindow;
+    FrameHost FHost;
     TfraEnvRec* FView = nullptr;
 
-    template <typename W> W* child(const char* name) {
-        auto* w = FView->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QTableWidget* grid() { return child<QTableWidget>("sgRange"); }
     QListWidget* sensors() { return child<QListWidget>("clbMachinesOfArea"); }
     // Through the root, so selecting the node shown already reloads it.
@@ -55,23 +49,17 @@ class tst_fra_env_rec : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_env_rec")), qPrintable(F.Error)); }
     void cleanupTestCase() {
-        FWindow.reset();
+        FHost.Close();
         F.TearDown();
     }
     void init() {
         F.Boxes.clear();
         F.Exec(QStringLiteral("delete from machine_running_rec where rec_time > now() - interval 2 day"));
-        if (FWindow)
+        if (FHost.IsOpen())
             return;
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(1400, 800);
-        auto* frame = new TfrmMain(FWindow.get());
-        frame->resize(1400, 800);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        frame->findChild<TSpeedButton*>(QStringLiteral("sbtViewEnvRec"))->click();
-        FView = FWindow->findChild<TfraEnvRec*>(QStringLiteral("fraEnvRec"));
-        QVERIFY(FView && FView->isVisible());
+        QVERIFY(FHost.Open(QSize(1400, 800), "sbtViewEnvRec"));
+        FView = FHost.View<TfraEnvRec>("fraEnvRec");
+        QVERIFY(FView->isVisible());
     }
 
     void rootNodeRunsNoQuery() {

@@ -5,8 +5,8 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
-#include "shell/fra_main.h"
 #include "support/dialog_script.h"
+#include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "support/tcp_proxy.h"
 #include "widgets/sys_tree_view.h"
@@ -25,16 +25,10 @@
 class tst_fra_status : public QObject {
     Q_OBJECT
     GuiAppFixture F;
-    std::unique_ptr<QWidget> FWindow;
-    TfrmMain* FFrame = nullptr;
+    FrameHost FHost;
     TfraStatus* FView = nullptr;
 
-    template <typename W> W* child(const char* name) {
-        auto* w = FView->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QWidget* pb() { return child<QWidget>("pb"); }
     QAbstractScrollArea* scb() { return child<QAbstractScrollArea>("scb"); }
     QTreeWidget* tree() { return child<QTreeWidget>("tvLayouts"); }
@@ -65,22 +59,16 @@ class tst_fra_status : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_status")), qPrintable(F.Error)); }
     void cleanupTestCase() {
-        FWindow.reset();
+        FHost.Close();
         F.TearDown();
     }
     void init() {
         F.Boxes.clear();
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(1400, 800);
-        FFrame = new TfrmMain(FWindow.get());
-        FFrame->resize(1400, 800);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        FView = FWindow->findChild<TfraStatus*>(QStringLiteral("fraStatus"));
-        QVERIFY(FView);
+        QVERIFY(FHost.Open(QSize(1400, 800)));
+        FView = FHost.View<TfraStatus>("fraStatus");
         QVERIFY(FView->isVisible());
     }
-    void cleanup() { FWindow.reset(); }
+    void cleanup() { FHost.Close(); }
 
     // The first area under the layout root, fitted to the box and then drawn.
     void opensOnFirstArea() {
@@ -108,10 +96,10 @@ private slots:
     // Coming back to the status view from another view starts again at the first area.
     void switchingBackSelectsFirstArea() {
         select(5);
-        FFrame->findChild<QToolButton*>(QStringLiteral("sbtViewEnvRec"))->click();
+        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewEnvRec")->click();
         QVERIFY(!FView->isVisible());
         QCOMPARE(NodeIDOf(tree()->currentItem()), 5); // hidden, not reset
-        FFrame->findChild<QToolButton*>(QStringLiteral("sbtViewStatus"))->click();
+        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewStatus")->click();
         QVERIFY(FView->isVisible());
         QCOMPARE(NodeIDOf(tree()->currentItem()), 2);
         QCOMPARE(FView->Zoom(), 0.0);

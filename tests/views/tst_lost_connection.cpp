@@ -1,6 +1,6 @@
 #include "config/app_cfg.h"
 #include "db/DM.h"
-#include "shell/fra_main.h"
+#include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "users/user_session.h"
 #include "views/dlg_user_login.h"
@@ -21,7 +21,7 @@
 class tst_lost_connection : public QObject {
     Q_OBJECT
     GuiAppFixture F;
-    std::unique_ptr<QWidget> FWindow;
+    FrameHost FHost;
 
     QString processCount(unsigned long id) {
         return F.Scalar(
@@ -59,7 +59,7 @@ class tst_lost_connection : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_lost")), qPrintable(F.Error)); }
     void cleanupTestCase() {
-        FWindow.reset();
+        FHost.Close();
         EndSession(QString());
         F.TearDown();
     }
@@ -100,19 +100,15 @@ private slots:
 
         // The status view and its refresh work on the new connection.
         const int boxes = int(F.Boxes.size());
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(1200, 700);
-        new TfrmMain(FWindow.get());
-        FWindow->show();
-        auto* view = FWindow->findChild<TfraStatus*>(QStringLiteral("fraStatus"));
-        QVERIFY(view);
+        QVERIFY(FHost.Open(QSize(1200, 700)));
+        auto* view = FHost.View<TfraStatus>("fraStatus");
         auto* time = view->findChild<QLabel*>(QStringLiteral("lbRefreshTime"));
         time->setText(QString());
         view->findChild<QToolButton*>(QStringLiteral("sbtRefresh"))->click();
         QCOMPARE(F.Boxes.size(), boxes);
         QVERIFY(time->text().endsWith(QStringLiteral(" 刷新")));
         QVERIFY(!view->findChild<QLabel*>(QStringLiteral("lbStatus"))->text().isEmpty());
-        FWindow.reset();
+        FHost.Close();
     }
 };
 

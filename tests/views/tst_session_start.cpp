@@ -12,14 +12,6 @@
 #include <QTest>
 
 namespace {
-std::function<void(QWidget*)> login(const QString& id, const QString& pw) {
-    return [id, pw](QWidget* d) {
-        SetText(d, "leLoginID", id);
-        SetText(d, "lePasswd", pw);
-        Click(d, "bbtOK");
-    };
-}
-const QString DialogName = QStringLiteral("dlgUserLogin");
 const QString RetryQuestion = QStringLiteral("对不起，您未被授权使用本模块。\r\n需要重新登录吗？");
 } // namespace
 
@@ -44,7 +36,7 @@ private slots:
 
     void privilegedLogin() {
         DialogScript script;
-        script.On(DialogName, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         QVERIFY(SessionStart(nullptr));
         QVERIFY(script.Done());
         QVERIFY(CurrentSession);
@@ -62,7 +54,7 @@ private slots:
 
     void refusedWithoutRetry() {
         DialogScript script;
-        script.On(DialogName, login(QStringLiteral("user2"), QStringLiteral("pw2")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
         F.AnswerNext(false);
         QVERIFY(!SessionStart(nullptr));
         QVERIFY(!CurrentSession);
@@ -75,10 +67,10 @@ private slots:
     void refusedThenRetry() {
         DialogScript script;
         QString shownAgainWith;
-        script.On(DialogName, login(QStringLiteral("user2"), QStringLiteral("pw2")));
-        script.On(DialogName, [&](QWidget* d) {
+        script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
+        script.On(LoginDialogName, [&](QWidget* d) {
             shownAgainWith = TextOf(d, "leLoginID") + '|' + TextOf(d, "lbPrompt");
-            login(QStringLiteral("user1"), QStringLiteral("pw1"))(d);
+            LogIn(QStringLiteral("user1"), QStringLiteral("pw1"))(d);
         });
         F.AnswerNext(true);
         QVERIFY(SessionStart(nullptr));
@@ -88,7 +80,7 @@ private slots:
 
     void cancelledDialog() {
         DialogScript script;
-        script.On(DialogName, [](QWidget* d) { Click(d, "bbtCancel"); });
+        script.On(LoginDialogName, Cancel);
         QVERIFY(!SessionStart(nullptr));
         QVERIFY(!CurrentSession);
         QVERIFY(F.OpLog().isEmpty());
@@ -102,7 +94,7 @@ private slots:
             "returns int "
             "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
         DialogScript script;
-        script.On(DialogName, login(QStringLiteral("user1"), QStringLiteral("pw1")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         QVERIFY(!SessionStart(nullptr));
         QVERIFY(!CurrentSession);
         QCOMPARE(F.Boxes.size(), 1);
@@ -127,7 +119,7 @@ private slots:
         QFETCH(bool, acceptOffer);
         QFETCH(bool, changeIt);
         DialogScript script;
-        script.On(DialogName, login(QStringLiteral("nopass"), QString()));
+        script.On(LoginDialogName, LogIn(QStringLiteral("nopass"), QString()));
         if (acceptOffer)
             script.On(QStringLiteral("dlgChangePasswd"), [changeIt](QWidget* d) {
                 if (!changeIt) {

@@ -1,0 +1,24 @@
+#include "support/frame_host.h"
+
+#include "shell/fra_main.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+bool FrameHost::Open(QSize size, const char* functionButton) {
+    Window = std::make_unique<QWidget>();
+    Window->resize(size);
+    Frame = new TfrmMain(Window.get());
+    Frame->resize(size);
+    Window->show();
+    if (!QTest::qWaitForWindowExposed(Window.get()))
+        return false;
+    if (functionButton)
+        NamedChild<QAbstractButton>(Frame, functionButton)->click();
+    return true;
+}
+
+void FrameHost::Close() {
+    Window.reset();
+    Frame = nullptr;
+}

@@ -1,0 +1,32 @@
+#include "support/main_window_fixture.h"
+
+#include "config/app_cfg.h"
+#include "config/command_line.h"
+#include "config/log.h"
+#include "db/DM.h"
+#include "users/user_session.h"
+
+#include <QFile>
+
+void MainWindowFixture::TearDown() {
+    EndSession(QString());
+    GuiAppFixture::TearDown();
+}
+
+void MainWindowFixture::StartCase() {
+    EndSession(QString());
+    Reset();
+    SetCommandLine({QStringLiteral("merolan")});
+    fmDM->AppDB->Close();
+}
+
+void MainWindowFixture::Configure(quint16 port) {
+    delete GlobalConfig;
+    Server.WriteGlobalConfig(GetFamilyConfigDir(), Database, Server.Password, port);
+    GlobalConfig = new TGlobalConfig();
+}
+
+QString MainWindowFixture::LogText() const {
+    QFile f(LogFileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
