@@ -3,6 +3,7 @@
 # and runs each one in turn (not part of CI).
 #   scripts/fuzz.sh [RUNS] [TARGET...]     RUNS executions per target (default 10000000)
 #   FUZZ_MAX_TIME=900 limits each run to that many seconds (default 900)
+#   FUZZ_JOBS=2 runs that many targets at a time (default 1), one core each
 # Corpora are kept in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,9 +17,16 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DMEROLAN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
+# Recording every allocation's stack makes long runs slower and slower (the
+# stack depot only grows); checks are unchanged without it. Rerun a crash
+# input with the default options for the allocation stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+
 mkdir -p "$build/crashes"
-for t in "${targets[@]}"; do
-  corpus="$build/corpus/$t"
+fuzz_one() {
+  local t=$1
+  local corpus="$build/corpus/$t" start rc secs execs
   mkdir -p "$corpus"
   # A few seeds of the real shapes.
   case $t in
@@ -36,4 +44,18 @@ for t in "${targets[@]}"; do
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$' || echo '?')
   echo "$t executions=$execs seconds=$secs exit=$rc"
   [ $rc -eq 0 ] || tail -40 "$build/$t.log"
+  return $rc
+}
+
+status=0
+jobs_max=${FUZZ_JOBS:-1}
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do
+    wait -n || status=1
+  done
+  fuzz_one "$t" &
 done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do
+  wait -n || status=1
+done
+exit $status
