@@ -1,6 +1,7 @@
 #include "plant/factory_layout.h"
 
 #include "config/format.h"
+#include "config/named_colours.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
@@ -19,15 +20,10 @@ const QString RectColumns = QStringLiteral(
     "as "
     "r_right");
 
-const QColor Yellow(255, 255, 0);
+using NamedColours::Aqua, NamedColours::Green, NamedColours::Grey, NamedColours::Lime, NamedColours::Red,
+    NamedColours::SkyBlue, NamedColours::Yellow;
 const QColor CaptionColour(85, 51, 85);
-const QColor SkyBlue(166, 202, 240);
 const QColor BoxGrey(102, 102, 102);
-const QColor Grey(128, 128, 128);
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
-const QColor Green(0, 128, 0);
-const QColor Aqua(0, 255, 255);
 
 void readRect(const TSQLQueryEx& q, TLayoutRect& r) {
     r.Top = q.FieldByName(QStringLiteral("r_top")).AsFloat();

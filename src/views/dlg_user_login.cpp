@@ -1,6 +1,7 @@
 #include "views/dlg_user_login.h"
 
 #include "config/app_cfg.h"
+#include "config/named_colours.h"
 #include "db/DM.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"
@@ -16,9 +17,9 @@
 #include <QScreen>
 #include <QThread>
 
-const QColor TdlgUserLogin::PromptRed(255, 0, 0);
-const QColor TdlgUserLogin::PromptGreen(0, 128, 0);
-const QColor TdlgUserLogin::PromptBlue(0, 0, 255);
+const QColor TdlgUserLogin::PromptRed = NamedColours::Red;
+const QColor TdlgUserLogin::PromptGreen = NamedColours::Green;
+const QColor TdlgUserLogin::PromptBlue = NamedColours::Blue;
 
 namespace {
 const QString LastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");

@@ -1,6 +1,7 @@
 #include "views/env_chart.h"
 
 #include "config/format.h"
+#include "config/named_colours.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,8 +14,8 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double ThirtyMinutes = 0.020833333333333336;
 
-const QColor Red(255, 0, 0), Green(0, 128, 0), Blue(0, 0, 255), Aqua(0, 255, 255), Grey(128, 128, 128),
-    Yellow(255, 255, 0), Purple(128, 0, 128);
+using NamedColours::Aqua, NamedColours::Blue, NamedColours::Green, NamedColours::Grey, NamedColours::Purple,
+    NamedColours::Red, NamedColours::Yellow;
 
 QFont font(const QString& family, int pointSize) {
     QFont f(family);

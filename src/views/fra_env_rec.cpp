@@ -2,6 +2,7 @@
 
 #include "config/date_time.h"
 #include "config/format.h"
+#include "config/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "views/env_chart.h"
@@ -34,8 +35,8 @@ namespace {
 
 TfraFunctionBase* g_instance = nullptr;
 
-const QColor InfoBk(255, 255, 225), MoneyGreen(192, 220, 192), SkyBlue(166, 202, 240), Aqua(0, 255, 255),
-    Yellow(255, 255, 0), Green(0, 128, 0), Red(255, 0, 0);
+using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen, NamedColours::Red,
+    NamedColours::SkyBlue, NamedColours::Yellow;
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
@@ -177,8 +178,8 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     const QFont colFonts[] = {pixelFont(font().family(), 12), pixelFont(QStringLiteral("Arial"), 16),
                               pixelFont(QStringLiteral("Arial"), 13),
                               pixelFont(QStringLiteral("Arial"), Col3FontHeight)};
-    const int aligns[] = {int(Qt::AlignRight | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignVCenter),
-                          int(Qt::AlignCenter), int(Qt::AlignLeft | Qt::AlignVCenter)};
+    const Qt::Alignment aligns[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                                    Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
     const QString items[] = {QStringLiteral("最低温度"),     QStringLiteral("最高温度"),
                              QStringLiteral("最低相对湿度"), QStringLiteral("最高相对湿度"),
                              QStringLiteral("最低绝对湿度"), QStringLiteral("最高绝对湿度")};
@@ -187,7 +188,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
         for (int r = 0; r < 7; ++r) {
             auto* item = new QTableWidgetItem(r == 0 ? titles[c] : (c == 0 ? items[r - 1] : QString()));
             item->setFont(r == 0 ? pixelFont(font().family(), 12) : colFonts[c]);
-            item->setTextAlignment(r == 0 ? int(Qt::AlignCenter) : aligns[c]);
+            item->setTextAlignment(r == 0 ? Qt::Alignment(Qt::AlignCenter) : aligns[c]);
             sgRange->setItem(r, c, item);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "config/date_time.h"
 #include "config/format.h"
+#include "config/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
@@ -29,9 +30,7 @@ namespace {
 
 TfraFunctionBase* g_instance = nullptr;
 
-const QColor SkyBlue(166, 202, 240);
-const QColor Lime(0, 255, 0);
-const QColor InfoBk(255, 255, 225);
+using NamedColours::InfoBk, NamedColours::Lime, NamedColours::SkyBlue;
 
 void setFontColour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
