@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang under ASan/UBSan into build-fuzz/
 # and runs each one in turn (not part of CI).
 #   scripts/fuzz.sh [RUNS] [TARGET...]     RUNS executions per target (default 10000000)
-#   FUZZ_MAX_TIME=900 limits each run to that many seconds (default 900)
+#   FUZZ_MAX_TIME=5400 limits each run to that many seconds (default 5400)
 #   FUZZ_JOBS=2 runs that many targets at a time (default 1), one core each
 # Corpora are kept in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/.
 set -euo pipefail
@@ -36,7 +36,7 @@ fuzz_one() {
   esac
   start=$(date +%s)
   set +e
-  QT_QPA_PLATFORM=offscreen "$build/fuzz/$t" -runs="$runs" -max_total_time="${FUZZ_MAX_TIME:-900}" \
+  QT_QPA_PLATFORM=offscreen "$build/fuzz/$t" -runs="$runs" -max_total_time="${FUZZ_MAX_TIME:-5400}" \
     -artifact_prefix="$build/crashes/$t-" -print_final_stats=1 "$corpus" 2>"$build/$t.log"
   rc=$?
   set -e
