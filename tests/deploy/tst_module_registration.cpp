@@ -70,9 +70,7 @@ class tst_module_registration : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_TEST_SERVER(FServer);
-        FServer.RecreateDatabase(DbName);
-        FServer.LoadFile(DbName, FServer.SqlDir + QStringLiteral("/schema.sql"));
-        FServer.LoadFile(DbName, FServer.SqlDir + QStringLiteral("/test_fixture.sql"));
+        FServer.CreateAppDatabase(DbName, true);
         FDb = FServer.Connect(DbName);
         FObs = FServer.Connect(DbName);
         const auto keys = ReleaseSignature::GenerateKeyPair();

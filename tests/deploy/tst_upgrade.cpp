@@ -38,8 +38,7 @@ class tst_upgrade : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_TEST_SERVER(FServer);
-        FServer.RecreateDatabase(DbName);
-        FServer.LoadFile(DbName, FServer.SqlDir + QStringLiteral("/schema.sql"));
+        FServer.CreateAppDatabase(DbName);
         FDb = FServer.Connect(DbName);
     }
     void init() {

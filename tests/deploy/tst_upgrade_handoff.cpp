@@ -102,8 +102,7 @@ class tst_upgrade_handoff : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_TEST_SERVER(FServer);
-        FServer.RecreateDatabase(DbName);
-        FServer.LoadFile(DbName, FServer.SqlDir + QStringLiteral("/schema.sql"));
+        FServer.CreateAppDatabase(DbName);
         FDb = FServer.Connect(DbName);
         FProbe = readAll(QStringLiteral(MEROLAN_UPGRADE_PROBE));
         QVERIFY(!FProbe.isEmpty());

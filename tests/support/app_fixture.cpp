@@ -45,10 +45,7 @@ TSQLConnection& AppFixture::Obs() {
 void AppFixture::Reset() {
     FObs.reset();
     fmDM->AppDB->Close();
-    Server.RecreateDatabase(Database);
-    Server.LoadFile(Database, Server.SqlDir + QStringLiteral("/schema.sql"));
-    if (FLoadFixture)
-        Server.LoadFile(Database, Server.SqlDir + QStringLiteral("/test_fixture.sql"));
+    Server.CreateAppDatabase(Database, FLoadFixture);
     fmDM->ConnectAppDB(true);
     Boxes.clear();
     FAnswers.clear();

@@ -41,6 +41,13 @@ void TestServer::RecreateDatabase(const QString& name) const {
     db->ExecuteDirect("CREATE DATABASE `" + name.toUtf8() + "` CHARACTER SET utf8mb4");
 }
 
+void TestServer::CreateAppDatabase(const QString& name, bool withFixture) const {
+    RecreateDatabase(name);
+    LoadFile(name, SqlDir + QStringLiteral("/schema.sql"));
+    if (withFixture)
+        LoadFile(name, SqlDir + QStringLiteral("/test_fixture.sql"));
+}
+
 void TestServer::LoadFile(const QString& database, const QString& path) const {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

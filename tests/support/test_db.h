@@ -25,6 +25,9 @@ struct TestServer {
     void Configure(TSQLConnection& db, const QString& database, quint16 proxyPort = 0) const;
     // Drops and creates the database.
     void RecreateDatabase(const QString& name) const;
+    // Drops and creates the database with the application schema, and with
+    // the tests' fixture data on request.
+    void CreateAppDatabase(const QString& name, bool withFixture = false) const;
     // Runs a file of statements through the mariadb client (DELIMITER blocks allowed).
     void LoadFile(const QString& database, const QString& path) const;
     // Writes global.cfg keys for this server into the family directory.
