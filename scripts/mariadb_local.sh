@@ -6,6 +6,8 @@
 set -euo pipefail
 
 cmd=${1:?command}; dir=${2:?data directory}
+# The server resolves relative paths against its data directory, not ours.
+dir=$(realpath -m -- "$dir")
 pidfile="$dir/mariadbd.pid"
 
 server_bin() {
