@@ -43,6 +43,9 @@ void textOut(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& s
     p.drawText(QPoint(x, y + fm.ascent()), s);
 }
 
+// Room around the read-out box's stamps for the pen's outer half.
+constexpr int ReadoutBoxMargin = 2;
+
 int floorInt(double v) {
     return int(std::floor(v));
 }
@@ -309,6 +312,32 @@ const TEnvChart::TReadoutFont& TEnvChart::ReadoutFont() const {
     return *FReadoutFont;
 }
 
+const TEnvChart::TReadoutBox& TEnvChart::ReadoutBox(QSize size, double radius) const {
+    if (FReadoutBox && FReadoutBox->Size == size && FReadoutBox->Radius == radius)
+        return *FReadoutBox;
+    // Drawn at a whole-pixel offset, the aliased shapes keep their pixels.
+    const QRect r(QPoint(ReadoutBoxMargin, ReadoutBoxMargin), size);
+    const QSize whole = size + QSize(2 * ReadoutBoxMargin, 2 * ReadoutBoxMargin);
+    TReadoutBox b{size, radius, QImage(whole, QImage::Format_ARGB32_Premultiplied),
+                  QImage(whole, QImage::Format_RGB32)};
+    b.Fill.fill(Qt::transparent);
+    b.Outline.fill(Qt::black);
+    {
+        QPainter p(&b.Fill);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QBrush(Qt::black, Qt::SolidPattern));
+        p.drawRoundedRect(r, radius, radius);
+    }
+    {
+        QPainter p(&b.Outline);
+        p.setPen(QPen(Purple, 1, Qt::SolidLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r, radius, radius);
+    }
+    FReadoutBox = std::move(b);
+    return *FReadoutBox;
+}
+
 TChartRect TEnvChart::LegendValuesRect() const {
     const int hh = ReadoutFont().StripHeight;
     // Fonts taller than the Windows faces would push the strip into the
@@ -431,14 +460,12 @@ QRegion TEnvChart::ShowReadout(QPainter& p, QImage& image, int X, int Y) {
                             FReadoutRect.Bottom - 2};
     const QRect boxRect(box.Left, box.Top, box.Width() - 1, box.Height() - 1);
     const double radius = (ch / 2) / 2.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QBrush(Qt::black, Qt::SolidPattern));
-    p.drawRoundedRect(boxRect, radius, radius);
+    const TReadoutBox& stamp = ReadoutBox(boxRect.size(), radius);
+    const QPoint at = boxRect.topLeft() - QPoint(ReadoutBoxMargin, ReadoutBoxMargin);
+    p.drawImage(at, stamp.Fill);
     // The outline is OR-ed into the pixels (merge pen mode).
     p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-    p.setPen(QPen(Purple, 1, Qt::SolidLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(boxRect, radius, radius);
+    p.drawImage(at, stamp.Outline);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // Text stays inside the box: pixels outside it are not saved, and a

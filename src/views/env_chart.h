@@ -79,6 +79,17 @@ private:
     };
     const TReadoutFont& ReadoutFont() const;
     mutable std::optional<TReadoutFont> FReadoutFont;
+    // The read-out box's rounded fill and outline, drawn once per box size:
+    // stroking the rounded outline is most of a move's cost. Stamped onto
+    // the chart they give the very pixels the two drawings give there.
+    struct TReadoutBox {
+        QSize Size;
+        double Radius = 0;
+        QImage Fill;    // opaque black inside the box, transparent outside
+        QImage Outline; // the outline's pixels in purple on black, OR-ed in
+    };
+    const TReadoutBox& ReadoutBox(QSize size, double radius) const;
+    mutable std::optional<TReadoutBox> FReadoutBox;
     void XorCrosshair(QImage& image, const QPoint& at) const;
 
     void DrawLegend(QPainter& p, const TChartRect& r);
