@@ -124,7 +124,7 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
         case MYSQL_TYPE_DOUBLE:
         case MYSQL_TYPE_DECIMAL:
         case MYSQL_TYPE_NEWDECIMAL:
-            c.Kind = 1;
+            c.Kind = CellKind::Double;
             c.Buffer.resize(sizeof(double));
             b.buffer_type = MYSQL_TYPE_DOUBLE;
             break;
@@ -134,19 +134,19 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
         case MYSQL_TYPE_LONG:
         case MYSQL_TYPE_LONGLONG:
         case MYSQL_TYPE_YEAR:
-            c.Kind = 2;
+            c.Kind = CellKind::Integer;
             c.Buffer.resize(sizeof(long long));
             b.buffer_type = MYSQL_TYPE_LONGLONG;
             break;
         case MYSQL_TYPE_DATE:
         case MYSQL_TYPE_DATETIME:
         case MYSQL_TYPE_TIMESTAMP:
-            c.Kind = 3;
+            c.Kind = CellKind::DateTime;
             c.Buffer.resize(sizeof(MYSQL_TIME));
             b.buffer_type = MYSQL_TYPE_DATETIME;
             break;
         default:
-            c.Kind = 0;
+            c.Kind = CellKind::Text;
             // Enough for the usual short keys; longer cells are fetched again in full.
             c.Buffer.resize(std::min<size_t>(std::max<size_t>(fields[i].length, 64), 65536));
             b.buffer_type = MYSQL_TYPE_STRING;
@@ -182,7 +182,7 @@ bool TStmtStream::Fetch() {
         bool rebind = false;
         for (size_t i = 0; i < FColumns.size(); ++i) {
             Column& c = FColumns[i];
-            if (c.Kind != 0 || c.IsNull || c.Length <= c.Buffer.size())
+            if (c.Kind != CellKind::Text || c.IsNull || c.Length <= c.Buffer.size())
                 continue;
             c.Buffer.resize(c.Length);
             MYSQL_BIND& b = D->ResultBinds[i];
@@ -207,50 +207,40 @@ double TStmtStream::AsFloat(int col) const {
     if (c.IsNull)
         return 0;
     switch (c.Kind) {
-    case 1: {
+    case CellKind::Double: {
         double v;
         std::memcpy(&v, c.Buffer.data(), sizeof v);
         return v;
     }
-    case 2:
+    case CellKind::Integer:
         return double(AsLargeInt(col));
-    case 3:
+    case CellKind::DateTime:
         return AsDateTime(col);
-    default: {
-        bool ok = false;
-        const double v = AsBytes(col).toByteArray().trimmed().toDouble(&ok);
-        if (!ok)
-            throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value of field \"%2\"")
-                                     .arg(QString::fromUtf8(AsBytes(col)), QString::fromUtf8(c.Name)));
-        return v;
+    case CellKind::Text:
+        break;
     }
-    }
+    return FieldTextToFloat(AsBytes(col), QString::fromUtf8(c.Name));
 }
 
 qint64 TStmtStream::AsLargeInt(int col) const {
     const Column& c = FColumns[size_t(col)];
     if (c.IsNull)
         return 0;
-    if (c.Kind == 2) {
+    if (c.Kind == CellKind::Integer) {
         long long v;
         std::memcpy(&v, c.Buffer.data(), sizeof v);
         return v;
     }
-    if (c.Kind == 1)
+    if (c.Kind == CellKind::Double)
         return qint64(AsFloat(col));
-    bool ok = false;
-    const qint64 v = AsBytes(col).toByteArray().trimmed().toLongLong(&ok);
-    if (!ok)
-        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value of field \"%2\"")
-                                 .arg(QString::fromUtf8(AsBytes(col)), QString::fromUtf8(c.Name)));
-    return v;
+    return FieldTextToLargeInt(AsBytes(col), QString::fromUtf8(c.Name));
 }
 
 TDateTime TStmtStream::AsDateTime(int col) const {
     const Column& c = FColumns[size_t(col)];
     if (c.IsNull)
         return 0;
-    if (c.Kind != 3)
+    if (c.Kind != CellKind::DateTime)
         throw EDatabaseError(
             QStringLiteral("Field \"%1\" is not a date-time").arg(QString::fromUtf8(c.Name)));
     MYSQL_TIME t;
@@ -267,7 +257,7 @@ QByteArrayView TStmtStream::AsBytes(int col) const {
     const Column& c = FColumns[size_t(col)];
     if (c.IsNull)
         return {};
-    if (c.Kind != 0)
+    if (c.Kind != CellKind::Text)
         throw EDatabaseError(QStringLiteral("Field \"%1\" is not text").arg(QString::fromUtf8(c.Name)));
     return QByteArrayView(c.Buffer.data(), qsizetype(std::min<size_t>(c.Length, c.Buffer.size())));
 }

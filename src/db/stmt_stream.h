@@ -44,9 +44,11 @@ private:
     [[noreturn]] void raise();
     struct Impl;
     std::unique_ptr<Impl> D;
+    // How a column's cells arrive in its buffer.
+    enum class CellKind { Text, Double, Integer, DateTime };
     struct Column {
         QByteArray Name;
-        int Kind = 0; // 0 text, 1 double, 2 integer, 3 date-time
+        CellKind Kind = CellKind::Text;
         std::vector<char> Buffer;
         unsigned long Length = 0;
         char IsNull = 0;

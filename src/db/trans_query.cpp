@@ -152,15 +152,26 @@ QByteArray TField::AsBytes() const {
     return IsNull() ? QByteArray() : **FValue;
 }
 
-qint64 TField::AsLargeInt() const {
-    if (IsNull())
-        return 0;
+double FieldTextToFloat(QByteArrayView text, const QString& fieldName) {
     bool ok = false;
-    const qint64 v = (*FValue)->trimmed().toLongLong(&ok);
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value of field \"%2\"")
+                                 .arg(QString::fromUtf8(text), fieldName));
+    return v;
+}
+
+qint64 FieldTextToLargeInt(QByteArrayView text, const QString& fieldName) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok)
         throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value of field \"%2\"")
-                                 .arg(QString::fromUtf8(**FValue), FName));
+                                 .arg(QString::fromUtf8(text), fieldName));
     return v;
+}
+
+qint64 TField::AsLargeInt() const {
+    return IsNull() ? 0 : FieldTextToLargeInt(**FValue, FName);
 }
 
 qint32 TField::AsInteger() const {
@@ -168,14 +179,7 @@ qint32 TField::AsInteger() const {
 }
 
 double TField::AsFloat() const {
-    if (IsNull())
-        return 0;
-    bool ok = false;
-    const double v = (*FValue)->trimmed().toDouble(&ok);
-    if (!ok)
-        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value of field \"%2\"")
-                                 .arg(QString::fromUtf8(**FValue), FName));
-    return v;
+    return IsNull() ? 0 : FieldTextToFloat(**FValue, FName);
 }
 
 TDateTime TField::AsDateTime() const {

@@ -48,6 +48,11 @@ private:
     double FFloat = 0;
 };
 
+// A column's text as a number, as every result reader converts it; text
+// that is no number raises naming the field.
+double FieldTextToFloat(QByteArrayView text, const QString& fieldName);
+qint64 FieldTextToLargeInt(QByteArrayView text, const QString& fieldName);
+
 // One column of the current row.
 class TField {
 public:
