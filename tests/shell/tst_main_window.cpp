@@ -1,6 +1,4 @@
-#include "config/app_cfg.h"
 #include "config/command_line.h"
-#include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "shell/main.h"
@@ -11,7 +9,6 @@
 #include "widgets/message_box.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>

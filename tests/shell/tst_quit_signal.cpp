@@ -1,5 +1,3 @@
-#include "config/app_cfg.h"
-#include "config/command_line.h"
 #include "config/log.h"
 #include "db/DM.h"
 #include "shell/main.h"
