@@ -208,6 +208,17 @@ void TGlobalConfig::GetAppDBParams(TDBParams& params) const {
         break;
     }
     params.Port = port;
+    const QString rawTimeout = GetValue(QStringLiteral("APPDB.TIMEOUT"));
+    if (!TrimBlanks(rawTimeout).isEmpty()) {
+        bool ok = false;
+        const qlonglong seconds = TrimBlanks(rawTimeout).toLongLong(&ok);
+        // A wrong value would either freeze the program on a dead link or
+        // cut every statement short: refuse it rather than guess.
+        if (!ok || seconds < 1 || seconds > 86400)
+            throw Exception(
+                QStringLiteral("配置项 APPDB.TIMEOUT 的值“%1”无效：须为 1 到 86400 之间的整数（秒）").arg(rawTimeout));
+        params.Timeout = unsigned(seconds);
+    }
     params.DBName = GetValueDef(QStringLiteral("APPDB.NAME"), QStringLiteral("zelm_work"));
     params.User = GetValueDef(QStringLiteral("APPDB.USER"), QStringLiteral("root"));
     const std::optional<QString> decoded = DecodeConfigText(GetValue(QStringLiteral("APPDB.PASSWORD")));

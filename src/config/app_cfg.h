@@ -36,6 +36,8 @@ struct TDBParams {
     QString DBName;
     QString User;
     QString Password;
+    // Seconds a statement may wait for the server's answer (APPDB.TIMEOUT).
+    unsigned int Timeout = 30;
 };
 
 class TGlobalConfig : public TAppConfig {
@@ -44,7 +46,8 @@ public:
     explicit TGlobalConfig(const QString& fileName);
 
     // Raises Exception naming the key and value when APPDB.PORT is a number
-    // outside 1..65535 (a text that is no number still means 3306).
+    // outside 1..65535 (a text that is no number still means 3306), or when
+    // APPDB.TIMEOUT is given and is no whole number of seconds in 1..86400.
     void GetAppDBParams(TDBParams& params) const;
     QString GetCardReaderName();
 };

@@ -92,6 +92,7 @@ bool TfmDM::ConnectAppDB(bool noSplash) {
             AppDB->DatabaseName = params.DBName;
             AppDB->UserName = params.User;
             AppDB->Password = params.Password;
+            AppDB->Timeout = params.Timeout;
             AppDB->Open();
         } catch (const std::exception& e) {
             const auto* ex = dynamic_cast<const Exception*>(&e);

@@ -1,6 +1,8 @@
 #include "db/sql_connection.h"
 #include "db/trans_query.h"
 
+#include <QElapsedTimer>
+
 #include <mysql.h>
 
 TSQLConnection::TSQLConnection() = default;
@@ -26,19 +28,54 @@ bool IsConnectionLostError(int errorCode) {
     }
 }
 
-void TSQLConnection::raiseError() {
-    const int code = int(mysql_errno(FHandle));
-    const QString msg = QString::fromUtf8(mysql_error(FHandle));
+QString ConnectionLostText() {
+    return QStringLiteral("与应用数据库的连接中断，请稍后重试");
+}
+
+qint64 TSQLConnection::NowMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+void TSQLConnection::RaiseSQLError(int code, const QString& msg, qint64 requestStartMs) {
+    if (!IsConnectionLostError(code))
+        throw ESQLDatabaseError(code, msg);
+    // The client library reports a read that timed out as a lost connection;
+    // only the time waited tells the two apart. A little slack, since the
+    // library's clock and ours do not start at the same instant.
+    const bool timedOut = code == CR_LOST_DURING_QUERY && requestStartMs >= 0 && Timeout > 0 &&
+                          NowMs() - requestStartMs >= qint64(Timeout) * 1000 - 250;
     // A handle that lost its session would answer every later statement with
     // the same error; closed, the next statement connects afresh.
-    if (IsConnectionLostError(code))
-        Close();
-    throw ESQLDatabaseError(code, msg);
+    Close();
+    const QString reason =
+        timedOut ? QStringLiteral("应用数据库在 %1 秒内没有应答，连接已断开，请稍后重试").arg(Timeout)
+                 : ConnectionLostText();
+    throw ESQLDatabaseError(code, reason + QStringLiteral("\r\n") + msg, timedOut);
+}
+
+void TSQLConnection::raiseError(qint64 requestStartMs) {
+    RaiseSQLError(int(mysql_errno(FHandle)), QString::fromUtf8(mysql_error(FHandle)), requestStartMs);
 }
 
 void TSQLConnection::Open() {
     if (Connected())
         return;
+    // Reached again from inside AfterConnect: its statement lost the new
+    // connection. Connecting once more from here could repeat without end
+    // against a server that drops every first statement.
+    if (FOpening)
+        throw EDatabaseError(ConnectionLostText() +
+                             QStringLiteral("\r\n连接刚建立即再次中断，未重新连接"));
+    FOpening = true;
+    struct ResetOpening {
+        bool& Flag;
+        ~ResetOpening() { Flag = false; }
+    } resetOpening{FOpening};
     if (BeforeConnect)
         BeforeConnect();
     MYSQL* h = mysql_init(nullptr);
@@ -46,8 +83,14 @@ void TSQLConnection::Open() {
         throw ESQLDatabaseError(2008, QStringLiteral("MySQL client ran out of memory"));
     const QByteArray charset = CharSet.toUtf8();
     mysql_options(h, MYSQL_SET_CHARSET_NAME, charset.constData());
-    const unsigned int timeout = 10;
-    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned int connectTimeout = 10;
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    if (Timeout > 0) {
+        // Without these a statement whose answer never comes (a session a
+        // firewall dropped, a stalled proxy) blocks for as long as TCP retries.
+        mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &Timeout);
+        mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &Timeout);
+    }
     const QByteArray host = HostName.toUtf8(), user = UserName.toUtf8(), pass = Password.toUtf8(),
                      db = DatabaseName.toUtf8();
     if (!mysql_real_connect(h, host.constData(), user.constData(), pass.constData(),
@@ -65,6 +108,17 @@ void TSQLConnection::Open() {
             Close();
             throw;
         }
+    }
+}
+
+void TSQLConnection::Reopen() {
+    try {
+        Open();
+    } catch (const ESQLDatabaseError& e) {
+        const QString text = e.Message().startsWith(ConnectionLostText())
+                                 ? e.Message()
+                                 : ConnectionLostText() + QStringLiteral("\r\n") + e.Message();
+        throw ESQLDatabaseError(e.ErrorCode, text, e.TimedOut, true);
     }
 }
 
@@ -92,7 +146,7 @@ void TSQLConnection::Log(const QString& kind, const QString& msg) const {
 
 QByteArray TSQLConnection::EscapeString(const QByteArray& text) {
     if (!Connected())
-        Open();
+        Reopen();
     QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
     const unsigned long n = mysql_real_escape_string(FHandle, out.data(), text.constData(), text.size());
     out.truncate(qsizetype(n));
@@ -101,16 +155,17 @@ QByteArray TSQLConnection::EscapeString(const QByteArray& text) {
 
 void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
     if (!Connected())
-        Open();
+        Reopen();
     Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
+    const qint64 start = NowMs();
     if (mysql_real_query(FHandle, sql.constData(), sql.size()) != 0)
-        raiseError();
+        raiseError(start);
     bool first = true;
     // Drain every result (a CALL answers more than one); keep the first.
     for (;;) {
         MYSQL_RES* res = mysql_store_result(FHandle);
         if (!res && mysql_field_count(FHandle) != 0)
-            raiseError();
+            raiseError(start);
         if (res) {
             if (first && result) {
                 const unsigned int nf = mysql_num_fields(res);
@@ -139,7 +194,7 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
         if (next == -1)
             break;
         if (next > 0)
-            raiseError();
+            raiseError(start);
     }
 }
 
@@ -162,41 +217,83 @@ TSQLTransaction::~TSQLTransaction() {
     FDatabase->FTransactions.erase(this);
 }
 
+namespace {
+QString transactionLostText() {
+    return ConnectionLostText() +
+           QStringLiteral("\r\n事务中已执行的语句已随连接丢失，未保存；请重新操作");
+}
+} // namespace
+
 void TSQLTransaction::StartTransaction(bool readOnly) {
+    if (FLost)
+        throw ETransactionLost(transactionLostText());
     if (FActive)
         return;
     FDatabase->ExecuteDirect(readOnly ? "START TRANSACTION READ ONLY" : "START TRANSACTION");
     FActive = true;
     FStatements = 0;
+    FChanges = false;
 }
 
 void TSQLTransaction::Commit() {
+    if (FLost)
+        throw ETransactionLost(transactionLostText());
     if (!FActive)
         return;
     FDatabase->Log(QStringLiteral("Commit"), QString());
     try {
         FDatabase->ExecuteDirect("COMMIT");
+    } catch (const ESQLDatabaseError& e) {
+        // Whatever the outcome on the server, this transaction is over; the
+        // close that came with a lost link must not also call it lost, which
+        // would claim the outcome is known.
+        FActive = false;
+        FLost = false;
+        FStatements = 0;
+        FChanges = false;
+        // Lost while COMMIT was under way: it may have been carried out
+        // before the link broke. Saying "not saved" could make a user enter
+        // the change twice; saying nothing would pass it off as saved.
+        if (IsConnectionLostError(e.ErrorCode))
+            throw ECommitOutcomeUnknown(
+                e.ErrorCode,
+                QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存，请核对后再操作\r\n") +
+                    e.Message());
+        throw;
     } catch (...) {
-        // Whatever the outcome on the server, this transaction is over.
         FActive = false;
         FStatements = 0;
+        FChanges = false;
         throw;
     }
     FActive = false;
     FStatements = 0;
+    FChanges = false;
 }
 
 void TSQLTransaction::Rollback() {
+    if (FLost) {
+        // The server dropped the work with the session; nothing to send.
+        FDatabase->Log(QStringLiteral("RollBack"), QString());
+        FLost = false;
+        return;
+    }
     if (!FActive)
         return;
     FDatabase->Log(QStringLiteral("RollBack"), QString());
     FActive = false;
     FStatements = 0;
+    FChanges = false;
     if (FDatabase->Connected())
         FDatabase->ExecuteDirect("ROLLBACK");
 }
 
 void TSQLTransaction::ConnectionClosed() {
+    // Only a transaction that may have changed data loses anything; one that
+    // had only begun or only read simply ends.
+    if (FActive && FChanges)
+        FLost = true;
     FActive = false;
     FStatements = 0;
+    FChanges = false;
 }

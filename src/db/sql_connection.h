@@ -25,14 +25,38 @@ public:
 // An error reported by the client library or the server, with its number.
 class ESQLDatabaseError : public EDatabaseError {
 public:
-    ESQLDatabaseError(int errorCode, const QString& message)
-        : EDatabaseError(message), ErrorCode(errorCode) {}
+    ESQLDatabaseError(int errorCode, const QString& message, bool timedOut = false, bool inConnect = false)
+        : EDatabaseError(message), ErrorCode(errorCode), TimedOut(timedOut), InConnect(inConnect) {}
     int ErrorCode;
+    // The server did not answer within the connection's timeout; the
+    // statement may still be running there, so it is never run again.
+    bool TimedOut;
+    // Raised by connecting again after a loss: that attempt was the one
+    // reconnect the operation gets.
+    bool InConnect;
+};
+
+// The connection was lost while COMMIT was on its way: the server may have
+// committed or rolled back, and nobody here can tell which.
+class ECommitOutcomeUnknown : public ESQLDatabaseError {
+public:
+    using ESQLDatabaseError::ESQLDatabaseError;
+};
+
+// The connection closed under a transaction whose statements may have
+// changed data: the changes are gone, and nothing more may run or commit on it until it is rolled back.
+class ETransactionLost : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
 };
 
 // Client error numbers the query layer treats specially.
 constexpr int CR_SERVER_GONE = 2006;
 constexpr int CR_LOST_DURING_QUERY = 2013;
+
+// The line put before the client's own message when the connection is lost,
+// so a plant worker reads what happened and what to do.
+QString ConnectionLostText();
 
 // Errors after which the connection's handle cannot run another statement:
 // the link is gone (2006, 2013, 2055), the server ended the session (killed,
@@ -61,6 +85,10 @@ public:
     QString UserName;
     QString Password;
     QString CharSet = QStringLiteral("utf8");
+    // Seconds a read or write on the open connection may wait for the
+    // server; a statement whose answer does not come in time fails and the
+    // connection is closed. 0 leaves the client library's default.
+    unsigned int Timeout = 30;
 
     std::function<void()> BeforeConnect;
     std::function<void()> AfterConnect;
@@ -68,6 +96,8 @@ public:
     // Statement events: (event kind name, message).
     std::function<void(const QString&, const QString&)> OnLog;
 
+    // Connects with the parameters set here. A connection lost again while
+    // AfterConnect runs fails the attempt; it never reconnects from inside it.
     void Open();
     // Closes the connection; open result sets and transactions on it end too.
     // An error that leaves the handle unusable closes it the same way, so the
@@ -88,10 +118,26 @@ public:
 
     void Log(const QString& kind, const QString& msg) const;
 
+    // Open() for a connection the program had and lost: a failure carries
+    // the line that says the link to the database is broken.
+    void Reopen();
+
+    // True while Open() connects and runs AfterConnect.
+    bool Opening() const { return FOpening; }
+
+    // Raises the error of a failed client call: a lost session closes the
+    // connection first and its text gets the explanatory line; a request
+    // answered by nothing within Timeout since requestStart is marked as
+    // timed out. requestStart < 0: not a request that waits for an answer.
+    [[noreturn]] void RaiseSQLError(int code, const QString& msg, qint64 requestStartMs = -1);
+    // Milliseconds on a monotonic clock, for RaiseSQLError's request start.
+    static qint64 NowMs();
+
 private:
     friend class TSQLTransaction;
     friend class TSQLQueryEx;
-    [[noreturn]] void raiseError();
+    [[noreturn]] void raiseError(qint64 requestStartMs = -1);
+    bool FOpening = false;
     st_mysql* FHandle = nullptr;
     std::set<TSQLTransaction*> FTransactions;
     std::set<TSQLQueryEx*> FQueries;
@@ -108,20 +154,32 @@ public:
 
     TSQLConnection* Database() const { return FDatabase; }
     bool Active() const { return FActive; }
+    // The connection closed under it after statements had run (see ETransactionLost).
+    bool Lost() const { return FLost; }
     // A read-only transaction lets the server skip the bookkeeping of changes.
+    // Raises ETransactionLost while the transaction is lost.
     void StartTransaction(bool readOnly = false);
+    // Raises ETransactionLost while lost, and ECommitOutcomeUnknown when the
+    // connection is lost during the COMMIT itself.
     void Commit();
-    // Does nothing when not active.
+    // Ends the transaction without its changes; also ends the lost state.
+    // Does nothing when neither active nor lost.
     void Rollback();
 
-    // Statements that completed in the current transaction.
+    // Statements that completed in the current transaction; a statement
+    // without a result set counts as one that may have changed data.
     int StatementCount() const { return FStatements; }
-    void StatementDone() { ++FStatements; }
+    void StatementDone(bool mayHaveChanged) {
+        ++FStatements;
+        FChanges = FChanges || mayHaveChanged;
+    }
 
 private:
     friend class TSQLConnection;
     void ConnectionClosed();
     TSQLConnection* FDatabase;
     bool FActive = false;
+    bool FLost = false;
     int FStatements = 0;
+    bool FChanges = false;
 };

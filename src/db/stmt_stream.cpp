@@ -18,6 +18,11 @@ qint64 DaysSinceEpoch(int year, int month, int day) {
 }
 
 struct TStmtStream::Impl {
+    // Owned here, so a constructor that fails half-way closes it too.
+    ~Impl() {
+        if (Stmt)
+            mysql_stmt_close(Stmt);
+    }
     MYSQL_STMT* Stmt = nullptr;
     std::vector<MYSQL_BIND> ParamBinds;
     std::vector<MYSQL_TIME> ParamTimes;
@@ -164,11 +169,9 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
     D->ResultBound = true;
 }
 
-TStmtStream::~TStmtStream() {
-    // Closing discards the rows not yet read, so the connection is usable again.
-    if (D->Stmt)
-        mysql_stmt_close(D->Stmt);
-}
+// Closing the statement (Impl) discards the rows not yet read, so the
+// connection is usable again.
+TStmtStream::~TStmtStream() = default;
 
 bool TStmtStream::Fetch() {
     if (!D->ResultBound)

@@ -228,11 +228,23 @@ TSQLQueryEx::TSQLQueryEx(TSQLConnection* db, TSQLTransaction* transaction) : FDa
 }
 
 TSQLQueryEx::~TSQLQueryEx() {
-    if (!FFreed) {
+    if (FFreed)
+        return;
+    // Left without Free(): an operation that ended by an error. Its work is
+    // rolled back, never committed here, where a failed commit could reach
+    // nobody and the caller would take the change for saved.
+    FFreed = true;
+    Close();
+    FDatabase->FQueries.erase(this);
+    if (FOwnsTransaction) {
+        std::unique_ptr<TSQLTransaction> trans = std::move(FOwnedTransaction);
+        FTransaction = nullptr;
+        if (trans->Active() && trans->StatementCount() > 0)
+            LogError(QStringLiteral("操作未完成，其数据库事务已回滚"));
         try {
-            Free();
+            trans->Rollback();
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("提交事务失败：%1").arg(QString::fromUtf8(e.what())));
+            LogError(QStringLiteral("回滚事务失败：%1").arg(QString::fromUtf8(e.what())));
         }
     }
 }
@@ -244,11 +256,11 @@ void TSQLQueryEx::Free() {
     Close();
     FDatabase->FQueries.erase(this);
     if (FOwnsTransaction) {
-        // The transaction object goes whatever the commit's outcome; a
-        // failed commit leaves nothing half-done behind because the server
-        // rolls back what it did not commit.
+        // The transaction object goes whatever the commit's outcome.
         std::unique_ptr<TSQLTransaction> trans = std::move(FOwnedTransaction);
         FTransaction = nullptr;
+        if (trans->Lost())
+            trans->Commit(); // raises: the work died with the connection
         if (trans->Active())
             trans->Commit();
     }
@@ -334,16 +346,26 @@ void TSQLQueryEx::openStream() {
         sql = text.toUtf8();
     }
     if (!FDatabase->Connected())
-        FDatabase->Open();
+        FDatabase->Reopen();
     FDatabase->Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
-    FStream = std::make_unique<TStmtStream>(FDatabase->FHandle, *FDatabase, sql, params);
+    const qint64 start = TSQLConnection::NowMs();
+    try {
+        FStream = std::make_unique<TStmtStream>(FDatabase->FHandle, *FDatabase, sql, params);
+    } catch (const ESQLDatabaseError& e) {
+        FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), start);
+    }
     FActive = true;
     streamStep();
 }
 
 void TSQLQueryEx::streamStep() {
+    const qint64 start = TSQLConnection::NowMs();
     try {
         FStreamEof = !FStream->Fetch();
+    } catch (const ESQLDatabaseError& e) {
+        // The statement goes before the connection may close under it.
+        Close();
+        FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), start);
     } catch (...) {
         Close();
         throw;
@@ -356,13 +378,13 @@ void TSQLQueryEx::runStep(bool withResult) {
     parseParams();
     if (withResult && FUniDirectional) {
         openStream();
-        FTransaction->StatementDone();
+        FTransaction->StatementDone(false);
         return;
     }
     const QByteArray sql = ExpandedSQL();
     TResultSet result;
     FDatabase->ExecuteDirect(sql, withResult ? &result : nullptr);
-    FTransaction->StatementDone();
+    FTransaction->StatementDone(!withResult);
     if (withResult) {
         FResult = std::move(result);
         FRow = 0;
@@ -377,21 +399,31 @@ void TSQLQueryEx::runWithReconnect(bool withResult) {
     try {
         runStep(withResult);
     } catch (const ESQLDatabaseError& e) {
-        if (e.ErrorCode == CR_LOST_DURING_QUERY) {
+        // Gone before the statement reached the server (2006) or while it ran
+        // (2013): either way the server dropped the transaction with the
+        // session. Run again only when that transaction held nothing else,
+        // only once, and never after a timeout (the server may still be busy
+        // with it) or from inside the connect's own statements.
+        const bool linkLost = e.ErrorCode == CR_LOST_DURING_QUERY || e.ErrorCode == CR_SERVER_GONE;
+        if (linkLost && !e.TimedOut && !e.InConnect && !FDatabase->Opening()) {
             FDatabase->Close();
-            FDatabase->Open();
             if (before > 0)
                 throw ESQLDatabaseError(
                     e.ErrorCode,
                     e.Message() +
                         QStringLiteral("\r\n连接中断，事务中此前的语句已随连接丢失，本语句未重新执行"));
+            FDatabase->Reopen();
             runStep(withResult);
             return;
         }
-        try {
-            FTransaction->Rollback();
-        } catch (const std::exception&) {
-            // The caller learns of the first error; this one adds nothing.
+        // A lost session took its transaction along; it stays marked lost
+        // for the caller. Any other error is rolled back here.
+        if (!IsConnectionLostError(e.ErrorCode)) {
+            try {
+                FTransaction->Rollback();
+            } catch (const std::exception&) {
+                // The caller learns of the first error; this one adds nothing.
+            }
         }
         throw;
     }

@@ -170,6 +170,44 @@ private slots:
         }
     }
 
+    // APPDB.TIMEOUT: absent or empty means 30 s; a whole number of seconds
+    // from 1 to 86400 is taken; anything else is refused by key and value.
+    void timeoutSetting_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("seconds"); // 0: refused
+        QTest::newRow("absent") << QByteArray() << 30;
+        QTest::newRow("empty") << QByteArray("APPDB.TIMEOUT=") << 30;
+        QTest::newRow("5") << QByteArray("APPDB.TIMEOUT=5") << 5;
+        QTest::newRow("blanks around") << QByteArray("APPDB.TIMEOUT= 12 ") << 12;
+        QTest::newRow("a day") << QByteArray("APPDB.TIMEOUT=86400") << 86400;
+        QTest::newRow("zero") << QByteArray("APPDB.TIMEOUT=0") << 0;
+        QTest::newRow("negative") << QByteArray("APPDB.TIMEOUT=-5") << 0;
+        QTest::newRow("fraction") << QByteArray("APPDB.TIMEOUT=2.5") << 0;
+        QTest::newRow("word") << QByteArray("APPDB.TIMEOUT=abc") << 0;
+        QTest::newRow("more than a day") << QByteArray("APPDB.TIMEOUT=86401") << 0;
+        QTest::newRow("wraps 32 bits") << QByteArray("APPDB.TIMEOUT=4294967326") << 0;
+    }
+    void timeoutSetting() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, seconds);
+        auto cfg = configWith(line);
+        TDBParams p;
+        if (seconds == 0) {
+            try {
+                cfg->GetAppDBParams(p);
+                QFAIL("the value must be refused");
+            } catch (const Exception& e) {
+                const QString value = QString::fromUtf8(line.mid(line.indexOf('=') + 1));
+                QVERIFY2(e.Message().contains(QStringLiteral("APPDB.TIMEOUT")), qPrintable(e.Message()));
+                QVERIFY2(e.Message().contains(QStringLiteral("“") + value + QStringLiteral("”")),
+                         qPrintable(e.Message()));
+            }
+            return;
+        }
+        cfg->GetAppDBParams(p);
+        QCOMPARE(int(p.Timeout), seconds);
+    }
+
     void dbParams() {
         QFETCH(QByteArray, content);
         QFETCH(QString, server);

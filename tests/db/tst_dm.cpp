@@ -3,6 +3,7 @@
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
+#include "support/tcp_proxy.h"
 #include "support/test_db.h"
 #include "widgets/message_box.h"
 
@@ -152,17 +153,63 @@ private slots:
             QStringLiteral("0"));
         TSQLQueryEx q(fmDM->AppDB.get());
         q.SetSQL(QStringLiteral("select connection_id()"));
-        try {
-            q.Open();
-        } catch (const ESQLDatabaseError& e) {
-            QVERIFY2(e.ErrorCode == 2006 || e.ErrorCode == 2013, qPrintable(e.Message()));
-            QVERIFY(fmDM->ClientID.isEmpty()); // closed with the handle
-            q.Open();
-        }
+        q.Open(); // run again on a new connection, without an error
         QCOMPARE(q.Fields(0).AsLargeInt(), qint64(fmDM->AppDB->ThreadID()));
         q.Free();
         QVERIFY(fmDM->AppDB->ThreadID() != before);
         QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+    }
+
+    // A server that takes the login and drops the first statement (a
+    // misbehaving proxy, an inspecting firewall): one failed attempt and the
+    // usual error box, not a reconnect from inside the connect without end.
+    void serverDroppingFirstStatement() {
+        TcpProxy proxy(FServer.Port);
+        proxy.SetDropFirstStatement(true);
+        configure(DbName, FServer.Password, proxy.Port());
+        QVERIFY(!fmDM->ConnectAppDB(true));
+        QCOMPARE(FBoxes.size(), 1);
+        qInfo("box: %s", qPrintable(FBoxes[0].text));
+        QVERIFY2(FBoxes[0].text.startsWith(QStringLiteral("连接应用数据库失败\r\n") + ConnectionLostText()),
+                 qPrintable(FBoxes[0].text));
+        QVERIFY(!fmDM->AppDB->Connected());
+        QVERIFY(fmDM->ClientID.isEmpty());
+        QCOMPARE(proxy.Connections(), 1);
+        proxy.SetDropFirstStatement(false);
+        QVERIFY(fmDM->ConnectAppDB(true));
+        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        fmDM->AppDB->Close();
+    }
+
+    // APPDB.TIMEOUT reaches the connection: a statement whose answer is held
+    // back fails after it, and the next one works on a new connection.
+    void timeoutFromConfiguration() {
+        TcpProxy proxy(FServer.Port);
+        configure(DbName, FServer.Password, proxy.Port());
+        GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("2"));
+        QVERIFY(fmDM->ConnectAppDB(true));
+        QCOMPARE(fmDM->AppDB->Timeout, 2u);
+        proxy.SetHold(true);
+        TSQLQueryEx q(fmDM->AppDB.get());
+        q.SetSQL(QStringLiteral("select 1"));
+        try {
+            q.Open();
+            QFAIL("the held answer must time out");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY(e.TimedOut);
+        }
+        q.Free();
+        QVERIFY(!fmDM->AppDB->Connected());
+        proxy.SetHold(false);
+        TSQLQueryEx next(fmDM->AppDB.get());
+        next.SetSQL(QStringLiteral("select 2"));
+        next.Open();
+        QCOMPARE(next.Fields(0).AsInteger(), 2);
+        next.Free();
+        fmDM->AppDB->Close();
+        GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("0"));
+        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY2(FBoxes.last().text.contains(QStringLiteral("APPDB.TIMEOUT")), qPrintable(FBoxes.last().text));
     }
 
     // The client identity needs no PROCESS right: a session sees its own row.

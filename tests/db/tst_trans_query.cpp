@@ -140,14 +140,21 @@ private slots:
         QCOMPARE(committedRows(), 2);
     }
 
-    // A query left without Free() on an error path still commits in its destructor.
-    void destructorCommits() {
-        {
+    // A query left without Free() ended by an error: its work is rolled back,
+    // never committed where a failed commit could reach nobody.
+    void destructorRollsBack() {
+        try {
             TSQLQueryEx q(FDb.get());
             q.SetSQL(QStringLiteral("insert into t(id) values (7)"));
             q.Execute();
+            q.SetSQL(QStringLiteral("select s from t where id = 7"));
+            q.Open();
+            q.FieldByName(QStringLiteral("no_such_field")); // an error of another kind
+            QFAIL("the field must be missing");
+        } catch (const EDatabaseError&) {
         }
-        QCOMPARE(committedRows(), 1);
+        QCOMPARE(committedRows(), 0);
+        QVERIFY(FDb->Connected());
     }
 
     void failedCommitIsReported() {
@@ -157,7 +164,8 @@ private slots:
         const unsigned long id = FDb->ThreadID();
         FCheck->ExecuteDirect(QStringLiteral("kill connection %1").arg(id).toUtf8());
         waitGone(id);
-        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, q.Free());
+        // From here the client cannot tell whether COMMIT got through.
+        QVERIFY_THROWS_EXCEPTION(ECommitOutcomeUnknown, q.Free());
         QVERIFY(!FDb->Connected()); // the dead handle is not kept
         QCOMPARE(committedRows(), 0);
     }
@@ -306,7 +314,9 @@ private slots:
         QCOMPARE(committedRows(), 1);
     }
 
-    // A transaction cut after earlier statements is reported, never finished by halves.
+    // A transaction cut after earlier statements is reported, never finished
+    // by halves: it stays lost, refusing every statement and the commit,
+    // until it is rolled back.
     void lostMultiStatementTransactionIsReported() {
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
@@ -323,14 +333,44 @@ private slots:
         } catch (const ESQLDatabaseError& e) {
             killer.join();
             QCOMPARE(e.ErrorCode, 2013);
+            QVERIFY2(e.Message().startsWith(ConnectionLostText()), qPrintable(e.Message()));
         }
-        QVERIFY(FDb->Connected());
-        q.Free();
+        QVERIFY(q.QueryTransaction()->Lost());
+        // A later statement must not start a fresh transaction of its own.
+        q.SetSQL(QStringLiteral("insert into t(id) values (3)"));
+        QVERIFY_THROWS_EXCEPTION(ETransactionLost, q.Execute());
+        // A query sharing the transaction is refused the same way.
+        TSQLQueryEx shared(FDb.get(), q.QueryTransaction());
+        shared.SetSQL(QStringLiteral("insert into t(id) values (4)"));
+        QVERIFY_THROWS_EXCEPTION(ETransactionLost, shared.Execute());
+        shared.Free();
+        QVERIFY_THROWS_EXCEPTION(ETransactionLost, q.Free()); // and so is the commit
         QCOMPARE(committedRows(), 0);
+
+        // Rolled back, the transaction can be used again.
+        TSQLQueryEx q2(FDb.get());
+        TSQLTransaction* t = q2.QueryTransaction();
+        q2.SetSQL(QStringLiteral("insert into t(id) values (5)"));
+        q2.Execute();
+        const unsigned long id = FDb->ThreadID();
+        FCheck->ExecuteDirect(QStringLiteral("kill connection %1").arg(id).toUtf8());
+        waitGone(id);
+        q2.SetSQL(QStringLiteral("insert into t(id) values (6)"));
+        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, q2.Execute());
+        QVERIFY(t->Lost());
+        t->Rollback();
+        QVERIFY(!t->Lost());
+        q2.Execute();
+        q2.Free();
+        QCOMPARE(ScalarQuery(*FCheck, QStringLiteral("select group_concat(id order by id) from t")),
+                 QStringLiteral("6"));
     }
 
-    // A connection that went away (2006) is not rerun: rolled back and raised.
-    void goneAwayIsRaised() {
+    // A connection that went away unnoticed (2006, seen when the statement is
+    // sent) runs the statement once more on a new connection when it was the
+    // first of its transaction, like 2013; after earlier statements it is
+    // reported and nothing is rerun.
+    void goneAwayRunsAgainOnlyWhenFirst() {
         TcpProxy proxy(FServer.Port);
         TSQLConnection db;
         FServer.Configure(db, DbName, proxy.Port());
@@ -342,45 +382,151 @@ private slots:
         proxy.CutAll();
         TSQLQueryEx q2(&db);
         q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
+        q2.Execute();
+        QCOMPARE(proxy.Connections(), 2); // one reconnect
+        q2.SetSQL(QStringLiteral("insert into t(id) values (3)"));
+        q2.Execute();
+        proxy.CutAll();
+        q2.SetSQL(QStringLiteral("insert into t(id) values (4)"));
         try {
             q2.Execute();
-            QFAIL("the lost connection must be reported");
+            QFAIL("the lost transaction must be reported");
         } catch (const ESQLDatabaseError& e) {
-            QCOMPARE(e.ErrorCode, 2006);
+            QVERIFY2(e.ErrorCode == 2006 || e.ErrorCode == 2013, qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith(ConnectionLostText()), qPrintable(e.Message()));
         }
-        QCOMPARE(proxy.Connections(), 1); // no rerun for 2006
-        QVERIFY(!db.Connected());         // but the dead handle is closed
-        q2.Free();
+        QCOMPARE(proxy.Connections(), 2); // not run again
+        QVERIFY(!db.Connected());
+        QVERIFY_THROWS_EXCEPTION(ETransactionLost, q2.Free());
         QCOMPARE(committedRows(), 1);
-        // The next statement connects again and works.
-        TSQLQueryEx q3(&db);
-        q3.SetSQL(QStringLiteral("insert into t(id) values (3)"));
-        q3.Execute();
-        q3.Free();
-        QCOMPARE(proxy.Connections(), 2);
-        QCOMPARE(committedRows(), 2);
     }
 
-    // The server drops an idle connection (wait_timeout): the next statement
-    // either reruns on a new connection (2013) or reports the loss (2006) and
-    // closes the handle; the one after it works in any case.
+    // The server drops an idle connection (wait_timeout), as over a night:
+    // the next statement runs on a new connection without any error.
     void idleTimeoutReconnects() {
         const unsigned long before = FDb->ThreadID();
         FDb->ExecuteDirect("set session wait_timeout=1");
         waitGone(before);
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
-        try {
-            q.Execute();
-        } catch (const ESQLDatabaseError& e) {
-            QVERIFY2(e.ErrorCode == 2006 || e.ErrorCode == 2013, qPrintable(e.Message()));
-            QVERIFY(!FDb->Connected());
-            q.Execute();
-        }
+        q.Execute();
         q.Free();
         QVERIFY(FDb->Connected());
         QVERIFY(FDb->ThreadID() != before);
         QCOMPARE(committedRows(), 1);
+    }
+
+    // A statement whose answer never comes ends after the connection's
+    // timeout with the connection closed, is not run again, and the next
+    // statement works on a new connection.
+    void unansweredStatementTimesOut_data() {
+        QTest::addColumn<bool>("afterOtherStatement");
+        QTest::addColumn<bool>("forwardOnly");
+        QTest::newRow("first statement") << false << false;
+        QTest::newRow("after another statement") << true << false;
+        QTest::newRow("forward-only read") << false << true;
+    }
+    void unansweredStatementTimesOut() {
+        QFETCH(bool, afterOtherStatement);
+        QFETCH(bool, forwardOnly);
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        FServer.Configure(db, DbName, proxy.Port());
+        db.Timeout = 2;
+        db.Open();
+        TSQLQueryEx q(&db);
+        if (afterOtherStatement) {
+            q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+            q.Execute();
+        }
+        q.SetUniDirectional(forwardOnly);
+        q.SetSQL(QStringLiteral("select id from t where id > :n"));
+        q.ParamByName(QStringLiteral("n")).SetAsInteger(0);
+        proxy.SetHold(true);
+        QElapsedTimer t;
+        t.start();
+        try {
+            q.Open();
+            QFAIL("the unanswered statement must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(e.TimedOut, qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith(QStringLiteral("应用数据库在 2 秒内没有应答，连接已断开，请稍后重试")),
+                     qPrintable(e.Message()));
+        }
+        // Bounded by the timeout, not by TCP's quarter of an hour (and no
+        // second wait for a rerun).
+        QVERIFY2(t.elapsed() < 3900, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!db.Connected());
+        QCOMPARE(proxy.Connections(), 1);
+        QCOMPARE(q.QueryTransaction()->Lost(), afterOtherStatement);
+        if (afterOtherStatement)
+            QVERIFY_THROWS_EXCEPTION(ETransactionLost, q.Free());
+        else
+            q.Free();
+        proxy.SetHold(false);
+        TSQLQueryEx next(&db);
+        next.SetSQL(QStringLiteral("insert into t(id) values (2)"));
+        next.Execute();
+        next.Free();
+        QCOMPARE(proxy.Connections(), 2);
+        QCOMPARE(ScalarQuery(*FCheck, QStringLiteral("select group_concat(id) from t")), QStringLiteral("2"));
+    }
+
+    // Lost while COMMIT was on its way: the server did commit here, so
+    // saying "not saved" would be as wrong as saying nothing.
+    void commitWithUnknownOutcome() {
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        FServer.Configure(db, DbName, proxy.Port());
+        db.Timeout = 2;
+        db.Open();
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        proxy.SetHold(true);
+        try {
+            q.Free();
+            QFAIL("the commit's answer never came: it must not pass for success");
+        } catch (const ECommitOutcomeUnknown& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存")),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY(!db.Connected());
+        QTRY_COMPARE(committedRows(), 1);
+        proxy.SetHold(false);
+    }
+
+    // A server that accepts the login and drops the first statement: the
+    // statement of the connect's own hook fails the attempt, once, instead of
+    // reconnecting from inside the hook without end.
+    void hookLosingConnectionFailsTheAttempt() {
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        FServer.Configure(db, DbName, proxy.Port());
+        int hookRuns = 0;
+        db.AfterConnect = [&] {
+            ++hookRuns;
+            TSQLQueryEx q(&db);
+            q.SetSQL(QStringLiteral("select connection_id()"));
+            q.Open();
+            q.Free();
+        };
+        proxy.SetDropFirstStatement(true);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.Open());
+        QVERIFY(!db.Connected());
+        QCOMPARE(hookRuns, 1);
+        QCOMPARE(proxy.Connections(), 1);
+        // A statement on the closed connection makes one attempt, no more.
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("select 1"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+        q.Free();
+        QCOMPARE(hookRuns, 2);
+        QCOMPARE(proxy.Connections(), 2);
+        proxy.SetDropFirstStatement(false);
+        db.Open();
+        QVERIFY(db.Connected());
+        QCOMPARE(hookRuns, 3);
     }
 
     void lostErrorsCloseTheHandle_data() {

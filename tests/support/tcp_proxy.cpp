@@ -1,5 +1,6 @@
 #include "support/tcp_proxy.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -68,9 +69,46 @@ void TcpProxy::acceptLoop() {
     }
 }
 
+namespace {
+// Follows the client's packets (3-byte length, 1-byte sequence number) far
+// enough to see the first command: the packet that opens an exchange
+// (sequence 0) and is a query or a prepare.
+struct ClientPackets {
+    unsigned char Header[4];
+    int HeaderBytes = 0;
+    size_t BodyLeft = 0;
+    bool AtBodyStart = false;
+    // True when the bytes hold the start of a statement.
+    bool SeesStatement(const char* data, size_t n) {
+        for (size_t i = 0; i < n;) {
+            if (BodyLeft == 0) {
+                Header[HeaderBytes++] = static_cast<unsigned char>(data[i++]);
+                if (HeaderBytes == 4) {
+                    BodyLeft = size_t(Header[0]) | size_t(Header[1]) << 8 | size_t(Header[2]) << 16;
+                    AtBodyStart = BodyLeft > 0;
+                    HeaderBytes = 0;
+                }
+                continue;
+            }
+            if (AtBodyStart) {
+                const unsigned char command = static_cast<unsigned char>(data[i]);
+                if (Header[3] == 0 && (command == 0x03 || command == 0x16)) // COM_QUERY, COM_STMT_PREPARE
+                    return true;
+                AtBodyStart = false;
+            }
+            const size_t take = std::min(BodyLeft, n - i);
+            BodyLeft -= take;
+            i += take;
+        }
+        return false;
+    }
+};
+} // namespace
+
 void TcpProxy::pump(int client, int server) {
     char buf[16384];
     pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    ClientPackets packets;
     for (;;) {
         if (poll(fds, 2, 100) < 0)
             break;
@@ -79,8 +117,15 @@ void TcpProxy::pump(int client, int server) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
-            if (n <= 0 || send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n)
+            if (n <= 0) {
                 done = true;
+            } else if (i == 0 && packets.SeesStatement(buf, size_t(n)) && FDropFirstStatement) {
+                done = true;
+            } else if (i == 1 && FHold) {
+                // swallowed
+            } else if (send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n) {
+                done = true;
+            }
         }
         if (done)
             break;

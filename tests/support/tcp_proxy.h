@@ -23,6 +23,13 @@ public:
     // While on, new connections are accepted and closed at once, as a
     // server that is down looks to a client that reconnects.
     void SetRefuse(bool on) { FRefuse = on; }
+    // While on, whatever the server sends is swallowed: statements reach the
+    // server but their answers never come back, as over a stalled link.
+    void SetHold(bool on) { FHold = on; }
+    // While on, a connection is cut as soon as its client sends its first
+    // statement after the login: a server (or an inspecting firewall) that
+    // accepts the login and then drops the session.
+    void SetDropFirstStatement(bool on) { FDropFirstStatement = on; }
     int Connections() const { return FAccepted.load(); }
 
 private:
@@ -33,6 +40,8 @@ private:
     int FListen = -1;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FRefuse{false};
+    std::atomic<bool> FHold{false};
+    std::atomic<bool> FDropFirstStatement{false};
     std::atomic<int> FAccepted{0};
     std::thread FAcceptThread;
     std::mutex FLock;

@@ -15,9 +15,9 @@
 
 #include <memory>
 
-// The connection to the application database is lost while the program runs:
-// at most the first action after it reports the loss, every later one works
-// on a new connection, with the client identity read again.
+// The connection to the application database is lost while the program runs
+// (an idle night, a server restart): the next action works on a new
+// connection without an error box, with the client identity read again.
 class tst_lost_connection : public QObject {
     Q_OBJECT
     GuiAppFixture F;
@@ -77,22 +77,13 @@ private slots:
         loseConnection(how);
         F.Boxes.clear();
 
-        // The login: the first 确定 may report the loss; the next one works.
+        // The login: the first 确定 works, without an error box.
         TdlgUserLogin d;
         d.show();
         d.findChild<QLineEdit*>(QStringLiteral("leLoginID"))->setText(QStringLiteral("user1"));
         d.findChild<QLineEdit*>(QStringLiteral("lePasswd"))->setText(QStringLiteral("pw1"));
-        auto* ok = d.findChild<QPushButton*>(QStringLiteral("bbtOK"));
-        ok->click();
-        if (d.result() != QDialog::Accepted) {
-            QCOMPARE(F.Boxes.size(), 1);
-            qInfo("first 确定 reported: %s", qPrintable(F.Boxes[0].Text));
-            QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("gone away")) ||
-                         F.Boxes[0].Text.contains(QStringLiteral("Lost connection")),
-                     qPrintable(F.Boxes[0].Text));
-            QVERIFY(!fmDM->AppDB->Connected());
-            ok->click();
-        }
+        d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
+        QVERIFY2(F.Boxes.isEmpty(), qPrintable(F.Boxes.isEmpty() ? QString() : F.Boxes[0].Text));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(fmDM->AppDB->Connected());
         QVERIFY(fmDM->AppDB->ThreadID() != before);
