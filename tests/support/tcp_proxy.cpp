@@ -1,6 +1,7 @@
 #include "support/tcp_proxy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -78,8 +79,10 @@ struct ClientPackets {
     int HeaderBytes = 0;
     size_t BodyLeft = 0;
     bool AtBodyStart = false;
+    bool SawCommit = false;
     // True when the bytes hold the start of a statement.
-    bool SeesStatement(const char* data, size_t n) {
+    bool SeesStatement(const char* data, size_t n, bool watchCommit) {
+        bool statement = false;
         for (size_t i = 0; i < n;) {
             if (BodyLeft == 0) {
                 Header[HeaderBytes++] = static_cast<unsigned char>(data[i++]);
@@ -91,16 +94,18 @@ struct ClientPackets {
                 continue;
             }
             if (AtBodyStart) {
-                const unsigned char command = static_cast<unsigned char>(data[i]);
-                if (Header[3] == 0 && (command == 0x03 || command == 0x16)) // COM_QUERY, COM_STMT_PREPARE
-                    return true;
                 AtBodyStart = false;
+                const unsigned char command = static_cast<unsigned char>(data[i]);
+                if (watchCommit && Header[3] == 0 && command == 0x03 && n - i > 6 && std::memcmp(data + i + 1, "COMMIT", 6) == 0)
+                    SawCommit = true;
+                if (Header[3] == 0 && (command == 0x03 || command == 0x16)) // COM_QUERY, COM_STMT_PREPARE
+                    statement = true;
             }
             const size_t take = std::min(BodyLeft, n - i);
             BodyLeft -= take;
             i += take;
         }
-        return false;
+        return statement;
     }
 };
 } // namespace
@@ -119,9 +124,9 @@ void TcpProxy::pump(int client, int server) {
             const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
             if (n <= 0) {
                 done = true;
-            } else if (i == 0 && packets.SeesStatement(buf, size_t(n)) && FDropFirstStatement) {
+            } else if (i == 0 && packets.SeesStatement(buf, size_t(n), FHoldFromCommit) && FDropFirstStatement) {
                 done = true;
-            } else if (i == 1 && FHold) {
+            } else if (i == 1 && (FHold || (FHoldFromCommit && packets.SawCommit))) {
                 // swallowed
             } else if (send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n) {
                 done = true;

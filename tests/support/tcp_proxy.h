@@ -30,6 +30,10 @@ public:
     // statement after the login: a server (or an inspecting firewall) that
     // accepts the login and then drops the session.
     void SetDropFirstStatement(bool on) { FDropFirstStatement = on; }
+    // While on, once a client sends COMMIT, everything its server answers
+    // from then on is swallowed: the link breaks while the commit is on its
+    // way, after the server got it.
+    void SetHoldFromCommit(bool on) { FHoldFromCommit = on; }
     int Connections() const { return FAccepted.load(); }
 
 private:
@@ -42,6 +46,7 @@ private:
     std::atomic<bool> FRefuse{false};
     std::atomic<bool> FHold{false};
     std::atomic<bool> FDropFirstStatement{false};
+    std::atomic<bool> FHoldFromCommit{false};
     std::atomic<int> FAccepted{0};
     std::thread FAcceptThread;
     std::mutex FLock;

@@ -5,7 +5,9 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
+#include "config/app_cfg.h"
 #include "support/gui_fixture.h"
+#include "support/tcp_proxy.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +210,42 @@ private slots:
                      "select json_extract(j_attr, '$.range.T.max') from machines where machine_num='T-NUM'")),
                  QStringLiteral("30.2500"));
         QCOMPARE(F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'")), a1);
+    }
+
+    // The link breaks while the save's COMMIT is on its way (the server got
+    // it): the user is told the change may or may not be saved, never that
+    // it was saved, and the dialog stays open.
+    void saveWithUnknownOutcome() {
+        TcpProxy proxy(F.Server.Port);
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        // Back to the direct connection for the next tests, however this ends.
+        struct Direct {
+            AppFixture& F;
+            ~Direct() {
+                delete GlobalConfig;
+                F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
+                GlobalConfig = new TGlobalConfig();
+                fmDM->ConnectAppDB(true);
+            }
+        } direct{F};
+        GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("2"));
+        QVERIFY(fmDM->ConnectAppDB(true));
+        TdlgEnvThresholds dlg;
+        dlg.SetMachine(machine(TestMachine));
+        child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("21"));
+        child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("29"));
+        child<QLineEdit>(dlg, "leRHMin")->setText(QStringLiteral("40"));
+        child<QLineEdit>(dlg, "leRHMax")->setText(QStringLiteral("60"));
+        proxy.SetHoldFromCommit(true);
+        child<QPushButton>(dlg, "btnSetCurMachine")->click();
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY2(F.Boxes[0].Text.startsWith(QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存")),
+                 qPrintable(F.Boxes[0].Text));
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(stored(TestMachine, "$.range.T.min"), 21.0); // here it did reach the server
     }
 
     void saveAllMachines() {
