@@ -190,9 +190,36 @@ TGlobalConfig::TGlobalConfig() : TGlobalConfig(GetFamilyConfigDir() + QStringLit
 
 TGlobalConfig::TGlobalConfig(const QString& fileName) : TAppConfig(fileName, false) {}
 
+QString CheckServerList(const QString& value) {
+    if (!value.contains(QLatin1Char(',')))
+        return value; // one host, taken as it stands
+    const QStringList entries = value.split(QLatin1Char(','));
+    QStringList clean;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString entry = TrimBlanks(entries[i]);
+        auto refuse = [&](const QString& why) {
+            throw Exception(QStringLiteral("配置项 APPDB.SERVER 的值“%1”无效：第 %2 项%3").arg(value).arg(i + 1).arg(why));
+        };
+        if (entry.isEmpty())
+            refuse(QStringLiteral("为空"));
+        const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            quint16 port = 0;
+            if (colon == 0 || entry.indexOf(QLatin1Char(':')) != colon)
+                refuse(QStringLiteral("“%1”应写作 主机 或 主机:端口").arg(entry));
+            if (parsePort(entry.mid(colon + 1), port) != TPortText::Valid)
+                refuse(QStringLiteral("“%1”的端口须在 1 到 65535 之间").arg(entry));
+        }
+        if (entry.contains(QLatin1Char(' ')) || entry.contains(QLatin1Char('\t')))
+            refuse(QStringLiteral("“%1”含有空白").arg(entry));
+        clean.append(entry);
+    }
+    return clean.join(QLatin1Char(','));
+}
+
 void TGlobalConfig::GetAppDBParams(TDBParams& params) const {
     const TDeploymentDefaults defaults = DeploymentDefaults();
-    params.Server = GetValueDef(QStringLiteral("APPDB.SERVER"), defaults.Server);
+    params.Server = CheckServerList(GetValueDef(QStringLiteral("APPDB.SERVER"), defaults.Server));
     quint16 port = 3306;
     const QString rawPort = GetValue(QStringLiteral("APPDB.PORT"));
     switch (parsePort(rawPort, port)) {

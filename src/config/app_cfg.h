@@ -31,6 +31,8 @@ private:
 };
 
 struct TDBParams {
+    // One host, or a list "host[:port],host[:port],…" of a cluster's nodes
+    // (a node without a port uses Port).
     QString Server;
     quint16 Port = 3306;
     QString DBName;
@@ -51,6 +53,11 @@ public:
     void GetAppDBParams(TDBParams& params) const;
     QString GetCardReaderName();
 };
+
+// APPDB.SERVER as the connection takes it: one host unchanged; a list with
+// its entries trimmed, or refused (Exception naming the key and value) when
+// an entry is empty, has blanks or a port outside 1..65535.
+QString CheckServerList(const QString& value);
 
 // The global configuration, alive from start-up to shut-down.
 extern TGlobalConfig* GlobalConfig;

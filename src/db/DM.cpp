@@ -63,6 +63,9 @@ void TfmDM::AppDBAfterConnect() {
     const QString hostIP = q.Eof() ? QString() : q.Fields(0).AsString();
     q.Free();
     ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(), hostIP);
+    // With several servers configured, which one serves this run matters
+    // when one of them is being looked at.
+    LogInfo(QStringLiteral("已连接应用数据库：%1").arg(AppDB->ConnectedNode()));
 }
 
 void TfmDM::AppDBAfterDisconnect() {

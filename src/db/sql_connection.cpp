@@ -22,6 +22,7 @@ bool IsConnectionLostError(int errorCode) {
     case 1053:                 // server shutdown in progress
     case 1927:                 // connection was killed
     case 4031:                 // disconnected for inactivity (MySQL 8)
+    case 1047:                 // a cluster node that left the primary component serves nothing
         return true;
     default:
         return false;
@@ -50,7 +51,13 @@ void TSQLConnection::RaiseSQLError(int code, const QString& msg, qint64 requestS
     const bool timedOut = code == CR_LOST_DURING_QUERY && requestStartMs >= 0 && Timeout > 0 &&
                           NowMs() - requestStartMs >= qint64(Timeout) * 1000 - 250;
     // A handle that lost its session would answer every later statement with
-    // the same error; closed, the next statement connects afresh.
+    // the same error; closed, the next statement connects afresh, starting
+    // with the node after the one that was lost.
+    const QStringList entries = hostEntries();
+    if (entries.size() > 1 && FConnectedIndex >= 0) {
+        FFirstIndex = (FConnectedIndex + 1) % int(entries.size());
+        FListOf = HostName;
+    }
     Close();
     const QString reason =
         timedOut ? QStringLiteral("应用数据库在 %1 秒内没有应答，连接已断开，请稍后重试").arg(Timeout)
@@ -91,7 +98,7 @@ void TSQLConnection::Open() {
         mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &Timeout);
         mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &Timeout);
     }
-    const QByteArray host = HostName.toUtf8(), user = UserName.toUtf8(), pass = Password.toUtf8(),
+    const QByteArray host = HostsToTry().toUtf8(), user = UserName.toUtf8(), pass = Password.toUtf8(),
                      db = DatabaseName.toUtf8();
     if (!mysql_real_connect(h, host.constData(), user.constData(), pass.constData(),
                             db.isEmpty() ? nullptr : db.constData(), Port, nullptr, CLIENT_MULTI_RESULTS)) {
@@ -101,6 +108,23 @@ void TSQLConnection::Open() {
         throw ESQLDatabaseError(code, msg);
     }
     FHandle = h;
+    // The library tells which node of a list it reached.
+    const char* connectedHost = nullptr;
+    unsigned int connectedPort = 0;
+    mariadb_get_infov(h, MARIADB_CONNECTION_HOST, &connectedHost);
+    mariadb_get_infov(h, MARIADB_CONNECTION_PORT, &connectedPort);
+    FConnectedNode = QStringLiteral("%1:%2").arg(QString::fromUtf8(connectedHost ? connectedHost : ""))
+                         .arg(connectedPort);
+    FConnectedIndex = -1;
+    const QStringList entries = hostEntries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString& e = entries[i];
+        const QString withPort = e.contains(QLatin1Char(':')) ? e : QStringLiteral("%1:%2").arg(e).arg(Port);
+        if (withPort == FConnectedNode) {
+            FConnectedIndex = i;
+            break;
+        }
+    }
     if (AfterConnect) {
         try {
             AfterConnect();
@@ -109,6 +133,21 @@ void TSQLConnection::Open() {
             throw;
         }
     }
+}
+
+QStringList TSQLConnection::hostEntries() const {
+    QStringList entries = HostName.split(QLatin1Char(','));
+    for (QString& e : entries)
+        e = e.trimmed();
+    return entries;
+}
+
+QString TSQLConnection::HostsToTry() const {
+    const QStringList entries = hostEntries();
+    if (entries.size() < 2)
+        return HostName;
+    const int first = FListOf == HostName && FFirstIndex < entries.size() ? FFirstIndex : 0;
+    return (entries.mid(first) + entries.mid(0, first)).join(QLatin1Char(','));
 }
 
 void TSQLConnection::Reopen() {
@@ -131,6 +170,7 @@ void TSQLConnection::Close() {
         t->ConnectionClosed();
     mysql_close(FHandle);
     FHandle = nullptr;
+    FConnectedNode.clear();
     if (AfterDisconnect)
         AfterDisconnect();
 }

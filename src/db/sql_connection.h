@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -79,6 +80,10 @@ public:
     TSQLConnection(const TSQLConnection&) = delete;
     TSQLConnection& operator=(const TSQLConnection&) = delete;
 
+    // One host, or the nodes of a cluster as "host[:port],host[:port],…",
+    // tried in that order by the client library (a node without a port uses
+    // Port). After a lost connection the list starts after the lost node,
+    // so a dead node does not cost a connect timeout on every reconnect.
     QString HostName;
     quint16 Port = 3306;
     QString DatabaseName;
@@ -122,6 +127,11 @@ public:
     // the line that says the link to the database is broken.
     void Reopen();
 
+    // "host:port" of the server the open connection went to; empty while closed.
+    QString ConnectedNode() const { return FConnectedNode; }
+    // The host text the next Open() hands to the client library.
+    QString HostsToTry() const;
+
     // True while Open() connects and runs AfterConnect.
     bool Opening() const { return FOpening; }
 
@@ -137,7 +147,12 @@ private:
     friend class TSQLTransaction;
     friend class TSQLQueryEx;
     [[noreturn]] void raiseError(qint64 requestStartMs = -1);
+    QStringList hostEntries() const;
     bool FOpening = false;
+    QString FConnectedNode;
+    int FConnectedIndex = -1; // in hostEntries(), -1 when unknown
+    int FFirstIndex = 0;      // where the next attempt starts in hostEntries()
+    QString FListOf;          // the HostName that FFirstIndex belongs to
     st_mysql* FHandle = nullptr;
     std::set<TSQLTransaction*> FTransactions;
     std::set<TSQLQueryEx*> FQueries;

@@ -2,6 +2,8 @@
 
 #include "config/log.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -495,4 +497,32 @@ qint64 TSQLQueryEx::LastInsertID() {
     const qint64 id = Fields(0).AsLargeInt();
     Close();
     return id;
+}
+
+namespace {
+std::function<void(int)> g_unitCommitHook;
+} // namespace
+
+void SetTransactionUnitCommitHook(std::function<void(int attempt)> hook) {
+    g_unitCommitHook = std::move(hook);
+}
+
+void RunTransactionUnit(TSQLConnection* db, const std::function<void(TSQLQueryEx&)>& body) {
+    constexpr int Attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TSQLQueryEx q(db);
+            body(q);
+            if (g_unitCommitHook)
+                g_unitCommitHook(attempt);
+            q.Free();
+            return;
+        } catch (const ESQLDatabaseError& e) {
+            // The query's destructor has rolled back what was left.
+            if (e.ErrorCode != ER_LOCK_DEADLOCK || attempt >= Attempts)
+                throw;
+            LogInfo(QStringLiteral("事务与其他客户端的更改冲突，第 %1 次重新执行").arg(attempt));
+            QThread::msleep(unsigned(50 << (attempt - 1)));
+        }
+    }
 }

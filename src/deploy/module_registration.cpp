@@ -26,8 +26,8 @@ void RegisterModule(TSQLConnection* db) {
 }
 
 void RegisterModule(TSQLConnection* db, const TRegistrationSource& source) {
-    TSQLQueryEx Q(db);
-    try {
+    // One unit: run again as a whole when a cluster node refuses its commit.
+    RunTransactionUnit(db, [&](TSQLQueryEx& Q) {
         QString name = ModulePath;
         name.replace('\'', QStringLiteral("''"));
         Q.SetSQL(QStringLiteral("select * from desktop_app_modules where module_name='%1'").arg(name));
@@ -62,18 +62,10 @@ void RegisterModule(TSQLConnection* db, const TRegistrationSource& source) {
             UploadExecutable(db, Q.QueryTransaction(), exe);
         }
         RegisterPermissions(db, Q.QueryTransaction());
-    } catch (...) {
-        // The query commits when freed; whatever failed (a statement, reading
-        // or packing the file, a refused signature) must not leave half a
-        // registration behind.
-        try {
-            Q.QueryTransaction()->Rollback();
-        } catch (const std::exception&) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
-    Q.Free();
+        // Whatever fails (a statement, reading or packing the file, a
+        // refused signature) leaves the unit without Free(): rolled back,
+        // never half a registration.
+    });
 }
 
 void RegisterPermissions(TSQLConnection* db, TSQLTransaction* transaction) {

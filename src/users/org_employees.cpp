@@ -106,12 +106,12 @@ bool TOrgEmployee::HasPrivilege(qint32 deptID, qint32 privID) const {
 
 void TOrgEmployee::SetPassword(const QString& newPassword) {
     login_passwd = newPassword;
-    TSQLQueryEx q(Database);
-    q.SetSQL(QStringLiteral("update org_employees set login_passwd=:login_passwd where login_id=:login_id"));
-    q.ParamByName(QStringLiteral("login_id")).SetAsString(login_id);
-    q.ParamByName(QStringLiteral("login_passwd")).SetAsString(newPassword);
-    q.Execute();
-    q.Free();
+    RunTransactionUnit(Database, [&](TSQLQueryEx& q) {
+        q.SetSQL(QStringLiteral("update org_employees set login_passwd=:login_passwd where login_id=:login_id"));
+        q.ParamByName(QStringLiteral("login_id")).SetAsString(login_id);
+        q.ParamByName(QStringLiteral("login_passwd")).SetAsString(newPassword);
+        q.Execute();
+    });
 }
 
 bool PasswordsEqual(const QString& typed, const QString& stored) {

@@ -37,15 +37,15 @@ TUserSession::TUserSession(TSQLConnection* database, const QString& loginID)
         StartTime = q.Eof() ? 0 : q.Fields(1).AsDateTime();
         q.Free();
     }
-    TSQLQueryEx q(Database);
-    const qint64 logID = AddOpLog(q.QueryTransaction(), Employee->DisplayName(), ClientID,
-                                  QStringLiteral("登录成功"), QString());
-    q.SetSQL(QStringLiteral("update org_employees E, op_log L set E.last_login_time=L.op_time, "
-                            "E.last_login_client=L.client where E.emp_id=:emp_id and L.log_id=:log_id"));
-    q.ParamByName(QStringLiteral("emp_id")).SetAsLargeInt(Employee->emp_id);
-    q.ParamByName(QStringLiteral("log_id")).SetAsLargeInt(logID);
-    q.Execute();
-    q.Free();
+    RunTransactionUnit(Database, [&](TSQLQueryEx& q) {
+        const qint64 logID = AddOpLog(q.QueryTransaction(), Employee->DisplayName(), ClientID,
+                                      QStringLiteral("登录成功"), QString());
+        q.SetSQL(QStringLiteral("update org_employees E, op_log L set E.last_login_time=L.op_time, "
+                                "E.last_login_client=L.client where E.emp_id=:emp_id and L.log_id=:log_id"));
+        q.ParamByName(QStringLiteral("emp_id")).SetAsLargeInt(Employee->emp_id);
+        q.ParamByName(QStringLiteral("log_id")).SetAsLargeInt(logID);
+        q.Execute();
+    });
 }
 
 void TUserSession::End() {

@@ -239,18 +239,18 @@ void TdlgEnvThresholds::saveThresholds(bool allMachines) {
     if (!CheckThresholds())
         return;
     try {
-        TSQLQueryEx q(fmDM->AppDB.get());
-        q.SetSQL(allMachines ? UpdateSQL : UpdateSQL + QStringLiteral(" where machine_num=:machine_num"));
-        if (!allMachines)
-            q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
-        q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(FTMin);
-        q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(FTMax);
-        q.ParamByName(QStringLiteral("RHMin")).SetAsCurrency(FRHMin);
-        q.ParamByName(QStringLiteral("RHMax")).SetAsCurrency(FRHMax);
-        q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(FAbsHMin);
-        q.ParamByName(QStringLiteral("AbsHMax")).SetAsCurrency(FAbsHMax);
-        q.Execute();
-        q.Free();
+        RunTransactionUnit(fmDM->AppDB.get(), [&](TSQLQueryEx& q) {
+            q.SetSQL(allMachines ? UpdateSQL : UpdateSQL + QStringLiteral(" where machine_num=:machine_num"));
+            if (!allMachines)
+                q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
+            q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(FTMin);
+            q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(FTMax);
+            q.ParamByName(QStringLiteral("RHMin")).SetAsCurrency(FRHMin);
+            q.ParamByName(QStringLiteral("RHMax")).SetAsCurrency(FRHMax);
+            q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(FAbsHMin);
+            q.ParamByName(QStringLiteral("AbsHMax")).SetAsCurrency(FAbsHMax);
+            q.Execute();
+        });
     } catch (const std::exception& e) {
         ShowException(e, this); // the dialog stays open
         return;

@@ -208,6 +208,45 @@ private slots:
         QCOMPARE(int(p.Timeout), seconds);
     }
 
+    // APPDB.SERVER: one host stays as it is; a list of nodes is checked
+    // entry by entry and refused by key and value.
+    void serverList_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("one host") << "db.plant.local" << "db.plant.local";
+        QTest::newRow("one host with port text") << "10.0.0.5:3307" << "10.0.0.5:3307";
+        QTest::newRow("three nodes") << "n1:3306,n2:3307,n3" << "n1:3306,n2:3307,n3";
+        QTest::newRow("blanks around entries") << " n1:3306 , n2 " << "n1:3306,n2";
+        QTest::newRow("empty entry") << "n1,,n3" << "";
+        QTest::newRow("trailing comma") << "n1,n2," << "";
+        QTest::newRow("port out of range") << "n1:3306,n2:70000" << "";
+        QTest::newRow("port zero") << "n1:0,n2" << "";
+        QTest::newRow("port not a number") << "n1:abc,n2" << "";
+        QTest::newRow("empty port") << "n1:,n2" << "";
+        QTest::newRow("no host") << ":3306,n2" << "";
+        QTest::newRow("two colons") << "n1:1:2,n2" << "";
+        QTest::newRow("blank inside") << "n 1,n2" << "";
+    }
+    void serverList() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        if (expected.isEmpty()) {
+            try {
+                CheckServerList(value);
+                QFAIL("the list must be refused");
+            } catch (const Exception& e) {
+                QVERIFY2(e.Message().startsWith(QStringLiteral("配置项 APPDB.SERVER 的值“") + value + QStringLiteral("”无效")),
+                         qPrintable(e.Message()));
+            }
+            return;
+        }
+        QCOMPARE(CheckServerList(value), expected);
+        auto cfg = configWith("APPDB.SERVER=" + value.toUtf8());
+        TDBParams p;
+        cfg->GetAppDBParams(p);
+        QCOMPARE(p.Server, expected);
+    }
+
     void dbParams() {
         QFETCH(QByteArray, content);
         QFETCH(QString, server);

@@ -529,6 +529,47 @@ private slots:
         QCOMPARE(hookRuns, 3);
     }
 
+    // Several servers: the library tries them in order; after a lost
+    // connection the list starts after the node that was lost, even when
+    // that node still answers, and the connection names the node it reached.
+    void serverListRotatesAfterLoss() {
+        TcpProxy first(FServer.Port), second(FServer.Port);
+        TSQLConnection db;
+        FServer.Configure(db, DbName);
+        db.HostName = QStringLiteral("127.0.0.1:%1, 127.0.0.1:%2").arg(first.Port()).arg(second.Port());
+        db.Port = 1; // every entry names its own port
+        db.Open();
+        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        first.CutAll();
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
+        q.Execute();
+        q.Free();
+        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        QCOMPARE(first.Connections(), 1);
+        QCOMPARE(second.Connections(), 1);
+        second.CutAll();
+        TSQLQueryEx q2(&db);
+        q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
+        q2.Execute();
+        q2.Free();
+        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        // A node that is down is passed over by the library itself.
+        first.SetRefuse(true);
+        first.CutAll();
+        TSQLQueryEx q3(&db);
+        q3.SetSQL(QStringLiteral("insert into t(id) values (3)"));
+        q3.Execute();
+        q3.Free();
+        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        QCOMPARE(committedRows(), 3);
+        // An explicit close keeps the order: the node that served goes on serving.
+        db.Close();
+        first.SetRefuse(false);
+        db.Open();
+        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+    }
+
     void lostErrorsCloseTheHandle_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("lost");
@@ -538,6 +579,7 @@ private slots:
         QTest::newRow("lost, extended") << 2055 << true;
         QTest::newRow("killed") << 1927 << true;
         QTest::newRow("shutdown") << 1053 << true;
+        QTest::newRow("cluster node not ready") << 1047 << true;
         QTest::newRow("duplicate key") << 1062 << false;
         QTest::newRow("syntax") << 1064 << false;
         QTest::newRow("lock wait timeout") << 1205 << false;

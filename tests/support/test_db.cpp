@@ -17,6 +17,7 @@ TestServer TestServer::FromEnvironment() {
     s.User = env.value(QStringLiteral("MEROLAN_TEST_DB_USER"), QStringLiteral("root"));
     s.Password = env.value(QStringLiteral("MEROLAN_TEST_DB_PASSWORD"));
     s.SqlDir = env.value(QStringLiteral("MEROLAN_SQL_DIR"));
+    s.ServerList = env.value(QStringLiteral("MEROLAN_TEST_DB_SERVER_LIST"));
     return s;
 }
 
@@ -28,7 +29,7 @@ std::unique_ptr<TSQLConnection> TestServer::Connect(const QString& database) con
 }
 
 void TestServer::Configure(TSQLConnection& db, const QString& database, quint16 proxyPort) const {
-    db.HostName = proxyPort ? QStringLiteral("127.0.0.1") : Host;
+    db.HostName = proxyPort ? QStringLiteral("127.0.0.1") : ServerList.isEmpty() ? Host : ServerList;
     db.Port = proxyPort ? proxyPort : Port;
     db.UserName = User;
     db.Password = Password;
@@ -71,7 +72,7 @@ void TestServer::WriteGlobalConfig(const QString& familyDir, const QString& data
     QDir().mkpath(familyDir);
     QFile::remove(familyDir + QStringLiteral("global.cfg"));
     TGlobalConfig cfg(familyDir + QStringLiteral("global.cfg"));
-    cfg.SetValue(QStringLiteral("APPDB.SERVER"), Host);
+    cfg.SetValue(QStringLiteral("APPDB.SERVER"), !port && !ServerList.isEmpty() ? ServerList : Host);
     cfg.SetValue(QStringLiteral("APPDB.PORT"), QString::number(port ? port : Port));
     cfg.SetValue(QStringLiteral("APPDB.NAME"), database);
     cfg.SetValue(QStringLiteral("APPDB.USER"), User);

@@ -14,6 +14,10 @@ struct TestServer {
     QString User;
     QString Password;
     QString SqlDir;
+    // On a cluster: the nodes as the program is configured with them
+    // ("host:port,…"); Host and Port then name the node the tests' own
+    // connections use.
+    QString ServerList;
 
     static TestServer FromEnvironment();
     bool Available() const { return Port != 0; }
