@@ -18,6 +18,7 @@ pub=$(tr -d '[:space:]' < "$keydir/release.pub")
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DMEROLAN_BUILD_TESTS=OFF \
   "-DMEROLAN_MODULE_VERSION=$stamp" "-DMEROLAN_RELEASE_PUBKEY=$pub" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target merolan merolan-sign
-"$build/src/merolan-sign" --key "$keydir/release.key" "$build/src/merolan"
+# The tool takes module, platform and stamp from the program; the stamp given must match it.
+"$build/src/merolan-sign" --key "$keydir/release.key" --stamp "$stamp" "$build/src/merolan"
 "$build/src/merolan-sign" --verify --pubkey "$keydir/release.pub" "$build/src/merolan"
 echo "Signed release $stamp: $build/src/merolan"

@@ -5,15 +5,26 @@
 #endif
 
 #if defined(_WIN64)
-const QString TargetOS = QStringLiteral("WIN64");
+#define MEROLAN_TARGET_OS "WIN64"
 #elif defined(_WIN32)
-const QString TargetOS = QStringLiteral("WIN32");
+#define MEROLAN_TARGET_OS "WIN32"
 #elif defined(__linux__) && defined(__LP64__)
-const QString TargetOS = QStringLiteral("LINUX64");
+#define MEROLAN_TARGET_OS "LINUX64"
 #else
 #error "no release tag for this platform"
 #endif
+const QString TargetOS = QStringLiteral(MEROLAN_TARGET_OS);
 const QString ModuleVersion = QStringLiteral(MEROLAN_MODULE_VERSION);
+
+// Kept in the program file as one text, so that the signing tool takes the
+// module, platform and stamp a release is signed for from the program itself.
+extern const char ProgramIdentityText[];
+[[gnu::used]] const char ProgramIdentityText[] =
+    "MRLNID1(Veyra智慧生产系统/Merolan|" MEROLAN_TARGET_OS "|" MEROLAN_MODULE_VERSION ")";
+
+QByteArray ProgramIdentity() {
+    return QByteArray(ProgramIdentityText);
+}
 
 namespace {
 QString g_vendorName;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -16,6 +17,9 @@ inline const QString VendorNameConst = QStringLiteral("Tarnvel");
 extern const QString TargetOS;
 // Version stamp "yyyy-mm-dd hh:nn:ss", a build setting (MEROLAN_MODULE_VERSION).
 extern const QString ModuleVersion;
+// "MRLNID1(<ModulePath>|<TargetOS>|<ModuleVersion>)", as the program file
+// carries it.
+QByteArray ProgramIdentity();
 
 // Privilege ids owned by this module (a range of one).
 struct TModulePrivileges {

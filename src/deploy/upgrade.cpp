@@ -24,7 +24,11 @@ namespace {
 
 // A release larger than this is taken for a damaged stream.
 constexpr qint64 MaxReleaseSize = qint64(1) << 30;
-const QString PrivateDirPrefix = QStringLiteral("merolan-upgrade-");
+// Staging folders lie beside the program they replace: the same file
+// system for the final rename, and no temporary folder that may forbid
+// running programs.
+const QString StagingPrefix = QStringLiteral(".merolan-upgrade-");
+bool g_upgraded = false;
 
 QString quoted(const QString& path) {
     return QStringLiteral("\"%1\"").arg(path);
@@ -37,22 +41,63 @@ QByteArray readFile(const QString& path) {
     return f.readAll();
 }
 
-// Copies a program file, replacing the target, and keeps it runnable.
-bool copyExecutable(const QString& from, const QString& to) {
-    if (QFileInfo::exists(to) && !QFile::remove(to))
-        return false;
-    return QFile::copy(from, to) && Platform::MakeExecutable(to);
+QString cleanAbsolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Removes one of our private download folders once it is empty.
-void removePrivateDir(const QString& dir) {
-    const QFileInfo info(QDir::cleanPath(dir)); // no trailing '/': the name is the last part
-    if (info.fileName().startsWith(PrivateDirPrefix))
-        QDir().rmdir(info.absoluteFilePath());
+bool samePath(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && cleanAbsolute(a) == cleanAbsolute(b);
+}
+
+// The installed program a staged copy stands for: the file of the same name
+// beside its staging folder. Empty when path lies in no staging folder.
+QString stagedTargetOf(const QString& staged) {
+    const QFileInfo file(cleanAbsolute(staged));
+    const QFileInfo dir(file.absolutePath());
+    if (!dir.fileName().startsWith(StagingPrefix) || dir.isSymLink())
+        return QString();
+    return QDir(dir.absolutePath()).absoluteFilePath(file.fileName());
+}
+
+// Deletes a staging folder with what is left in it (a file moved aside may
+// still be in use for a moment).
+void removeStagingDir(const QString& dir) {
+    const QFileInfo info(QDir::cleanPath(dir));
+    if (!info.fileName().startsWith(StagingPrefix) || info.isSymLink() || !info.isDir())
+        return;
+    const QDir d(info.absoluteFilePath());
+    for (const QString& name : d.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        DeleteFileRetry(d.absoluteFilePath(name));
+    QDir().rmdir(info.absoluteFilePath());
+}
+
+// The hand-off's own options stay behind: a later upgrade gets its own, and
+// an option naming an old staged copy must not travel on.
+bool isHandOffArgument(const QString& a) {
+    const QStringList one{QString(), a};
+    return a.contains(QLatin1String("--upgrading")) || HasOption(QStringLiteral("upgrading"), one) ||
+           HasOption(QStringLiteral("upgraded"), one);
 }
 
 QStringList ownArguments() {
-    return CommandLine().mid(1);
+    QStringList own;
+    for (const QString& a : CommandLine().mid(1))
+        if (!isHandOffArgument(a))
+            own.append(a);
+    return own;
+}
+
+// The installed program this process replaces when it is a staged copy
+// started with a matching --upgrading; else empty.
+QString acceptedUpgradingTarget(const QStringList& args) {
+    if (!HasOption(QStringLiteral("upgrading"), args))
+        return QString();
+    const QString target = stagedTargetOf(Platform::ProgramFilePath());
+    return samePath(OptionValue(QStringLiteral("upgrading"), args), target) ? target : QString();
+}
+
+QString refusedText(const QString& reason) {
+    return QStringLiteral("下载的新版本未通过签名校验，已被拒绝，没有运行：%1\r\n程序继续运行当前版本。").arg(reason);
 }
 
 } // namespace
@@ -93,6 +138,10 @@ QByteArray UnpackRelease(const QByteArray& stream) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw Exception(QStringLiteral("解压初始化失败"));
+    const auto fail = [&] {
+        inflateEnd(&zs);
+        return damaged();
+    };
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
     zs.avail_in = uInt(stream.size());
     char head[8];
@@ -101,22 +150,38 @@ QByteArray UnpackRelease(const QByteArray& stream) {
     int rc = Z_OK;
     while (zs.avail_out > 0 && rc == Z_OK)
         rc = inflate(&zs, Z_NO_FLUSH);
-    if (zs.avail_out > 0) {
-        inflateEnd(&zs);
-        throw damaged();
-    }
-    const qint64 n = qFromLittleEndian<qint64>(head);
-    if (n < 0 || n > MaxReleaseSize) {
-        inflateEnd(&zs);
-        throw damaged();
-    }
-    QByteArray file(qsizetype(n), '\0');
-    zs.next_out = reinterpret_cast<Bytef*>(file.data());
-    zs.avail_out = uInt(n);
-    while (zs.avail_out > 0 && rc == Z_OK)
-        rc = inflate(&zs, Z_NO_FLUSH);
-    inflateEnd(&zs);
     if (zs.avail_out > 0)
+        throw fail();
+    const qint64 n = qFromLittleEndian<qint64>(head);
+    if (n < 0 || n > MaxReleaseSize)
+        throw fail();
+    // The size is only what the stream claims: the buffer grows with what
+    // is really inflated, so a false size costs no large allocation.
+    QByteArray file;
+    char chunk[65536];
+    while (file.size() < n && rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = uInt(qMin<qint64>(sizeof chunk, n - file.size()));
+        const uInt room = zs.avail_out;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        file.append(chunk, qsizetype(room - zs.avail_out));
+    }
+    if (file.size() != n)
+        throw fail();
+    // The stream must end right here; its end carries the checksum.
+    if (rc == Z_OK) {
+        char extra;
+        zs.next_out = reinterpret_cast<Bytef*>(&extra);
+        zs.avail_out = 1;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (zs.avail_out == 0)
+            rc = Z_DATA_ERROR;
+    }
+    // Nor may anything follow the stream in the stored parts.
+    if (rc == Z_STREAM_END && zs.avail_in > 0)
+        rc = Z_DATA_ERROR;
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
         throw damaged();
     return file;
 }
@@ -169,16 +234,46 @@ QByteArray LoadReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, c
     return stream;
 }
 
+void CheckRelease(const QByteArray& program) {
+    const auto verdict = ReleaseSignature::Verify(program, TrustedPublicKey());
+    QString reason = verdict.Reason;
+    if (verdict.Valid) {
+        const ReleaseSignature::TIdentity& id = verdict.Identity;
+        if (id.Module != ModulePath)
+            reason = QStringLiteral("它是为模块 %1 签名的，不是 %2").arg(id.Module, ModulePath);
+        else if (id.TargetOS != TargetOS)
+            reason = QStringLiteral("它是为平台 %1 签名的，不是 %2").arg(id.TargetOS, TargetOS);
+        // Byte order of the stamps is their time order; an older or the same
+        // build is never installed again, whatever the database says.
+        else if (id.Version.toUtf8().compare(ModuleVersion.toUtf8()) <= 0)
+            reason = QStringLiteral("签名的版本 %1 不比当前版本 %2 新，不会退回旧版本").arg(id.Version, ModuleVersion);
+    }
+    if (!reason.isEmpty()) {
+        LogErrorFmt(QStringLiteral("拒绝运行下载的新版本：%s"), reason);
+        throw EUpgradeRefused(refusedText(reason));
+    }
+}
+
 void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath) {
     const QString path = exePath.isEmpty() ? Platform::ProgramFilePath() : exePath;
     const QByteArray file = readFile(path);
     // Every client checks the signature before it runs a release; one that
-    // they would refuse must not replace the release they have now.
+    // they would refuse must not replace the release they have now. The
+    // signed stamp is the one stored with it.
     const auto verdict = ReleaseSignature::Verify(file, TrustedPublicKey());
-    if (!verdict.Valid)
+    QString reason = verdict.Reason;
+    if (verdict.Valid) {
+        const ReleaseSignature::TIdentity& id = verdict.Identity;
+        if (id.Module != ModulePath || id.TargetOS != TargetOS)
+            reason = QStringLiteral("它是为 %1（%2）签名的，不是 %3（%4）")
+                         .arg(id.Module, id.TargetOS, ModulePath, TargetOS);
+        else if (id.Version != ModuleVersion)
+            reason = QStringLiteral("签名的版本 %1 不是本程序的版本 %2").arg(id.Version, ModuleVersion);
+    }
+    if (!reason.isEmpty())
         throw Exception(QStringLiteral("上传被拒绝：%1 不是受信任的发布版本（%2）。各客户端会拒绝运行它，"
                                        "数据库中的版本保持不变。")
-                            .arg(QFileInfo(path).fileName(), verdict.Reason));
+                            .arg(QFileInfo(path).fileName(), reason));
     StoreReleaseStream(db, transaction, PackBytes(file));
 }
 
@@ -200,6 +295,11 @@ bool DeleteFileRetry(const QString& path) {
 }
 
 QString UpgradeTargetPath() {
+    // A copy left running in its staging folder by a failed hand-off still
+    // replaces the installed program, never itself.
+    const QString installed = acceptedUpgradingTarget(CommandLine());
+    if (!installed.isEmpty())
+        return installed;
     const QString self = Platform::ProgramFilePath();
     const QFileInfo info(self);
     if (Platform::IsWritableDir(info.absolutePath()))
@@ -218,73 +318,69 @@ void StartUpgrade(TSQLConnection* db) {
 }
 
 void RunUpgrade(TSQLConnection* db) {
-    const QString self = Platform::ProgramFilePath();
+    const QString target = UpgradeTargetPath();
+    // Checked in memory; exactly these bytes are written and started.
+    const QByteArray program = UnpackRelease(LoadReleaseStream(db, nullptr, ModulePath, TargetOS));
+    CheckRelease(program);
     // A fresh folder only this user can enter: nobody can plant a file or a
     // link under the name the release is written to.
-    const QString dir = Platform::MakePrivateTempDir(PrivateDirPrefix);
+    const QString dir = Platform::MakePrivateDirIn(QFileInfo(target).absolutePath(), StagingPrefix);
     if (dir.isEmpty())
-        throw EInOutError(QStringLiteral("无法在临时文件夹中建立下载目录"));
-    const QString newPath = dir + QFileInfo(self).fileName();
-    const auto discard = [&] {
-        QFile::remove(newPath);
-        removePrivateDir(dir);
-    };
-    try {
-        DownloadModuleFile(db, nullptr, ModulePath, TargetOS, newPath);
-    } catch (...) {
-        discard();
-        throw;
+        throw EInOutError(QStringLiteral("无法在 %1 中建立升级用的目录，升级没有进行")
+                              .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    const QString staged = dir + QFileInfo(target).fileName();
+    if (!Platform::WriteNewFile(staged, program) || readFile(staged) != program) {
+        removeStagingDir(dir);
+        throw EInOutError(QStringLiteral("无法写入新版本 %1，升级没有进行").arg(QDir::toNativeSeparators(staged)));
     }
-    const auto verdict = ReleaseSignature::VerifyFile(newPath, TrustedPublicKey());
-    if (!verdict.Valid) {
-        discard();
-        LogErrorFmt(QStringLiteral("拒绝运行下载的新版本：%s"), verdict.Reason);
-        throw EUpgradeRefused(
-            QStringLiteral("下载的新版本未通过签名校验，已被拒绝，没有运行：%1\r\n程序继续运行当前版本。")
-                .arg(verdict.Reason));
-    }
-    QStringList args{QStringLiteral("--upgrading=%1").arg(quoted(UpgradeTargetPath()))};
+    QStringList args{QStringLiteral("--upgrading=%1").arg(quoted(target))};
     args += ownArguments();
-    if (!Platform::MakeExecutable(newPath) || !Platform::StartDetached(newPath, args)) {
-        discard();
+    if (!Platform::StartDetached(staged, args)) {
+        removeStagingDir(dir);
         throw Exception(QStringLiteral("无法启动下载的新版本，升级没有进行"));
     }
-    LogInfoFmt(QStringLiteral("升级：已启动 %s"), newPath);
+    LogInfoFmt(QStringLiteral("升级：已启动 %s"), staged);
     QCoreApplication::quit();
+}
+
+bool InstallStagedProgram(const QString& staged, const QString& target, QString* error) {
+    // The new program keeps the old one's group and rights (a program shared
+    // with a group stays runnable for it), and its owner can always run it.
+    if (!Platform::TakeRightsOf(target, staged)) {
+        *error = QStringLiteral("新版本无法保留旧版本的用户组和权限，升级不成功");
+        return false;
+    }
+    if (!Platform::ReplaceFile(staged, target, QFileInfo(staged).absolutePath())) {
+        *error = QStringLiteral("替换旧版本失败，升级不成功");
+        return false;
+    }
+    return true;
 }
 
 bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError) {
     const QStringList args = CommandLine();
+    const QString self = Platform::ProgramFilePath();
+    g_upgraded = false;
     if (HasOption(QStringLiteral("upgrading"), args)) {
-        const QString oldPath = OptionValue(QStringLiteral("upgrading"), args);
-        const QString self = Platform::ProgramFilePath();
-        // The new file is put beside the old one before the old one goes, so
-        // a failed copy leaves the old program in place.
-        const QString staged = oldPath + QStringLiteral(".upgrading");
-        // The new program keeps the old one's rights (a program shared with a
-        // group stays runnable for it), and its owner can always run it.
-        const QFileDevice::Permissions oldRights = QFile::permissions(oldPath);
-        if (oldPath.isEmpty() || !copyExecutable(self, staged) ||
-            !QFile::setPermissions(staged, QFile::permissions(staged) | oldRights | QFile::ReadOwner |
-                                               QFile::WriteOwner | QFile::ExeOwner)) {
-            QFile::remove(staged);
-            showError(QStringLiteral("复制新版本失败，升级不成功"));
+        // Only a copy this module staged beside the installed program may
+        // replace it, and only that program.
+        const QString target = acceptedUpgradingTarget(args);
+        if (target.isEmpty()) {
+            LogErrorFmt(QStringLiteral("升级参数无效：%s 不是 %s 的升级副本"),
+                        OptionValue(QStringLiteral("upgrading"), args), self);
+            showError(QStringLiteral("升级参数无效，升级不成功"));
             return false;
         }
-        if (!DeleteFileRetry(oldPath)) {
-            QFile::remove(staged);
-            showError(QStringLiteral("删除旧版本失败，升级不成功"));
-            return false;
-        }
-        if (!QFile::rename(staged, oldPath)) {
-            showError(QStringLiteral("复制新版本失败，升级不成功"));
+        QString error;
+        if (!InstallStagedProgram(self, target, &error)) {
+            showError(error);
             return false;
         }
         QStringList next{QStringLiteral("--upgraded=%1").arg(quoted(self))};
-        for (const QString& a : args.mid(1))
-            if (!a.contains(QLatin1String("--upgrading")))
-                next.append(a);
-        if (!Platform::StartDetached(oldPath, next)) {
+        next += ownArguments();
+        if (!Platform::StartDetached(target, next)) {
+            // The new program is in place; only its staging folder is left.
+            removeStagingDir(QFileInfo(self).absolutePath());
             showError(QStringLiteral("启动新版本失败，升级不成功"));
             return false;
         }
@@ -292,12 +388,20 @@ bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError) 
         return true;
     }
     if (HasOption(QStringLiteral("upgraded"), args)) {
-        const QString temp = OptionValue(QStringLiteral("upgraded"), args);
-        if (!temp.isEmpty()) {
-            DeleteFileRetry(temp);
-            removePrivateDir(QFileInfo(temp).absolutePath());
+        // Only the staged copy of this very program is deleted, never a file
+        // the option merely names.
+        const QString staged = OptionValue(QStringLiteral("upgraded"), args);
+        if (samePath(stagedTargetOf(staged), self)) {
+            DeleteFileRetry(staged);
+            removeStagingDir(QFileInfo(staged).absolutePath());
+            g_upgraded = true;
+        } else {
+            LogErrorFmt(QStringLiteral("忽略 --upgraded：%s 不是 %s 的升级副本"), staged, self);
         }
-        return false;
     }
     return false;
+}
+
+bool UpgradeSucceeded() {
+    return g_upgraded;
 }

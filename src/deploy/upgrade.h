@@ -16,7 +16,8 @@ class TSQLTransaction;
 // desktop_app_modules.v64.
 constexpr qsizetype PartSize = 65535;
 
-// A downloaded release that failed the signature check; nothing was started.
+// A downloaded release that failed the check (signature, module, platform,
+// a stamp not newer than this build's); nothing was started.
 class EUpgradeRefused : public Exception {
 public:
     using Exception::Exception;
@@ -30,7 +31,8 @@ int CompareWithDBVersion(TSQLConnection* db);
 // The release stream of a program file (the running one when empty).
 QByteArray PackExecutable(const QString& exePath = QString());
 QByteArray PackBytes(const QByteArray& file);
-// The program file held by a release stream; raises on a damaged stream.
+// The program file held by a release stream; raises on a damaged stream, one
+// whose size field disagrees with its content or that goes on after it.
 QByteArray UnpackRelease(const QByteArray& stream);
 void UnpackToFile(const QByteArray& stream, const QString& fileName);
 
@@ -41,9 +43,15 @@ void StoreReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, const 
 QByteArray LoadReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, const QString& moduleName,
                              const QString& targetOS);
 
+// Raises EUpgradeRefused unless the program is signed by the trusted key for
+// this module and platform with a stamp newer than ModuleVersion.
+void CheckRelease(const QByteArray& program);
+
 // Stores the program file (the running one when empty) as the new release on
 // the caller's transaction. Refuses, before writing anything, a file without
-// a valid signature by the trusted key: the clients would refuse it.
+// a valid signature by the trusted key, or signed for another module,
+// platform or stamp than this build's: the clients would refuse it, or the
+// stored stamp would not be the signed one.
 void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath = QString());
 void DownloadModuleFile(TSQLConnection* db, TSQLTransaction* transaction, const QString& moduleName,
                         const QString& targetOS, const QString& fileName);
@@ -53,18 +61,32 @@ void DownloadModuleFile(TSQLConnection* db, TSQLTransaction* transaction, const 
 bool DeleteFileRetry(const QString& path);
 
 // The file an upgrade replaces: the running program, or its per-user copy in
-// ModuleConfigDir when the user may not write the program's folder.
+// ModuleConfigDir when the user may not write the program's folder; for a
+// staged copy left running by a failed hand-off, the program it was to
+// replace.
 QString UpgradeTargetPath();
 
 // Hands the upgrade to the launcher when its channel is active, else RunUpgrade.
 void StartUpgrade(TSQLConnection* db);
-// Downloads the release into a private temporary folder, checks its
-// signature, starts it with --upgrading and asks the application to quit.
+// Downloads the release, checks it in memory (CheckRelease), writes exactly
+// those bytes into a fresh owner-only staging folder beside the file it
+// replaces, starts it with --upgrading and asks the application to quit.
 // Raises EUpgradeRefused (nothing started, nothing left behind) for a
 // release that fails the check.
 void RunUpgrade(TSQLConnection* db);
 
+// Puts the staged program in target's place with target's group and rights;
+// target names a whole program, old or new, at every moment. On failure the
+// old program stays and error says what failed.
+bool InstallStagedProgram(const QString& staged, const QString& target, QString* error);
+
 // Finishes an upgrade hand-off given on the command line; true when this
 // process has done its part and must end without a window. Failures are
-// shown through showError and the program then starts normally.
+// shown through showError and the program then starts normally. The options
+// are taken only for paths of this module's own staging: --upgrading from a
+// staged copy naming the program beside its folder, --upgraded naming a
+// staged copy of the running program.
 bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError);
+
+// True when this run finished an upgrade hand-off (a valid --upgraded).
+bool UpgradeSucceeded();

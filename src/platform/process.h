@@ -1,10 +1,32 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// Starting programs and the file rights the deployment relies on.
+#include <functional>
+
+// Starting programs and the file operations the deployment relies on.
 namespace Platform {
+
+// A seam for tests: called with the name of each step of an upgrade before
+// the step runs ("write", "group", "rights", "replace", "move aside",
+// "move in", "move back", "start"); answering false makes the step fail as
+// if the operating system had refused it.
+using TStepHook = std::function<bool(const QString& step)>;
+namespace Detail {
+inline TStepHook& stepHook() {
+    static TStepHook hook;
+    return hook;
+}
+} // namespace Detail
+inline void SetStepHook(TStepHook hook) {
+    Detail::stepHook() = std::move(hook);
+}
+inline bool StepAllowed(const QString& step) {
+    const TStepHook& hook = Detail::stepHook();
+    return !hook || hook(step);
+}
 
 // Starts a program without waiting for it. Every argument reaches the new
 // process exactly as given (no shell, no word splitting). False when it could
@@ -19,9 +41,32 @@ bool MakeExecutable(const QString& path);
 // Restricts the file to its owner (read and write only).
 bool MakeOwnerOnly(const QString& path);
 
-// Creates a fresh directory that only the current user can enter, under the
-// user's temporary folder, with the given name prefix. Empty on failure.
-QString MakePrivateTempDir(const QString& prefix);
+// True when users other than the file's owner may read or write it; rights
+// then gets the file's mode as text ("0640").
+bool OthersMayAccess(const QString& path, QString* rights);
+
+// Creates a fresh directory that only the current user can enter, inside
+// parent, named prefix plus random characters. Returns it with a trailing
+// '/'; empty on failure.
+QString MakePrivateDirIn(const QString& parent, const QString& prefix);
+
+// Writes data to a new file, runnable and readable by its owner only; fails
+// when anything (a file, a link) is already there, and leaves no file behind
+// on failure. The data reach the disk before it answers true.
+bool WriteNewFile(const QString& path, const QByteArray& data);
+
+// Gives file the group and the rights of model (its mode, setuid and setgid
+// left out, plus read, write and run for the owner; on Windows its access
+// list). False when they cannot be kept: others could lose the right to run
+// the program. Nothing to do when model does not exist.
+bool TakeRightsOf(const QString& model, const QString& file);
+
+// Puts source in target's place so that target always names a whole file,
+// the old or the new one: a rename over it, or where that is impossible
+// (Windows, a running program) the old file moved into asideDir, the new one
+// moved in and the old one moved back on failure. A file left in asideDir
+// is the caller's to delete.
+bool ReplaceFile(const QString& source, const QString& target, const QString& asideDir);
 
 // True when the current user may create and delete files in the directory.
 bool IsWritableDir(const QString& dir);

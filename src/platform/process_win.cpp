@@ -3,14 +3,61 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace Platform {
 
+namespace {
+
+LPCWSTR wide(const QString& s) {
+    return reinterpret_cast<LPCWSTR>(s.utf16());
+}
+
+// A scanner or indexer may hold a fresh file for a moment.
+bool moveRetry(const QString& step, const QString& from, const QString& to) {
+    const QString f = QDir::toNativeSeparators(from);
+    const QString t = QDir::toNativeSeparators(to);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!StepAllowed(step))
+            return false;
+        if (MoveFileExW(wide(f), wide(t), MOVEFILE_WRITE_THROUGH))
+            return true;
+        Sleep(500);
+    }
+    return false;
+}
+
+// "D:P(A;OICI;FA;;;<the current user's SID>)": the user alone, nothing inherited.
+QString ownerOnlySddl() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return QString();
+    QString sddl;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray buf(int(size), '\0');
+    if (size > 0 && GetTokenInformation(token, TokenUser, buf.data(), size, &size)) {
+        LPWSTR sid = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid, &sid)) {
+            sddl = QStringLiteral("D:P(A;OICI;FA;;;%1)").arg(QString::fromWCharArray(sid));
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return sddl;
+}
+
+} // namespace
+
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir) {
+    if (!StepAllowed(QStringLiteral("start")))
+        return false;
     QProcess p;
     p.setProgram(program);
     p.setArguments(arguments);
@@ -27,22 +74,86 @@ bool MakeOwnerOnly(const QString&) {
     return true; // files under the user's profile already belong to the user only
 }
 
-QString MakePrivateTempDir(const QString& prefix) {
-    wchar_t buf[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-    if (n == 0 || n > MAX_PATH)
+bool OthersMayAccess(const QString&, QString*) {
+    return false; // the key lies in the user's profile, which others cannot enter
+}
+
+QString MakePrivateDirIn(const QString& parent, const QString& prefix) {
+    const QString sddl = ownerOnlySddl();
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (sddl.isEmpty() ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl), SDDL_REVISION_1, &sd, nullptr))
         return QString();
-    const QString base = QString::fromWCharArray(buf, int(n));
-    // The user's temporary folder lies in the profile, which other users
-    // cannot enter; a fresh random name keeps runs apart.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString dir = base + prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (CreateDirectoryW(reinterpret_cast<LPCWSTR>(dir.utf16()), nullptr))
-            return QDir::fromNativeSeparators(dir) + '/';
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
+    SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+    QString made;
+    for (int attempt = 0; attempt < 10 && made.isEmpty(); ++attempt) {
+        const QString dir = QDir(parent).absoluteFilePath(
+            prefix + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        if (CreateDirectoryW(wide(QDir::toNativeSeparators(dir)), &sa))
+            made = dir + '/';
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    return QString();
+    LocalFree(sd);
+    return made;
+}
+
+bool WriteNewFile(const QString& path, const QByteArray& data) {
+    if (!StepAllowed(QStringLiteral("write")))
+        return false;
+    const QString p = QDir::toNativeSeparators(path);
+    // CREATE_NEW: nothing that is there already, a link included, is written through.
+    HANDLE h = CreateFileW(wide(p), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        DWORD n = 0;
+        const DWORD chunk = DWORD(qMin<qsizetype>(left, 1 << 30));
+        ok = WriteFile(h, at, chunk, &n, nullptr) && n > 0;
+        at += n;
+        left -= n;
+    }
+    ok = FlushFileBuffers(h) && ok;
+    ok = CloseHandle(h) && ok;
+    if (!ok)
+        DeleteFileW(wide(p));
+    return ok;
+}
+
+bool TakeRightsOf(const QString& model, const QString& file) {
+    const QString m = QDir::toNativeSeparators(model);
+    if (GetFileAttributesW(wide(m)) == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(wide(m), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    // The staged file carries the staging folder's owner-only list; the old
+    // file's list lets the same people run the new program.
+    std::wstring f = QDir::toNativeSeparators(file).toStdWString();
+    const bool ok = StepAllowed(QStringLiteral("rights")) &&
+                    SetNamedSecurityInfoW(f.data(), SE_FILE_OBJECT,
+                                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(sd);
+    return ok;
+}
+
+bool ReplaceFile(const QString& source, const QString& target, const QString& asideDir) {
+    // A running program cannot be replaced or deleted, but it can be moved.
+    const QString aside = QDir(asideDir).absoluteFilePath(QStringLiteral("replaced-") + QFileInfo(target).fileName());
+    const bool hadOld = GetFileAttributesW(wide(QDir::toNativeSeparators(target))) != INVALID_FILE_ATTRIBUTES;
+    if (hadOld && !moveRetry(QStringLiteral("move aside"), target, aside))
+        return false;
+    if (moveRetry(QStringLiteral("move in"), source, target))
+        return true;
+    if (hadOld)
+        moveRetry(QStringLiteral("move back"), aside, target);
+    return false;
 }
 
 bool IsWritableDir(const QString& dir) {

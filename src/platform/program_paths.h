@@ -6,7 +6,8 @@
 // system names them.
 namespace Platform {
 
-// Full path of the running program file.
+// Full path of the running program file; after the file has been replaced
+// by another one, the path of that place.
 QString ProgramFilePath();
 
 // The per-user local application data folder with a trailing '/', or empty

@@ -1,5 +1,6 @@
 #include "platform/program_paths.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 #include <climits>
@@ -12,7 +13,13 @@ QString ProgramFilePath() {
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)
         return QString();
-    return QString::fromLocal8Bit(buf, n);
+    QByteArray path(buf, n);
+    // Once another process has put a new file in its place, the kernel names
+    // the running program "<path> (deleted)"; its place is still <path>.
+    const QByteArray deleted(" (deleted)");
+    if (path.endsWith(deleted) && access(path.constData(), F_OK) != 0)
+        path.chop(deleted.size());
+    return QFile::decodeName(path);
 }
 
 QString LocalAppDataDir() {

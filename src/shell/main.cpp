@@ -5,6 +5,7 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "deploy/upgrade.h"
 #include "platform/signals.h"
 #include "shell/fra_main.h"
 #include "users/pipes_manager.h"
@@ -160,7 +161,7 @@ void TfmMain::resizeEvent(QResizeEvent* e) {
 void TfmMain::HandleStartMessage() {
     // The start view is on screen before the connection blocks the loop.
     repaint();
-    if (HasOption(QStringLiteral("upgraded")))
+    if (UpgradeSucceeded())
         MessageBox::ShowInfo(QStringLiteral("升级成功，正在运行新版本软件"), this);
     if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false)) {
         close();

@@ -25,6 +25,7 @@ class tst_module_registration : public QObject {
     QTemporaryDir FDir;
     TRegistrationSource FSource;
     QByteArray FProgram;
+    ReleaseSignature::TKeyPair FKeys;
     QByteArray FIcon = QByteArray::fromHex("89504E470D0A1A0A0000");
 
     QString scalar(const QString& sql) { return ScalarQuery(*FObs, sql); }
@@ -73,11 +74,12 @@ private slots:
         FServer.CreateAppDatabase(DbName, true);
         FDb = FServer.Connect(DbName);
         FObs = FServer.Connect(DbName);
-        const auto keys = ReleaseSignature::GenerateKeyPair();
+        FKeys = ReleaseSignature::GenerateKeyPair();
+        const auto& keys = FKeys;
         SetTrustedPublicKey(keys.Public);
         for (int i = 0; i < 150000; ++i)
             FProgram.append(char((i * 31) ^ (i >> 7)));
-        FProgram = ReleaseSignature::Sign(FProgram, keys.Secret);
+        FProgram = ReleaseSignature::Sign(FProgram, keys.Secret, ReleaseSignature::OwnIdentity());
         FSource.ExePath = FDir.filePath(QStringLiteral("merolan-new"));
         QFile f(FSource.ExePath);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -203,6 +205,22 @@ private slots:
         f.write("plain program");
         f.close();
         QVERIFY_THROWS_EXCEPTION(Exception, RegisterModule(FDb.get(), unsignedExe));
+        QCOMPARE(snapshot(), before);
+        // An old build, signed by the trusted key for its own older stamp:
+        // stored under this build's newer stamp the clients would take it for
+        // new, so it is refused as well.
+        TRegistrationSource oldBuild = FSource;
+        oldBuild.ExePath = FDir.filePath(QStringLiteral("old-build"));
+        QFile o(oldBuild.ExePath);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write(ReleaseSignature::Sign("an old program", FKeys.Secret, {ModulePath, TargetOS, OldVersion}));
+        o.close();
+        try {
+            RegisterModule(FDb.get(), oldBuild);
+            QFAIL("an old build was stored");
+        } catch (const Exception& e) {
+            QVERIFY2(e.Message().contains(OldVersion), qPrintable(e.Message()));
+        }
         QCOMPARE(snapshot(), before);
     }
 

@@ -3,39 +3,53 @@
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
 #include "support/test_db.h"
+#include "support/test_files.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_handoff");
+const QString Newer = QStringLiteral("2999-01-01 00:00:00");
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+QString md5(const QByteArray& data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
-bool writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+// What a folder holds besides the log that the program writes beside itself.
+QStringList entries(const QString& dir) {
+    QStringList e = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    e.removeAll(QStringLiteral("merolan.log"));
+    return e;
+}
+ReleaseSignature::TIdentity identity(const QString& version, const QString& module = ModulePath,
+                                     const QString& os = TargetOS) {
+    return {module, os, version};
 }
 } // namespace
 
 // The whole hand-off with real processes: the old program downloads the
-// release and starts it with --upgrading, which replaces the old file and
-// starts it with --upgraded, which deletes the downloaded copy.
+// release into a staging folder beside itself and starts it with
+// --upgrading, which puts itself in the old file's place and starts it with
+// --upgraded, which deletes the staging folder.
 class tst_upgrade_handoff : public QObject {
     Q_OBJECT
     TestServer FServer = TestServer::FromEnvironment();
     std::unique_ptr<TSQLConnection> FDb;
     ReleaseSignature::TKeyPair FKeys = ReleaseSignature::GenerateKeyPair();
-    QByteArray FProbe; // the probe program, unsigned
+    QByteArray FProbe;   // the probe program, unsigned
+    QByteArray FRelease; // the probe signed as a newer release
 
     void storeRelease(const QByteArray& program) {
         TSQLTransaction t(FDb.get());
@@ -45,41 +59,72 @@ class tst_upgrade_handoff : public QObject {
 
     struct Run {
         QTemporaryDir Dir;
-        QString Old, Temp, Report;
+        QString App, Old, Temp, Report;
+        QProcessEnvironment Env;
         QStringList lines() const {
-            return QString::fromUtf8(readAll(Report)).split('\n', Qt::SkipEmptyParts);
+            return QString::fromUtf8(ReadWholeFile(Report)).split('\n', Qt::SkipEmptyParts);
+        }
+        // The report without the step lines.
+        QStringList events() const {
+            QStringList out;
+            for (const QString& l : lines())
+                if (!l.startsWith(QLatin1String("step: ")) && !l.startsWith(QLatin1String("failing: ")) &&
+                    !l.startsWith(QLatin1String("handing over")))
+                    out.append(l);
+            return out;
+        }
+        QStringList stagingFolders() const {
+            return QDir(App).entryList({QStringLiteral(".merolan-upgrade-*")}, QDir::Dirs | QDir::Hidden);
         }
     };
 
-    // Starts the old program and waits (bounded) until the report holds a last
-    // line. launcher, when given, plays the launcher's end of the channel:
-    // it may write to the program's standard input after the start; the
-    // program's standard output is collected into launcherGot.
+    // Lays out the old program in "app dir" and the environment of a run.
+    // The temporary folder is a plain file: nothing may be put there.
+    void prepare(Run& run, const QByteArray& oldProgram) {
+        run.App = run.Dir.filePath(QStringLiteral("app dir"));
+        run.Old = run.App + QStringLiteral("/merolan");
+        run.Temp = run.Dir.filePath(QStringLiteral("tmp"));
+        run.Report = run.Dir.filePath(QStringLiteral("report.txt"));
+        QDir().mkpath(run.App);
+        QVERIFY(WriteWholeFile(run.Temp, "not a folder"));
+        QVERIFY(WriteWholeFile(run.Old, oldProgram));
+        // Installed for a group: its members may read and run it.
+        QVERIFY(QFile::setPermissions(run.Old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther));
+        run.Env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+            run.Env.insert(QString::fromLatin1(name), run.Temp);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_REPORT"), run.Report);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_DB"), DbName);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_PUBKEY"), QString::fromLatin1(FKeys.Public.toHex()));
+    }
+
+    // Waits (bounded) until the report holds a line starting with lastPrefix.
+    static bool awaitReport(const Run& run, const QString& lastPrefix) {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const QStringList l = run.lines();
+            if (std::any_of(l.begin(), l.end(), [&](const QString& s) { return s.startsWith(lastPrefix); }))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Starts the old program and waits for the report's last line. launcher,
+    // when given, plays the launcher's end of the channel: it may write to
+    // the program's standard input after the start; the program's standard
+    // output is collected into launcherGot.
     bool start(Run& run, const QByteArray& oldProgram, const QStringList& args, const QString& lastPrefix,
                const std::function<void(QProcess&)>& launcher = {}, QByteArray* launcherGot = nullptr,
                bool awaitClose = false) {
-        run.Old = run.Dir.filePath(QStringLiteral("app dir/merolan"));
-        run.Temp = run.Dir.filePath(QStringLiteral("tmp"));
-        run.Report = run.Dir.filePath(QStringLiteral("report.txt"));
-        QDir().mkpath(run.Dir.filePath(QStringLiteral("app dir")));
-        QDir().mkpath(run.Temp);
-        if (!writeFile(run.Old, oldProgram))
+        prepare(run, oldProgram);
+        if (QTest::currentTestFailed())
             return false;
-        // Installed for a group: everyone may read and run it.
-        QFile::setPermissions(run.Old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                           QFile::ExeOther);
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("TEMP"));
-        env.remove(QStringLiteral("TMP"));
-        env.insert(QStringLiteral("TMPDIR"), run.Temp);
-        env.insert(QStringLiteral("MEROLAN_PROBE_REPORT"), run.Report);
-        env.insert(QStringLiteral("MEROLAN_PROBE_DB"), DbName);
-        env.insert(QStringLiteral("MEROLAN_PROBE_PUBKEY"), QString::fromLatin1(FKeys.Public.toHex()));
         if (awaitClose)
-            env.insert(QStringLiteral("MEROLAN_PROBE_AWAIT_CLOSE"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
+            run.Env.insert(QStringLiteral("MEROLAN_PROBE_AWAIT_CLOSE"), QStringLiteral("1"));
+        QProcess p;
+        p.setProcessEnvironment(run.Env);
         p.start(run.Old, args);
         if (launcher && p.waitForStarted())
             launcher(p);
@@ -88,15 +133,35 @@ class tst_upgrade_handoff : public QObject {
         if (launcherGot)
             *launcherGot = p.readAllStandardOutput();
         // The later steps run detached; wait for their report.
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            const QStringList l = run.lines();
-            if (!l.isEmpty() &&
-                std::any_of(l.begin(), l.end(), [&](const QString& s) { return s.startsWith(lastPrefix); }))
-                return true;
+        return awaitReport(run, lastPrefix);
+    }
+
+    // Runs the old program of a prepared run until it ends (later steps run detached).
+    static bool launch(const Run& run, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(run.Env);
+        p.start(run.Old, args);
+        return p.waitForFinished(60000);
+    }
+
+    // The old program, started with --admin and the given probe settings,
+    // upgrades to the stored newer release; waits for the report's last line.
+    bool upgradeWith(Run& run, const QList<std::pair<const char*, const char*>>& settings,
+                     const QString& lastPrefix) {
+        storeRelease(FRelease);
+        prepare(run, FProbe);
+        for (const auto& [name, value] : settings)
+            run.Env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        return !QTest::currentTestFailed() && launch(run, {QStringLiteral("--admin")}) &&
+               awaitReport(run, lastPrefix);
+    }
+
+    // The staging folders are gone once the last process has cleaned up.
+    static bool awaitNoStaging(const Run& run) {
+        QDeadlineTimer deadline(10000);
+        while (!run.stagingFolders().isEmpty() && !deadline.hasExpired())
             QThread::msleep(50);
-        }
-        return false;
+        return run.stagingFolders().isEmpty();
     }
 
 private slots:
@@ -104,38 +169,40 @@ private slots:
         REQUIRE_TEST_SERVER(FServer);
         FServer.CreateAppDatabase(DbName);
         FDb = FServer.Connect(DbName);
-        FProbe = readAll(QStringLiteral(MEROLAN_UPGRADE_PROBE));
+        FProbe = ReadWholeFile(QStringLiteral(MEROLAN_UPGRADE_PROBE));
         QVERIFY(!FProbe.isEmpty());
+        FRelease = ReleaseSignature::Sign(FProbe, FKeys.Secret, identity(Newer));
     }
 
     void handOff() {
-        const QByteArray release = ReleaseSignature::Sign(FProbe, FKeys.Secret);
-        storeRelease(release);
+        storeRelease(FRelease);
         Run run;
         const QStringList own{QStringLiteral("--admin"), QStringLiteral("--note=a b \"c\""),
                               QStringLiteral("x--upgrading-y")};
         QVERIFY(start(run, FProbe, own, QStringLiteral("arg: --note")));
-        const QStringList lines = run.lines();
+        const QStringList lines = run.events();
         // The final process runs at the old place with --upgraded first and
         // the own options, except the one containing "--upgrading".
         QCOMPARE(lines.value(0), QStringLiteral("handed over"));
-        QCOMPARE(lines.value(1), QStringLiteral("running: ") + run.Old);
-        QVERIFY2(lines.value(2).startsWith(QStringLiteral("arg: --upgraded=\"") + run.Temp + '/'),
-                 qPrintable(lines.value(2)));
-        QCOMPARE(lines.mid(3),
+        QCOMPARE(lines.value(1), QStringLiteral("success box"));
+        QCOMPARE(lines.value(2), QStringLiteral("running: ") + run.Old);
+        // The staged copy lay in a staging folder beside the old program,
+        // not in the temporary folder.
+        QVERIFY2(lines.value(3).startsWith(QStringLiteral("arg: --upgraded=\"") + run.App +
+                                           QStringLiteral("/.merolan-upgrade-")),
+                 qPrintable(lines.value(3)));
+        QVERIFY(lines.value(3).endsWith(QStringLiteral("/merolan\"")));
+        QCOMPARE(lines.mid(4),
                  (QStringList{QStringLiteral("arg: --admin"), QStringLiteral("arg: --note=a b \"c\"")}));
-        // The old file is the release now, runnable; the download and its
-        // private folder are gone.
-        QCOMPARE(readAll(run.Old), release);
-        // Runnable by everyone who could run the old program.
-        const QFileDevice::Permissions rights = QFile::permissions(run.Old);
-        QVERIFY((rights & QFile::ExeOwner) && (rights & QFile::ExeGroup) && (rights & QFile::ExeOther));
-        QDeadlineTimer deadline(10000);
-        while (!QDir(run.Temp).isEmpty() && !deadline.hasExpired())
-            QThread::msleep(50);
-        QCOMPARE(QDir(run.Temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
-        QVERIFY(!QFile::exists(run.Old + QStringLiteral(".upgrading")));
+        // The old file is the release now, with exactly the old rights; the
+        // staging folder is gone and the temporary folder was never used.
+        QCOMPARE(ReadWholeFile(run.Old), FRelease);
+        struct stat st {};
+        QVERIFY(stat(QFile::encodeName(run.Old).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0754));
+        QVERIFY(awaitNoStaging(run));
+        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+        QCOMPARE(ReadWholeFile(run.Temp), QByteArray("not a folder"));
     }
 
     // StartUpgrade under the launcher: while the channel is active only
@@ -156,8 +223,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, toLauncher);
         QFETCH(bool, viaLauncher);
-        const QByteArray release = ReleaseSignature::Sign(FProbe, FKeys.Secret);
-        storeRelease(release);
+        storeRelease(FRelease);
         Run run;
         QByteArray got;
         const auto launcher = [&](QProcess& p) {
@@ -167,49 +233,244 @@ private slots:
                 p.write(toLauncher.toUtf8());
         };
         QVERIFY(start(run, FProbe, args,
-                      viaLauncher ? QStringLiteral("asked the launcher") : QStringLiteral("arg: "), launcher,
-                      &got, !toLauncher.isEmpty()));
+                      viaLauncher ? QStringLiteral("asked the launcher") : QStringLiteral("running: "),
+                      launcher, &got, !toLauncher.isEmpty()));
         if (viaLauncher) {
             QCOMPARE(got, QByteArray("Upgrade"));
-            QCOMPARE(run.lines(), QStringList{QStringLiteral("asked the launcher")});
-            QCOMPARE(readAll(run.Old), FProbe);
-            QCOMPARE(QDir(run.Temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                     QStringList());
+            QCOMPARE(run.events(), QStringList{QStringLiteral("asked the launcher")});
+            QCOMPARE(ReadWholeFile(run.Old), FProbe);
+            QCOMPARE(run.stagingFolders(), QStringList());
         } else {
             QCOMPARE(got, QByteArray());
-            const QStringList lines = run.lines();
+            const QStringList lines = run.events();
             QCOMPARE(lines.value(0), QStringLiteral("handed over"));
-            QCOMPARE(lines.value(1), QStringLiteral("running: ") + run.Old);
-            QCOMPARE(readAll(run.Old), release);
+            QCOMPARE(lines.value(2), QStringLiteral("running: ") + run.Old);
+            QCOMPARE(ReadWholeFile(run.Old), FRelease);
         }
     }
 
-    // A release that fails the check starts nothing and leaves everything as it was.
+    // A release that fails the check starts nothing and leaves everything as
+    // it was: a bad signature, and a good one for an older or the same
+    // build, or for another module or platform (a rollback by an old signed
+    // build stored with a newer stamp).
     void refused_data() {
         QTest::addColumn<QByteArray>("release");
-        const QByteArray good = ReleaseSignature::Sign(FProbe, FKeys.Secret);
-        QByteArray flipped = good;
-        flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x01);
-        QTest::newRow("unsigned") << FProbe;
-        QTest::newRow("foreign key") << ReleaseSignature::Sign(FProbe,
-                                                               ReleaseSignature::GenerateKeyPair().Secret);
-        QTest::newRow("one flipped byte") << flipped;
-        QTest::newRow("cut short") << good.left(good.size() - 100);
+        QTest::addColumn<QString>("reason");
+        QByteArray flipped = FRelease;
+        flipped[FRelease.size() / 2] = char(flipped[FRelease.size() / 2] ^ 0x01);
+        const auto sign = [&](const ReleaseSignature::TIdentity& id) {
+            return ReleaseSignature::Sign(FProbe, FKeys.Secret, id);
+        };
+        QTest::newRow("unsigned") << FProbe << QStringLiteral("没有发布签名");
+        QTest::newRow("foreign key") << ReleaseSignature::Sign(FProbe, ReleaseSignature::GenerateKeyPair().Secret,
+                                                               identity(Newer))
+                                     << QStringLiteral("签名无效");
+        QTest::newRow("one flipped byte") << flipped << QStringLiteral("签名无效");
+        QTest::newRow("cut short") << FRelease.left(FRelease.size() - 100) << QString();
+        QTest::newRow("older build") << sign(identity(QStringLiteral("2000-01-01 00:00:00")))
+                                     << QStringLiteral("不会退回旧版本");
+        QTest::newRow("the same build") << sign(identity(ModuleVersion)) << QStringLiteral("不会退回旧版本");
+        QTest::newRow("another module") << sign(identity(Newer, QStringLiteral("Veyra智慧生产系统/其他")))
+                                        << QStringLiteral("Veyra智慧生产系统/其他");
+        QTest::newRow("another platform") << sign(identity(Newer, ModulePath, QStringLiteral("WIN64x")))
+                                          << QStringLiteral("WIN64x");
     }
     void refused() {
         QFETCH(QByteArray, release);
+        QFETCH(QString, reason);
         storeRelease(release);
+        // The store claims a newer release, whatever the file is.
+        FDb->ExecuteDirect(QStringLiteral("update desktop_app_modules set v64='%1'").arg(Newer).toUtf8());
         Run run;
         QVERIFY(start(run, FProbe, {QStringLiteral("--admin")}, QStringLiteral("error box: ")));
-        const QString report = QString::fromUtf8(readAll(run.Report));
-        QVERIFY2(report.startsWith(QStringLiteral("error box: ")) &&
-                     report.contains(QStringLiteral("已被拒绝")),
+        // One error box (its text runs over two lines), nothing started.
+        const QString report = run.events().join('\n');
+        QVERIFY2(report.startsWith(QStringLiteral("error box: ")) && report.count(QStringLiteral("error box: ")) == 1 &&
+                     report.contains(QStringLiteral("已被拒绝")) && report.contains(reason) &&
+                     report.endsWith(QStringLiteral("程序继续运行当前版本。")),
                  qPrintable(report));
-        QVERIFY(!report.contains(QStringLiteral("handed over")));
-        QVERIFY(!report.contains(QStringLiteral("running: ")));
-        QCOMPARE(readAll(run.Old), FProbe);
-        QCOMPARE(QDir(run.Temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+        QCOMPARE(ReadWholeFile(run.Old), FProbe);
+        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+    }
+
+    // A failure at any step leaves a whole program at the installed path at
+    // every moment: the old one up to the replacing rename, the new one
+    // after it. The process that failed shows its error box and runs on.
+    void failedStep_data() {
+        QTest::addColumn<QString>("fail");      // role:step
+        QTest::addColumn<QString>("box");       // the error box's text starts so
+        QTest::addColumn<bool>("installed");    // the new program is at the old place afterwards
+        QTest::addColumn<bool>("stagingStays"); // the staged copy runs on from there
+        QTest::newRow("writing the download") << "old:write" << "无法写入新版本" << false << false;
+        QTest::newRow("starting the download") << "old:start" << "无法启动下载的新版本" << false << false;
+        QTest::newRow("keeping the group") << "handoff:group" << "新版本无法保留旧版本的用户组和权限" << false
+                                           << true;
+        QTest::newRow("keeping the rights") << "handoff:rights" << "新版本无法保留旧版本的用户组和权限" << false
+                                            << true;
+        QTest::newRow("replacing") << "handoff:replace" << "替换旧版本失败" << false << true;
+        QTest::newRow("starting the new program") << "handoff:start" << "启动新版本失败" << true << false;
+    }
+    void failedStep() {
+        QFETCH(QString, fail);
+        QFETCH(QString, box);
+        QFETCH(bool, installed);
+        QFETCH(bool, stagingStays);
+        if (fail == QLatin1String("handoff:group") && geteuid() != 0)
+            QSKIP("the group is changed only when it differs, or by root");
+        storeRelease(FRelease);
+        Run run;
+        prepare(run, FProbe);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_FAIL"), fail);
+        const QFile::Permissions rights = QFile::permissions(run.Old);
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, fail.startsWith(QLatin1String("old")) ? QStringLiteral("error box: ")
+                                                                        : QStringLiteral("arg on: --admin")));
+        const QStringList lines = run.lines();
+        QVERIFY2(lines.contains(QStringLiteral("failing: ") + fail.section(':', 1)), qPrintable(lines.join('\n')));
+        // Every step saw the old or the new program at the installed path.
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1String("step: ")))
+                QVERIFY2(l.endsWith(md5(FProbe)) || l.endsWith(md5(FRelease)), qPrintable(l));
+        const QStringList events = run.events();
+        const auto boxAt = std::find_if(events.begin(), events.end(),
+                                        [](const QString& e) { return e.startsWith(QLatin1String("error box: ")); });
+        QVERIFY(boxAt != events.end());
+        QVERIFY2(boxAt->startsWith(QStringLiteral("error box: ") + box), qPrintable(*boxAt));
+        QVERIFY(!events.contains(QStringLiteral("success box")));
+        QCOMPARE(ReadWholeFile(run.Old), installed ? FRelease : FProbe);
+        QCOMPARE(QFile::permissions(run.Old), rights);
+        QCOMPARE(run.stagingFolders().size(), stagingStays ? 1 : 0);
+        if (stagingStays)
+            QCOMPARE(events.value(events.size() - 3),
+                     QStringLiteral("running on: %1/%2/merolan").arg(run.App, run.stagingFolders().value(0)));
+    }
+
+    // After a failed hand-off the copy runs on from its staging folder; an
+    // upgrade from there replaces the installed program, not that copy, and
+    // the options of the failed hand-off do not travel on.
+    void retryAfterFailedHandOff() {
+        Run run;
+        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_FAIL", "handoff:replace:1"}, {"MEROLAN_PROBE_RETRY", "1"}},
+                            QStringLiteral("arg: --admin")));
+        QStringList events = run.events();
+        QVERIFY2(events.value(1).startsWith(QStringLiteral("error box: 替换旧版本失败")), qPrintable(events.join('\n')));
+        QVERIFY(events.value(2).startsWith(QStringLiteral("running on: ") + run.App + "/.merolan-upgrade-"));
+        QCOMPARE(events.mid(3, 2), (QStringList{QStringLiteral("arg on: --upgrading=\"%1\"").arg(run.Old),
+                                                QStringLiteral("arg on: --admin")}));
+        events.remove(3, 2);
+        QCOMPARE(events.mid(3, 3), (QStringList{QStringLiteral("handed over"), QStringLiteral("success box"),
+                                                QStringLiteral("running: ") + run.Old}));
+        const QString firstStaged = events.value(2).mid(QStringLiteral("running on: ").size());
+        QVERIFY(events.value(6).startsWith(QStringLiteral("arg: --upgraded=\"") + run.App + "/.merolan-upgrade-"));
+        QVERIFY(!events.value(6).contains(firstStaged));
+        QCOMPARE(events.mid(7), QStringList{QStringLiteral("arg: --admin")});
+        QCOMPARE(ReadWholeFile(run.Old), FRelease);
+        // The copy that failed stays in its folder: it was running.
+        QCOMPARE(ReadWholeFile(firstStaged), FRelease);
+    }
+
+    // A second upgrade from an upgraded run: its hand-off fails, and the
+    // failure is not followed by the success notice of the first upgrade.
+    void secondUpgradeFails() {
+        Run run;
+        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_ROUNDS", "2"}, {"MEROLAN_PROBE_FAIL", "handoff:replace:2"}},
+                            QStringLiteral("arg on: --admin")));
+        const QStringList events = run.events();
+        const qsizetype box =
+            std::find_if(events.begin(), events.end(),
+                         [](const QString& e) { return e.startsWith(QLatin1String("error box: ")); }) -
+            events.begin();
+        QVERIFY2(box > 0 && events[box].startsWith(QStringLiteral("error box: 替换旧版本失败")),
+                 qPrintable(events.join('\n')));
+        QCOMPARE(events.count(QStringLiteral("success box")), 1);
+        QVERIFY(events.indexOf(QStringLiteral("success box")) < box);
+        // The failed copy got only its own hand-off option, not the first
+        // upgrade's --upgraded.
+        QVERIFY(events[box + 1].startsWith(QStringLiteral("running on: ")));
+        QCOMPARE(events.mid(box + 2), (QStringList{QStringLiteral("arg on: --upgrading=\"%1\"").arg(run.Old),
+                                                   QStringLiteral("arg on: --admin")}));
+        QCOMPARE(ReadWholeFile(run.Old), FRelease);
+    }
+
+    // A group-shared install, two plant users in one group: the owner
+    // "daemon" installed it for the group "users" with rights rwxr-x---;
+    // "nobody", a member of "users" with another primary group, upgrades it.
+    // The new file keeps the group and exactly the rights, so "daemon" can
+    // still run it and a user outside the group still cannot.
+    void sharedGroupInstall() {
+        if (geteuid() != 0)
+            QSKIP("needs root to run the processes as other users");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv (util-linux) is missing");
+        constexpr uid_t Daemon = 1, Nobody = 65534, Bin = 2;
+        constexpr gid_t Users = 100, NoGroup = 65534;
+        storeRelease(FRelease);
+        Run run;
+        prepare(run, FProbe);
+        QVERIFY(chmod(QFile::encodeName(run.Dir.path()).constData(), 0755) == 0);
+        QVERIFY(chown(QFile::encodeName(run.App).constData(), 0, Users) == 0);
+        QVERIFY(chmod(QFile::encodeName(run.App).constData(), 0775) == 0);
+        QVERIFY(chown(QFile::encodeName(run.Old).constData(), Daemon, Users) == 0);
+        QVERIFY(chmod(QFile::encodeName(run.Old).constData(), 0750) == 0);
+        QVERIFY(WriteWholeFile(run.Report, QByteArray()));
+        QVERIFY(chmod(QFile::encodeName(run.Report).constData(), 0666) == 0);
+        const auto as = [&](uid_t uid, gid_t gid, const QString& groups, const QStringList& args,
+                            bool hello = false) {
+            QProcess p;
+            QProcessEnvironment env = run.Env;
+            if (hello)
+                env.insert(QStringLiteral("MEROLAN_PROBE_HELLO"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+            // The shell runs the program as that user: setpriv itself would
+            // still have root's rights at its exec.
+            p.start(setpriv, QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                         groups.isEmpty() ? QStringLiteral("--clear-groups")
+                                                          : QStringLiteral("--groups=") + groups,
+                                         QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                         QStringLiteral("exec \"$0\" \"$@\""), run.Old} +
+                                 args);
+            return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QCOMPARE(as(Nobody, NoGroup, QStringLiteral("100"), {QStringLiteral("--admin")}), 0);
+        QVERIFY(awaitReport(run, QStringLiteral("arg: --admin")));
+        QVERIFY2(run.events().contains(QStringLiteral("success box")), qPrintable(run.lines().join('\n')));
+        QCOMPARE(ReadWholeFile(run.Old), FRelease);
+        struct stat st {};
+        QVERIFY(stat(QFile::encodeName(run.Old).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, Nobody);
+        QCOMPARE(st.st_gid, Users);
+        QCOMPARE(st.st_mode & 07777, mode_t(0750));
+        // The other group member runs it; someone outside the group cannot.
+        QCOMPARE(as(Daemon, Daemon, QStringLiteral("100"), {}, true), 0);
+        QCOMPARE(run.lines().count(QStringLiteral("hello")), 1);
+        QVERIFY(as(Bin, Bin, QString(), {}, true) != 0);
+        QCOMPARE(run.lines().count(QStringLiteral("hello")), 1);
+    }
+
+    // Once another process has replaced the file, the running program's
+    // path still names its place, not "<path> (deleted)": an upgrade from it
+    // goes to that place.
+    void replacedWhileRunning() {
+        Run run;
+        prepare(run, FProbe);
+        QProcess p;
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_AWAIT_CLOSE"), QStringLiteral("1"));
+        p.setProcessEnvironment(run.Env);
+        storeRelease(FRelease);
+        // Held in the launcher's wait until the file has been replaced.
+        p.start(run.Old, {QStringLiteral("--enable_pipes")});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(WriteWholeFile(run.Dir.filePath(QStringLiteral("other")), FProbe));
+        QVERIFY(QFile::setPermissions(run.Dir.filePath(QStringLiteral("other")), QFile::permissions(run.Old)));
+        QVERIFY(::rename(QFile::encodeName(run.Dir.filePath(QStringLiteral("other"))).constData(),
+                         QFile::encodeName(run.Old).constData()) == 0);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(awaitReport(run, QStringLiteral("running: ")));
+        QVERIFY(run.events().contains(QStringLiteral("running: ") + run.Old));
+        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+        QCOMPARE(ReadWholeFile(run.Old), FRelease);
     }
 };
 

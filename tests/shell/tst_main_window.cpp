@@ -1,6 +1,8 @@
 #include "config/command_line.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "deploy/upgrade.h"
+#include "platform/program_paths.h"
 #include "shell/main.h"
 #include "support/dialog_script.h"
 #include "support/main_window_fixture.h"
@@ -9,6 +11,7 @@
 #include "widgets/message_box.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -165,9 +168,15 @@ private slots:
         QVERIFY(F.LogText().endsWith(QStringLiteral(" Info] 程序退出\r\n")));
     }
 
-    // The upgrade notice comes before the connection is made.
+    // The upgrade notice comes before the connection is made. The hand-off
+    // option names a staged copy of this program, as a finished upgrade
+    // passes it.
     void upgradedNoticeFirst() {
-        SetCommandLine({QStringLiteral("merolan"), QStringLiteral("--upgraded")});
+        const QFileInfo self(Platform::ProgramFilePath());
+        SetCommandLine({self.filePath(),
+                        QStringLiteral("--upgraded=\"%1/.merolan-upgrade-done/%2\"")
+                            .arg(self.absolutePath(), self.fileName())});
+        QVERIFY(!HandleUpgradeOptions([](const QString& text) { QFAIL(qPrintable(text)); }));
         F.Configure(0);
         bool connectedAtNotice = true;
         MessageBox::SetHandler([&](MessageBox::Kind k, const QString&, const QString& text) {
@@ -185,6 +194,10 @@ private slots:
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("升级成功，正在运行新版本软件"));
         QVERIFY(!connectedAtNotice);
         F.RecordBoxes();
+        // Later runs in this process are no upgrades.
+        SetCommandLine({self.filePath()});
+        QVERIFY(!HandleUpgradeOptions([](const QString&) {}));
+        QVERIFY(!UpgradeSucceeded());
     }
 
     void pipeMessage_data() {
