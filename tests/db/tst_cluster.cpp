@@ -1,7 +1,11 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
 #include "db/DM.h"
+#include "config/module_consts.h"
 #include "db/trans_query.h"
+#include "deploy/module_registration.h"
+#include "deploy/release_signature.h"
+#include "deploy/upgrade.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 #include "support/frame_host.h"
@@ -12,6 +16,7 @@
 #include "views/fra_status.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -196,6 +201,72 @@ private slots:
         QFile log(LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("事务与其他客户端的更改冲突，第 1 次重新执行")));
+    }
+
+    // An upload (module row, release parts, permission tree) whose node is
+    // killed half-way: the survivors hold wholly the old state, the error is
+    // reported, and the next upload goes through another node and stores
+    // wholly the new one.
+    void uploadWithNodeKilled() {
+        QTemporaryDir dir;
+        const auto keys = ReleaseSignature::GenerateKeyPair();
+        SetTrustedPublicKey(keys.Public);
+        QByteArray program;
+        for (int i = 0; i < 600000; ++i) // several release parts
+            program.append(char((i * 31) ^ (i >> 7)));
+        program = ReleaseSignature::Sign(program, keys.Secret, ReleaseSignature::OwnIdentity());
+        TRegistrationSource source;
+        source.ExePath = dir.filePath(QStringLiteral("merolan-new"));
+        QFile f(source.ExePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program);
+        f.close();
+
+        auto snapshot = [&](TSQLConnection& db) {
+            return ScalarQuery(db, QStringLiteral("select concat_ws('|', (select group_concat(concat_ws(',', "
+                                                  "module_name, v64)) from desktop_app_modules), (select "
+                                                  "group_concat(concat_ws(',', app_ver, part_no, md5(file_data)) "
+                                                  "order by part_no) from desktop_app_files), (select count(*) "
+                                                  "from sys_trees where tree_name='系统权限'))"));
+        };
+        auto observer = connectNode(0);
+        const QString oldSnap = snapshot(*observer);
+
+        TSQLConnection db;
+        F.Server.Configure(db, F.Database);
+        db.Open();
+        const int dead = nodeOf(db.ConnectedNode());
+        int count = 0;
+        bool killed = false;
+        db.OnLog = [&](const QString& kind, const QString&) {
+            // Half-way: after the module row and the first parts went in.
+            if (kind == QLatin1String("Execute") && ++count == 6 && !killed) {
+                killed = true;
+                QVERIFY(cluster({QStringLiteral("kill"), QString::number(dead)}));
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, RegisterModule(&db, source));
+        QVERIFY(killed);
+        db.OnLog = nullptr;
+        for (int node = 0; node < 3; ++node) {
+            if (node == dead)
+                continue;
+            auto survivor = connectNode(node);
+            QCOMPARE(snapshot(*survivor), oldSnap);
+        }
+
+        RegisterModule(&db, source); // through another node
+        QVERIFY(nodeOf(db.ConnectedNode()) != dead);
+        QString newSnap;
+        for (int node = 0; node < 3; ++node) {
+            if (node == dead)
+                continue;
+            auto survivor = connectNode(node);
+            newSnap = snapshot(*survivor);
+            QVERIFY(newSnap != oldSnap);
+            QVERIFY2(newSnap.contains(ModuleVersion), qPrintable(newSnap));
+            QCOMPARE(UnpackRelease(LoadReleaseStream(survivor.get(), nullptr, ModulePath, TargetOS)), program);
+        }
     }
 
     // A conflict that never clears ends with the usual error box after a few
