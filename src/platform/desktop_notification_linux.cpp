@@ -14,6 +14,8 @@ namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+// The installed desktop entry and icon (hicolor theme) of the program.
+const QString AppID = QStringLiteral(MEROLAN_APP_ID);
 
 } // namespace
 
@@ -35,10 +37,10 @@ void TDesktopNotifications::Notify(const QString& title, const QString& body) {
     QVariantMap hints;
     // Alarms: critical, so the notice stays until the person has seen it.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("merolan"));
+    hints.insert(QStringLiteral("desktop-entry"), AppID);
     call << QStringLiteral("Merolan") // app_name
          << uint(0)                   // replaces_id: a new notice
-         << QStringLiteral("merolan") // app_icon, from the icon theme
+         << AppID                     // app_icon, from the icon theme
          << title << body << QStringList() << hints
          << int(-1); // expire_timeout: the server's default
     // Asynchronous: a slow or missing notification server never holds up the view.

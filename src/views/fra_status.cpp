@@ -498,6 +498,13 @@ void TfraStatus::tmAutoRefreshTimer() {
     sbtRefreshClick();
 }
 
+void TfraStatus::showEvent(QShowEvent* event) {
+    TfraFunctionBase::showEvent(event);
+    // Also when the window comes up after the view was made active in it.
+    if (!tmAutoRefresh)
+        scheduleAutoRefresh();
+}
+
 void TfraStatus::hideEvent(QHideEvent* event) {
     // A view that is not shown is not refreshed; Activated starts again.
     stopAutoRefresh();

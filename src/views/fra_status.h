@@ -69,6 +69,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reportError(const std::exception& e);
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Takes note of the alarms in the statuses just read and tells the
     // desktop about the ones the previous refresh did not have.
