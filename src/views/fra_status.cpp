@@ -199,11 +199,20 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     setFontColour(sbtAutoRefresh, Lime);
     seAutoRefreshInterval = new QSpinBox(pnAutoRefresh);
     seAutoRefreshInterval->setObjectName(QStringLiteral("seAutoRefreshInterval"));
-    seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 24 * 3600);
+    seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 3600);
+    seAutoRefreshInterval->setMinimumWidth(90);
+    {
+        // The panel's black base would swallow the default black digits.
+        QPalette p = seAutoRefreshInterval->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, Lime);
+        seAutoRefreshInterval->setPalette(p);
+    }
     seAutoRefreshInterval->setValue(DefaultAutoRefreshSeconds);
     seAutoRefreshInterval->setSuffix(QStringLiteral(" 秒"));
     seAutoRefreshInterval->setToolTip(QStringLiteral("自动刷新间隔"));
     seAutoRefreshInterval->setAccessibleName(QStringLiteral("自动刷新间隔"));
+    sbtAutoRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     autoLayout->addWidget(sbtAutoRefresh);
     autoLayout->addWidget(seAutoRefreshInterval, 1);
     statsLayout->addWidget(pnAutoRefresh);
@@ -248,6 +257,9 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
         p.setColor(QPalette::Text, Lime);
         lvAlarms->setPalette(p);
     }
+    // As wide as the page: the columns share it, the page never scrolls sideways for it.
+    lvAlarms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lvAlarms->setMinimumWidth(0);
     lvAlarms->hide();
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
