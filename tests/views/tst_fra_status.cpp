@@ -69,6 +69,13 @@ class tst_fra_status : public QObject {
         t->start(0);
         QTRY_VERIFY(!autoTimer() || autoTimer()->interval() == ms);
     }
+    // The program's connection through a proxy on the port, or (0) to the server itself again.
+    bool connectThrough(uint16_t port) {
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        return fmDM->ConnectAppDB(true);
+    }
     // The statements a refresh sends, as the connection reports them.
     struct StatementLog {
         QStringList Lines;
@@ -326,10 +333,7 @@ private slots:
     // the map reads as stale; the next refresh that works moves the time.
     void failedRefreshKeepsStatuses() {
         TcpProxy proxy(F.Server.Port);
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(proxy.Port()));
         child<QToolButton>("sbtRefresh")->click(); // statuses read through the proxy
         select(3);
         const QString lineStats = child<QLabel>("lbStatus")->text();
@@ -367,10 +371,7 @@ private slots:
         QVERIFY(time->text() != oldTime);
 
         // Back to the server itself for the cases that follow.
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(0));
     }
 
     // Off until switched on: no timer at all, the default interval, and the
@@ -494,10 +495,7 @@ private slots:
     // is still on, and switching on again resumes.
     void failedAutoRefreshPauses() {
         TcpProxy proxy(F.Server.Port);
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(proxy.Port()));
         select(3);
         autoButton()->click();
         const QString time = child<QLabel>("lbRefreshTime")->text();
@@ -525,10 +523,7 @@ private slots:
         QVERIFY(child<QLabel>("lbRefreshTime")->text() != QStringLiteral("old"));
         QVERIFY(autoButton()->isChecked() && autoTimer()->isActive());
 
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(0));
     }
 };
 
