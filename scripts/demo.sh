@@ -15,16 +15,30 @@ reload=0
 if [ "${1:-}" = "--reload" ]; then reload=1; shift; fi
 
 "$root/scripts/install_deps.sh" --demo
-"$root/scripts/build.sh"
 
 # The demo's own release key pair (build/ is never committed): the program
 # trusts its public key, and the demo build is signed with it, so it can be
-# uploaded with --admin and installed by older demo clients.
+# uploaded with --admin and installed by older demo clients. It is made
+# before the first configure, so the program is built once, with the key.
+# The files are those of merolan-sign --keygen: the 64-byte Ed25519 secret
+# key (seed, then public key) and the public key, in hexadecimal.
 keys="$build/demo-keys"
-[ -f "$keys/release.key" ] || "$build/src/merolan-sign" --keygen "$keys"
+if [ ! -f "$keys/release.key" ]; then
+  mkdir -p "$keys"
+  (
+    umask 077
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    openssl genpkey -algorithm ed25519 -outform DER -out "$tmp/key.der"
+    openssl pkey -inform DER -in "$tmp/key.der" -pubout -outform DER -out "$tmp/pub.der"
+    hex() { tail -c 32 "$1" | od -An -tx1 -v | tr -d ' \n'; }
+    printf '%s%s\n' "$(hex "$tmp/key.der")" "$(hex "$tmp/pub.der")" > "$keys/release.key"
+    printf '%s\n' "$(hex "$tmp/pub.der")" > "$keys/release.pub"
+  )
+  chmod 644 "$keys/release.pub"
+fi
 pub=$(tr -d '[:space:]' < "$keys/release.pub")
-cmake -S "$root" -B "$build" "-DMEROLAN_RELEASE_PUBKEY=$pub" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target merolan
+CMAKE_ARGS="${CMAKE_ARGS:-} -DMEROLAN_RELEASE_PUBKEY=$pub" "$root/scripts/build.sh"
 "$build/src/merolan-sign" --key "$keys/release.key" "$build/src/merolan"
 
 dbdir="$build/demo-db"

@@ -4,6 +4,8 @@
 # The version stamp is the commit time of HEAD in UTC ("yyyy-mm-dd hh:nn:ss"),
 # the trusted public key is KEYDIR/release.pub. The signed program is
 # build-release/src/merolan; run it with --admin to upload it.
+# RELEASE_STRIP=1 strips the programs before signing; RELEASE_CMAKE_ARGS adds
+# configure settings (scripts/package.sh uses both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 keydir=${1:?usage: release.sh KEYDIR}
@@ -16,8 +18,13 @@ fi
 stamp=$(TZ=UTC0 git -C "$root" log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S')
 pub=$(tr -d '[:space:]' < "$keydir/release.pub")
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DMEROLAN_BUILD_TESTS=OFF \
-  "-DMEROLAN_MODULE_VERSION=$stamp" "-DMEROLAN_RELEASE_PUBKEY=$pub" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target merolan merolan-sign
+  "-DMEROLAN_MODULE_VERSION=$stamp" "-DMEROLAN_RELEASE_PUBKEY=$pub" ${RELEASE_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target merolan merolan-sign merolan-encode
+if [ "${RELEASE_STRIP:-0}" = 1 ]; then
+  for exe in merolan merolan-sign merolan-encode; do
+    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$build/src/$exe"
+  done
+fi
 # The tool takes module, platform and stamp from the program; the stamp given must match it.
 "$build/src/merolan-sign" --key "$keydir/release.key" --stamp "$stamp" "$build/src/merolan"
 "$build/src/merolan-sign" --verify --pubkey "$keydir/release.pub" "$build/src/merolan"

@@ -347,9 +347,15 @@ void SetDeploymentConfigFile(const QString& path) {
 TDeploymentDefaults DeploymentDefaults() {
     QString file = g_deploymentFile;
     if (file.isEmpty()) {
-        const QString beside = programDir() + QStringLiteral("merolan-deploy.cfg");
-        const QString shared = programDir() + QStringLiteral("../share/merolan/merolan-deploy.cfg");
-        file = QFileInfo::exists(beside) ? beside : shared;
+        QStringList candidates{programDir() + QStringLiteral("merolan-deploy.cfg"),
+                               programDir() + QStringLiteral("../share/merolan/merolan-deploy.cfg")};
+        for (const QString& dir : Platform::SystemDataDirs())
+            candidates.append(dir + QStringLiteral("merolan/merolan-deploy.cfg"));
+        for (const QString& c : candidates)
+            if (QFileInfo::exists(c)) {
+                file = c;
+                break;
+            }
     }
     TDeploymentDefaults d;
     if (!QFileInfo::exists(file))

@@ -81,7 +81,9 @@ std::optional<QString> DecodeConfigText(const QString& stored);
 QString EncodeConfigText(const QString& plain, quint8 key);
 
 // Settings supplied with the deployment, read from "merolan-deploy.cfg"
-// beside the program file or in <prefix>/share/merolan/.
+// beside the program file, or in <prefix>/share/merolan/ when installed. A
+// per-user copy of an installed program (shortcut, self-upgrade) finds the
+// installed file in the system's data folders (/usr/share/merolan/).
 struct TDeploymentDefaults {
     QString Server;
     QString Password; // clear text after decoding

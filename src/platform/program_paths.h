@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the running program and the user's own files are, as the operating
 // system names them.
@@ -13,5 +14,11 @@ QString ProgramFilePath();
 // The per-user local application data folder with a trailing '/', or empty
 // when the platform cannot name it.
 QString LocalAppDataDir();
+
+// The system-wide data folders where installed programs keep their shared
+// files, each with a trailing '/', most important first: XDG_DATA_DIRS on
+// Linux (default /usr/local/share, /usr/share); none on Windows, where such
+// files sit beside the program.
+QStringList SystemDataDirs();
 
 } // namespace Platform

@@ -30,4 +30,19 @@ QString LocalAppDataDir() {
     return dir.endsWith('/') ? dir : dir + '/';
 }
 
+QStringList SystemDataDirs() {
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share/:/usr/share/");
+    QStringList out;
+    for (QString d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!d.startsWith(QLatin1Char('/')))
+            continue; // relative entries are invalid and ignored
+        if (!d.endsWith(QLatin1Char('/')))
+            d += QLatin1Char('/');
+        out.append(d);
+    }
+    return out;
+}
+
 } // namespace Platform

@@ -23,4 +23,8 @@ QString LocalAppDataDir() {
     return dir.endsWith('/') ? dir : dir + '/';
 }
 
+QStringList SystemDataDirs() {
+    return QStringList();
+}
+
 } // namespace Platform

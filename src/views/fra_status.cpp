@@ -1,11 +1,16 @@
 #include "views/fra_status.h"
 
+#include "config/app_cfg.h"
 #include "config/date_time.h"
 #include "config/format.h"
+#include "config/log.h"
 #include "config/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "platform/desktop_notification.h"
+#include "users/org_employees.h"
+#include "users/user_session.h"
 #include "views/dlg_env_thresholds.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
@@ -16,10 +21,15 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -53,6 +63,27 @@ int nodeLevel(const QTreeWidgetItem* node) {
 
 QString valueOrNone(double v, const char* fmt) {
     return std::isnan(v) ? QStringLiteral("(无)") : Fmt(QLatin1String(fmt), v);
+}
+
+// The location itself or an area below it, as the statistics count them.
+bool inLocation(const QString& location, const QString& area) {
+    return location.startsWith(area, Qt::CaseSensitive) &&
+           (location.size() == area.size() || location[area.size()] == QLatin1Char('.'));
+}
+
+// The time an alarm was first seen: the clock time when that was today.
+QString sinceText(TDateTime since, TDateTime now) {
+    const bool today = std::floor(since) == std::floor(now);
+    return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("mm-dd hh:nn"), since);
+}
+
+QString currentLogin() {
+    return CurrentSession && CurrentSession->Employee ? CurrentSession->Employee->login_id : QString();
+}
+
+// One group per login id; QSettings escapes what an ini key cannot hold.
+QString settingsGroup(const QString& login) {
+    return QStringLiteral("login_") + login;
 }
 
 } // namespace
@@ -151,6 +182,41 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     titleLayout->addWidget(sbtRefresh);
     statsLayout->addWidget(pnStatsTitle);
 
+    // Right under the refresh button: the title row has no room for a
+    // worded button beside the area's name.
+    pnAutoRefresh = new QWidget(Panel3);
+    pnAutoRefresh->setObjectName(QStringLiteral("pnAutoRefresh"));
+    auto* autoLayout = new QHBoxLayout(pnAutoRefresh);
+    autoLayout->setContentsMargins(3, 3, 3, 3);
+    autoLayout->setSpacing(4);
+    sbtAutoRefresh = new TSpeedButton(pnAutoRefresh);
+    sbtAutoRefresh->setObjectName(QStringLiteral("sbtAutoRefresh"));
+    sbtAutoRefresh->setText(QStringLiteral("自动刷新"));
+    sbtAutoRefresh->setCheckable(true);
+    sbtAutoRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sbtAutoRefresh->setToolTip(QStringLiteral("自动刷新"));
+    sbtAutoRefresh->setAccessibleName(QStringLiteral("自动刷新"));
+    setFontColour(sbtAutoRefresh, Lime);
+    seAutoRefreshInterval = new QSpinBox(pnAutoRefresh);
+    seAutoRefreshInterval->setObjectName(QStringLiteral("seAutoRefreshInterval"));
+    seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 3600);
+    seAutoRefreshInterval->setMinimumWidth(90);
+    {
+        // The panel's black base would swallow the default black digits.
+        QPalette p = seAutoRefreshInterval->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, Lime);
+        seAutoRefreshInterval->setPalette(p);
+    }
+    seAutoRefreshInterval->setValue(DefaultAutoRefreshSeconds);
+    seAutoRefreshInterval->setSuffix(QStringLiteral(" 秒"));
+    seAutoRefreshInterval->setToolTip(QStringLiteral("自动刷新间隔"));
+    seAutoRefreshInterval->setAccessibleName(QStringLiteral("自动刷新间隔"));
+    sbtAutoRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    autoLayout->addWidget(sbtAutoRefresh);
+    autoLayout->addWidget(seAutoRefreshInterval, 1);
+    statsLayout->addWidget(pnAutoRefresh);
+
     ScrollBox1 = new QScrollArea(Panel3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
@@ -167,8 +233,37 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     setFontColour(lbStatus, Lime);
+    // The alarms of the shown area and since when each has been seen.
+    lvAlarms = new QTreeWidget(statsPage);
+    lvAlarms->setObjectName(QStringLiteral("lvAlarms"));
+    lvAlarms->setAccessibleName(QStringLiteral("报警始见时间"));
+    lvAlarms->setColumnCount(3);
+    lvAlarms->setHeaderLabels({QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")});
+    lvAlarms->setRootIsDecorated(false);
+    lvAlarms->setSelectionMode(QAbstractItemView::NoSelection);
+    lvAlarms->setFocusPolicy(Qt::NoFocus);
+    lvAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvAlarms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvAlarms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvAlarms->setFrameShape(QFrame::NoFrame);
+    lvAlarms->header()->setStretchLastSection(true);
+    lvAlarms->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    {
+        QFont small = lvAlarms->font();
+        small.setPixelSize(12);
+        lvAlarms->setFont(small);
+        QPalette p = lvAlarms->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, Lime);
+        lvAlarms->setPalette(p);
+    }
+    // As wide as the page: the columns share it, the page never scrolls sideways for it.
+    lvAlarms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lvAlarms->setMinimumWidth(0);
+    lvAlarms->hide();
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
+    pageLayout->addWidget(lvAlarms);
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
     statsLayout->addWidget(ScrollBox1, 1);
@@ -176,6 +271,13 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
 
     connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this, &TfraStatus::tvLayoutsSelectionChanged);
     connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
+    connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
+    connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
+    FNotifications = &Platform::DesktopNotifications();
+    if (!Platform::DesktopNotifications().OnFailure)
+        Platform::DesktopNotifications().OnFailure = [](const QString& reason) {
+            LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
+        };
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
     pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
@@ -211,6 +313,7 @@ void TfraStatus::reportError(const std::exception& e) {
 }
 
 void TfraStatus::Activated() {
+    loadAutoRefreshSetting();
     requestFit();
     if (tvLayouts->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = tvLayouts->topLevelItem(0);
@@ -222,6 +325,7 @@ void TfraStatus::Activated() {
         }
     }
     pb->update();
+    scheduleAutoRefresh();
 }
 
 void TfraStatus::tvLayoutsSelectionChanged() {
@@ -234,6 +338,9 @@ void TfraStatus::tvLayoutsSelectionChanged() {
             auto area = std::make_unique<TArea>();
             area->Load(NodeIDOf(selected.first()));
             FArea = std::move(area);
+            // The first statuses read are where watching for new alarms starts.
+            if (!FAlarms.Started())
+                watchAlarms();
         } catch (const std::exception& e) {
             showStats();
             reportError(e);
@@ -283,6 +390,7 @@ bool TfraStatus::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfraStatus::showStats() {
+    showAlarms();
     if (!FArea) {
         pnStatsTitle->setText(QStringLiteral("机台统计"));
         lbStatus->clear();
@@ -292,6 +400,127 @@ void TfraStatus::showStats() {
     QString text;
     FArea->StatusText(text, true);
     lbStatus->setText(labelText(text));
+}
+
+void TfraStatus::showAlarms() {
+    lvAlarms->clear();
+    if (FArea) {
+        const TDateTime now = Now();
+        for (const TAlarm& a : FAlarms.Alarms()) {
+            if (!inLocation(a.Location, FArea->FLocation))
+                continue;
+            auto* row = new QTreeWidgetItem(lvAlarms, {a.MachineNum, AlarmKindText(a.Kind), sinceText(a.Since, now)});
+            row->setToolTip(0, Fmt(QStringLiteral("%s %s：%s\n自 %s"), a.Location, a.MachineNum,
+                                   AlarmKindText(a.Kind),
+                                   FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), a.Since)));
+        }
+    }
+    const int rows = lvAlarms->topLevelItemCount();
+    lvAlarms->setVisible(rows > 0);
+    if (rows > 0) {
+        // As tall as its rows: the statistics page scrolls, not the list.
+        const int rowHeight = lvAlarms->sizeHintForRow(0);
+        lvAlarms->setFixedHeight(lvAlarms->header()->sizeHint().height() + rows * rowHeight + 2);
+    }
+}
+
+void TfraStatus::watchAlarms() {
+    const std::vector<TAlarm> fresh = FAlarms.Update(AllMachinesStatus(), Now());
+    if (fresh.empty() || !FNotifications)
+        return;
+    const TAlarmNotice notice = NewAlarmsNotice(fresh);
+    FNotifications->Notify(notice.Title, notice.Body);
+}
+
+QString TfraStatus::SettingsFile() {
+    return GetModuleConfigDir() + QStringLiteral("status_view.ini");
+}
+
+void TfraStatus::loadAutoRefreshSetting() {
+    const QString login = currentLogin();
+    if (FSettingLoaded && login == FSettingLogin)
+        return; // the same person: a pause after a failure stays until they act
+    FSettingLoaded = true;
+    FSettingLogin = login;
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.beginGroup(settingsGroup(login));
+    const bool on = settings.value(QStringLiteral("AutoRefresh"), false).toBool();
+    const int seconds = settings.value(QStringLiteral("AutoRefreshSeconds"), DefaultAutoRefreshSeconds).toInt();
+    const QSignalBlocker block(seAutoRefreshInterval);
+    seAutoRefreshInterval->setValue(qMax(seconds, int(MinAutoRefreshSeconds)));
+    sbtAutoRefresh->setChecked(on);
+    if (!on)
+        stopAutoRefresh();
+}
+
+void TfraStatus::saveAutoRefreshSetting() {
+    EnsureModuleConfigDir();
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.beginGroup(settingsGroup(FSettingLogin));
+    settings.setValue(QStringLiteral("AutoRefresh"), sbtAutoRefresh->isChecked());
+    settings.setValue(QStringLiteral("AutoRefreshSeconds"), seAutoRefreshInterval->value());
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        LogErrorFmt(QStringLiteral("无法保存自动刷新设置：%s"), SettingsFile());
+}
+
+void TfraStatus::sbtAutoRefreshClick(bool checked) {
+    saveAutoRefreshSetting();
+    if (checked)
+        scheduleAutoRefresh();
+    else
+        stopAutoRefresh();
+}
+
+void TfraStatus::seAutoRefreshIntervalChange(int) {
+    saveAutoRefreshSetting();
+    if (tmAutoRefresh)
+        scheduleAutoRefresh(); // counts the new interval from now
+}
+
+void TfraStatus::scheduleAutoRefresh() {
+    if (!sbtAutoRefresh->isChecked() || !isVisible()) {
+        stopAutoRefresh();
+        return;
+    }
+    if (!tmAutoRefresh) {
+        tmAutoRefresh = new QTimer(this);
+        tmAutoRefresh->setObjectName(QStringLiteral("tmAutoRefresh"));
+        // One shot, started again after each refresh: a slow refresh or a
+        // box on the screen never lets refreshes queue up behind it.
+        tmAutoRefresh->setSingleShot(true);
+        connect(tmAutoRefresh, &QTimer::timeout, this, &TfraStatus::tmAutoRefreshTimer);
+    }
+    tmAutoRefresh->start(seAutoRefreshInterval->value() * 1000);
+}
+
+void TfraStatus::stopAutoRefresh() {
+    delete tmAutoRefresh;
+    tmAutoRefresh = nullptr;
+}
+
+void TfraStatus::tmAutoRefreshTimer() {
+    // Not under a dialog the person is working in (the thresholds of a
+    // machine, a message box): its turn comes one interval later.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        scheduleAutoRefresh();
+        return;
+    }
+    sbtRefreshClick();
+}
+
+void TfraStatus::showEvent(QShowEvent* event) {
+    TfraFunctionBase::showEvent(event);
+    // Also when the window comes up after the view was made active in it.
+    if (!tmAutoRefresh)
+        scheduleAutoRefresh();
+}
+
+void TfraStatus::hideEvent(QHideEvent* event) {
+    // A view that is not shown is not refreshed; Activated starts again.
+    stopAutoRefresh();
+    TfraFunctionBase::hideEvent(event);
 }
 
 void TfraStatus::pbPaint(QPainter& painter) {
@@ -320,8 +549,13 @@ void TfraStatus::sbtRefreshClick() {
             // Only a refresh that worked moves the time: after a failure the
             // old time tells the user the map is stale.
             showRefreshTime();
+            watchAlarms();
         }
     } catch (const std::exception& e) {
+        // Auto-refresh pauses before the box: one box, then nothing more
+        // until the person switches it on again.
+        sbtAutoRefresh->setChecked(false);
+        stopAutoRefresh();
         showStats();
         reportError(e);
         pb->update();
@@ -329,6 +563,7 @@ void TfraStatus::sbtRefreshClick() {
     }
     showStats();
     pb->update();
+    scheduleAutoRefresh();
 }
 
 void TfraStatus::pbClick(const QPoint& point) {

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "plant/alarm_watch.h"
 #include "views/fra_function_base.h"
 
 #include <memory>
 
+namespace Platform {
+class TNotificationSink;
+}
+
 class QGroupBox;
 class QLabel;
 class QScrollArea;
+class QSpinBox;
+class QTimer;
 class QTreeWidget;
 class TArea;
 class TFacoriesLayout;
@@ -29,10 +36,21 @@ public:
     // 0 until the next painting has fitted the map to the scroll box.
     double Zoom() const { return FZoom; }
     TArea* Area() const { return FArea.get(); }
+    const TAlarmWatch& Alarms() const { return FAlarms; }
+
+    // Where notices of new alarms go; the desktop's service unless replaced.
+    void SetNotificationSink(Platform::TNotificationSink* sink) { FNotifications = sink; }
+    // The file keeping each login's auto-refresh setting on this computer.
+    static QString SettingsFile();
+    static constexpr int DefaultAutoRefreshSeconds = 60;
+    static constexpr int MinAutoRefreshSeconds = 10;
 
 public slots:
     void tvLayoutsSelectionChanged();
     void sbtRefreshClick();
+    void sbtAutoRefreshClick(bool checked);
+    void seAutoRefreshIntervalChange(int seconds);
+    void tmAutoRefreshTimer();
 
 public:
     void pbPaint(QPainter& painter);
@@ -50,6 +68,20 @@ private:
     void fitMap();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reportError(const std::exception& e);
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Takes note of the alarms in the statuses just read and tells the
+    // desktop about the ones the previous refresh did not have.
+    void watchAlarms();
+    void showAlarms();
+    // The auto-refresh setting of the person logged in, read when the login changed.
+    void loadAutoRefreshSetting();
+    void saveAutoRefreshSetting();
+    // The next automatic refresh, one interval from now, while switched on
+    // and shown; stopping removes the timer.
+    void scheduleAutoRefresh();
+    void stopAutoRefresh();
 
     QFrame* Panel2;
     QGroupBox* GroupBox1;
@@ -57,9 +89,14 @@ private:
     QFrame* Panel3;
     QLabel* pnStatsTitle;
     TSpeedButton* sbtRefresh;
+    QWidget* pnAutoRefresh;
+    TSpeedButton* sbtAutoRefresh;
+    QSpinBox* seAutoRefreshInterval;
+    QTimer* tmAutoRefresh = nullptr; // exists only while an automatic refresh is due
     QScrollArea* ScrollBox1;
     QLabel* lbRefreshTime;
     QLabel* lbStatus;
+    QTreeWidget* lvAlarms;
     TScrollBox* scb;
     TPaintBox* pb;
 
@@ -68,4 +105,8 @@ private:
     double FZoom = 0;
     bool FFitPending = false;
     bool FFitted = false; // zoom 1 as fitted, not zoomed by the user since
+    TAlarmWatch FAlarms;
+    Platform::TNotificationSink* FNotifications;
+    bool FSettingLoaded = false;
+    QString FSettingLogin; // whose auto-refresh setting the controls show
 };

@@ -374,6 +374,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, TGlobalConfig());
         QVERIFY(QDir().rmdir(cfgPath()));
     }
+
+    // A per-user copy of an installed program has no deployment file beside
+    // it: the installed one is found in the system's data folders, the first
+    // folder that has one winning.
+    void deploymentDefaultsOfInstalledProgram() {
+        QTemporaryDir empty, first, second;
+        for (const auto* d : {&first, &second})
+            QDir().mkpath(d->filePath(QStringLiteral("merolan")));
+        writeFile(first.filePath(QStringLiteral("merolan/merolan-deploy.cfg")),
+                  "APPDB.DEFAULT_SERVER=db.installed.example\r\n");
+        writeFile(second.filePath(QStringLiteral("merolan/merolan-deploy.cfg")),
+                  "APPDB.DEFAULT_SERVER=db.other.example\r\n");
+        const QByteArray old = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", (empty.path() + ":relative/share:" + first.path() + ":" + second.path()).toUtf8());
+        SetDeploymentConfigFile(QString());
+        const QString server = DeploymentDefaults().Server;
+        qputenv("XDG_DATA_DIRS", empty.path().toUtf8());
+        const QString none = DeploymentDefaults().Server;
+        qputenv("XDG_DATA_DIRS", old);
+        SetDeploymentConfigFile(FHome.filePath(QStringLiteral("deploy.cfg")));
+        QCOMPARE(server, QStringLiteral("db.installed.example"));
+        QCOMPARE(none, QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_app_cfg)

@@ -5,22 +5,37 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
+#include "platform/desktop_notification.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "support/tcp_proxy.h"
+#include "users/user_session.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <cmath>
+
+// Stands in for the desktop's notification service and keeps what it was given.
+class RecordingSink : public Platform::TNotificationSink {
+public:
+    struct Notice {
+        QString Title, Body;
+    };
+    void Notify(const QString& title, const QString& body) override { Notices.append({title, body}); }
+    QList<Notice> Notices;
+};
 
 class tst_fra_status : public QObject {
     Q_OBJECT
@@ -32,6 +47,44 @@ class tst_fra_status : public QObject {
     QWidget* pb() { return child<QWidget>("pb"); }
     QAbstractScrollArea* scb() { return child<QAbstractScrollArea>("scb"); }
     QTreeWidget* tree() { return child<QTreeWidget>("tvLayouts"); }
+    QToolButton* autoButton() { return child<QToolButton>("sbtAutoRefresh"); }
+    QSpinBox* interval() { return child<QSpinBox>("seAutoRefreshInterval"); }
+    QTimer* autoTimer() { return FView->findChild<QTimer*>(QStringLiteral("tmAutoRefresh")); }
+    // The rows of the since-when list: machine, alarm, first seen.
+    QStringList alarmRows() {
+        QStringList rows;
+        auto* list = child<QTreeWidget>("lvAlarms");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* r = list->topLevelItem(i);
+            rows.append(r->text(0) + QLatin1Char('|') + r->text(1) + QLatin1Char('|') + r->text(2));
+        }
+        return rows;
+    }
+    // Lets the automatic refresh come due now and waits until it has run
+    // (it schedules the next one a whole interval ahead again).
+    void fireAutoRefresh() {
+        QTimer* t = autoTimer();
+        QVERIFY(t);
+        const int ms = interval()->value() * 1000;
+        t->start(0);
+        QTRY_VERIFY(!autoTimer() || autoTimer()->interval() == ms);
+    }
+    // The program's connection through a proxy on the port, or (0) to the server itself again.
+    bool connectThrough(uint16_t port) {
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        return fmDM->ConnectAppDB(true);
+    }
+    // The statements a refresh sends, as the connection reports them.
+    struct StatementLog {
+        QStringList Lines;
+        std::function<void(const QString&, const QString&)> Old = fmDM->AppDB->OnLog;
+        StatementLog() {
+            fmDM->AppDB->OnLog = [this](const QString& kind, const QString& msg) { Lines.append(kind + ": " + msg); };
+        }
+        ~StatementLog() { fmDM->AppDB->OnLog = Old; }
+    };
 
     // The map is fitted to the box once queued events have run, then drawn.
     void paintTwice() {
@@ -64,11 +117,15 @@ private slots:
     }
     void init() {
         F.Boxes.clear();
+        QFile::remove(TfraStatus::SettingsFile());
         QVERIFY(FHost.Open(QSize(1400, 800)));
         FView = FHost.View<TfraStatus>("fraStatus");
         QVERIFY(FView->isVisible());
     }
-    void cleanup() { FHost.Close(); }
+    void cleanup() {
+        FHost.Close();
+        EndSession(QString());
+    }
 
     // The first area under the layout root, fitted to the box and then drawn.
     void opensOnFirstArea() {
@@ -276,10 +333,7 @@ private slots:
     // the map reads as stale; the next refresh that works moves the time.
     void failedRefreshKeepsStatuses() {
         TcpProxy proxy(F.Server.Port);
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(proxy.Port()));
         child<QToolButton>("sbtRefresh")->click(); // statuses read through the proxy
         select(3);
         const QString lineStats = child<QLabel>("lbStatus")->text();
@@ -317,10 +371,159 @@ private slots:
         QVERIFY(time->text() != oldTime);
 
         // Back to the server itself for the cases that follow.
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(connectThrough(0));
+    }
+
+    // Off until switched on: no timer at all, the default interval, and the
+    // shortest interval 10 s.
+    void autoRefreshStartsOff() {
+        QVERIFY(autoButton()->isCheckable());
+        QVERIFY(!autoButton()->isChecked());
+        QCOMPARE(autoButton()->text(), QStringLiteral("自动刷新"));
+        QCOMPARE(interval()->value(), 60);
+        QCOMPARE(interval()->minimum(), 10);
+        QVERIFY(!autoTimer());
+        QVERIFY(FView->findChildren<QTimer*>().isEmpty());
+        autoButton()->click();
+        QVERIFY(autoTimer() && autoTimer()->isActive());
+        QCOMPARE(autoTimer()->interval(), 60000);
+        autoButton()->click();
+        QVERIFY(!autoTimer());
+    }
+
+    // Remembered per person on this computer: each login id gets back its
+    // own setting; a view that is not shown has no timer running.
+    void autoRefreshRememberedPerLogin() {
+        const auto openAs = [this](const QString& login) {
+            FHost.Close();
+            EndSession(QString());
+            StartSession(fmDM->AppDB.get(), login);
+            QVERIFY(FHost.Open(QSize(1400, 800)));
+            FView = FHost.View<TfraStatus>("fraStatus");
+        };
+        openAs(QStringLiteral("user1"));
+        autoButton()->click();
+        interval()->setValue(25);
+        QCOMPARE(autoTimer()->interval(), 25000);
+
+        openAs(QStringLiteral("user2"));
+        QVERIFY(!autoButton()->isChecked());
+        QCOMPARE(interval()->value(), 60);
+        QVERIFY(!autoTimer());
+
+        openAs(QStringLiteral("user1"));
+        QVERIFY(autoButton()->isChecked());
+        QCOMPARE(interval()->value(), 25);
+        QVERIFY(autoTimer() && autoTimer()->isActive());
+        QCOMPARE(autoTimer()->interval(), 25000);
+        // Another view in front: no refresh while this one is hidden.
+        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewEnvRec")->click();
+        QVERIFY(!autoTimer());
+        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewStatus")->click();
+        QVERIFY(autoTimer() && autoTimer()->isActive());
+
+        QSettings stored(TfraStatus::SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value("login_user1/AutoRefresh").toBool(), true);
+        QCOMPARE(stored.value("login_user1/AutoRefreshSeconds").toInt(), 25);
+    }
+
+    // The automatic refresh is the refresh button: the same statements, in
+    // the same order, and the refresh time moves the same way.
+    void autoRefreshRunsTheButtonsStatements() {
+        select(3);
+        autoButton()->click();
+        QStringList byButton, byTimer;
+        {
+            StatementLog log;
+            child<QToolButton>("sbtRefresh")->click();
+            byButton = log.Lines;
+        }
+        child<QLabel>("lbRefreshTime")->setText(QStringLiteral("old"));
+        {
+            StatementLog log;
+            fireAutoRefresh();
+            byTimer = log.Lines;
+        }
+        QVERIFY(byButton.join('\n').contains(QStringLiteral("vwMachineLatestStatus")));
+        QCOMPARE(byTimer, byButton);
+        QVERIFY(child<QLabel>("lbRefreshTime")->text() != QStringLiteral("old"));
+        QVERIFY(F.Boxes.isEmpty());
+        QVERIFY(autoButton()->isChecked());
+    }
+
+    // A machine that falls into an alarm between two refreshes raises one
+    // notice naming it with its area; it is not repeated while the alarm
+    // lasts, the list shows since when it is seen, and an alarm that ended
+    // and comes back is news again. Alarms there at the start are no news.
+    void newAlarmNotifiedOnce() {
+        RecordingSink sink;
+        FView->SetNotificationSink(&sink);
+        select(3);
+        autoButton()->click();
+        child<QToolButton>("sbtRefresh")->click();
+        QCOMPARE(sink.Notices.size(), 0);
+        const QStringList before = alarmRows();
+        QVERIFY(!before.isEmpty());
+
+        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        fireAutoRefresh();
+        QCOMPARE(sink.Notices.size(), 1);
+        QCOMPARE(sink.Notices[0].Title, QStringLiteral("新报警：1 台机台"));
+        QCOMPARE(sink.Notices[0].Body, QStringLiteral("车间A.线1 A1-01：通信故障"));
+        QStringList rows = alarmRows();
+        QCOMPARE(rows.size(), before.size() + 1);
+        const QString a101 = rows.filter(QStringLiteral("A1-01|通信故障|")).value(0);
+        QVERIFY(QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|\\d\\d:\\d\\d:\\d\\d$")).match(a101).hasMatch());
+
+        child<QToolButton>("sbtRefresh")->click();
+        fireAutoRefresh();
+        QCOMPARE(sink.Notices.size(), 1);
+        QCOMPARE(alarmRows(), rows); // the first-seen times stay
+
+        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        child<QToolButton>("sbtRefresh")->click();
+        QCOMPARE(alarmRows(), before);
+        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        child<QToolButton>("sbtRefresh")->click();
+        QCOMPARE(sink.Notices.size(), 2);
+        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    // A failed automatic refresh shows one error box and pauses: the button
+    // is up, no timer is left, so no second box follows; the stored setting
+    // is still on, and switching on again resumes.
+    void failedAutoRefreshPauses() {
+        TcpProxy proxy(F.Server.Port);
+        QVERIFY(connectThrough(proxy.Port()));
+        select(3);
+        autoButton()->click();
+        const QString time = child<QLabel>("lbRefreshTime")->text();
+        F.Boxes.clear();
+
+        proxy.SetRefuse(true);
+        proxy.CutAll();
+        fireAutoRefresh();
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY(!autoButton()->isChecked());
+        QVERIFY(!autoTimer());
+        QCOMPARE(child<QLabel>("lbRefreshTime")->text(), time);
+        QCoreApplication::processEvents();
+        QCOMPARE(F.Boxes.size(), 1);
+        QSettings stored(TfraStatus::SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value("login_/AutoRefresh").toBool(), true);
+
+        proxy.SetRefuse(false);
+        autoButton()->click();
+        QVERIFY(autoTimer() && autoTimer()->isActive());
+        child<QLabel>("lbRefreshTime")->setText(QStringLiteral("old"));
+        fireAutoRefresh();
+        QCOMPARE(F.Boxes.size(), 1);
+        QVERIFY(child<QLabel>("lbRefreshTime")->text() != QStringLiteral("old"));
+        QVERIFY(autoButton()->isChecked() && autoTimer()->isActive());
+
+        QVERIFY(connectThrough(0));
     }
 };
 
