@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; the loading figures use a private MariaDB
-# (127.0.0.1:$BENCH_DB_PORT, default 33506, data in build/benchdb) that is stopped again afterwards.
-# BENCH_ONLY=records runs just the records figures with the programs already built.
+# (127.0.0.1:$BENCH_DB_PORT, default 23506, data in build/benchdb) that is stopped again afterwards.
+# BENCH_ONLY=records runs just the records figures, BENCH_ONLY=cluster just the
+# cluster figures, with the programs already built. The cluster figures start a
+# three-node Galera cluster (build/benchcluster, ports $BENCH_CLUSTER_PORT +0/+10/+20,
+# default 23700) and stop it again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-port=${BENCH_DB_PORT:-33506}
+port=${BENCH_DB_PORT:-23506}
 pw=merolan-bench
 only=${BENCH_ONLY:-}
 if [ -z "$only" ]; then
@@ -14,12 +17,24 @@ if [ -z "$only" ]; then
 fi
 "$root/scripts/mariadb_local.sh" start "$build/benchdb" "$port" "$pw"
 trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"' EXIT
-if [ -z "$only" ]; then
+if [ -z "$only" ] || [ "$only" = cluster ]; then
   MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
-  "$build/bench/bench_humidity"
+  [ -n "$only" ] || "$build/bench/bench_humidity"
   MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
-    "$build/bench/bench_status_map"
+    "$build/bench/bench_status_map" | { [ -n "$only" ] && cat >/dev/null || cat; }
+  # The same database on a cluster, refreshed side by side with the one server.
+  cport=${BENCH_CLUSTER_PORT:-23700}
+  cdir="$build/benchcluster"
+  GALERA_ROOT_PASSWORD=$pw "$root/scripts/galera_local.sh" start "$cdir" "$cport" 3 >&2
+  trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"; "$root/scripts/galera_local.sh" stop "$cdir"' EXIT
+  MYSQL_PWD=$pw mariadb-dump --no-defaults --protocol=TCP -h 127.0.0.1 -P "$port" -u root --routines \
+    --databases merolan_bench | GALERA_ROOT_PASSWORD=$pw "$root/scripts/galera_local.sh" client "$cdir" 0
+  MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
+  MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
+  MEROLAN_BENCH_CLUSTER_SERVERS="127.0.0.1:$cport,127.0.0.1:$((cport + 10)),127.0.0.1:$((cport + 20))" \
+    "$build/bench/bench_cluster"
+  [ "$only" = cluster ] && exit 0
 fi
 # The records figures, in a database of their own (the status map benchmark
 # empties machine_running_rec): a year of readings of five machines, filled

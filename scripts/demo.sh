@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private MariaDB on 127.0.0.1
 # with the demo plant, and launches Merolan against it.
-#   demo.sh [--reload] [merolan options...]
+#   demo.sh [--reload] [--cluster] [merolan options...]
 #     --reload   load the demo plant afresh (otherwise an earlier load is reused)
+#     --cluster  run the demo plant on a three-node Galera cluster (build/demo-cluster,
+#                SQL ports DEMO_CLUSTER_PORT, +10, +20; default 23600) instead of one server
 # The server's data stays in build/demo-db between runs; the program's
 # per-user files (global.cfg, …) live in build/demo-home, never in your own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-port=${DEMO_DB_PORT:-33306}
+port=${DEMO_DB_PORT:-23306}
 rootpw=merolan-demo-root   # demo-only credentials
 apppw=merolan-demo
 reload=0
-if [ "${1:-}" = "--reload" ]; then reload=1; shift; fi
+onCluster=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --reload) reload=1; shift ;;
+  --cluster) onCluster=1; shift ;;
+  *) break ;;
+  esac
+done
 
 "$root/scripts/install_deps.sh" --demo
 
@@ -41,9 +50,20 @@ pub=$(tr -d '[:space:]' < "$keys/release.pub")
 CMAKE_ARGS="${CMAKE_ARGS:-} -DMEROLAN_RELEASE_PUBKEY=$pub" "$root/scripts/build.sh"
 "$build/src/merolan-sign" --key "$keys/release.key" "$build/src/merolan"
 
-dbdir="$build/demo-db"
-"$root/scripts/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
-sqlc() { "$root/scripts/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }
+if [ "$onCluster" = 1 ]; then
+  cport=${DEMO_CLUSTER_PORT:-23600}
+  dbdir="$build/demo-cluster"
+  GALERA_ROOT_PASSWORD=$rootpw GALERA_APP_PASSWORD=$apppw "$root/scripts/galera_local.sh" start "$dbdir" "$cport" 3
+  sqlc() { GALERA_ROOT_PASSWORD=$rootpw "$root/scripts/galera_local.sh" client "$dbdir" 0 "$@"; }
+  port=$cport
+  servers="127.0.0.1:$cport,127.0.0.1:$((cport + 10)),127.0.0.1:$((cport + 20))"
+  echo "Demo cluster: $servers (stop it with scripts/galera_local.sh stop $dbdir)"
+else
+  dbdir="$build/demo-db"
+  "$root/scripts/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
+  sqlc() { "$root/scripts/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }
+  servers=127.0.0.1
+fi
 
 loaded=$(sqlc -N -e "select count(*) from information_schema.tables where table_schema='zelm_work' and table_name='sys_trees'" 2>/dev/null || echo 0)
 if [ "$reload" = 1 ] || [ "$loaded" != 1 ] || [ "$(sqlc -N -e 'select count(*) from zelm_work.sys_trees' 2>/dev/null || echo 0)" = 0 ]; then
@@ -67,7 +87,7 @@ mkdir -p "$famdir"
 umask 077
 cfg="$famdir/global.cfg"
 {
-  printf 'APPDB.SERVER=127.0.0.1\r\n'
+  printf 'APPDB.SERVER=%s\r\n' "$servers"
   printf 'APPDB.PORT=%s\r\n' "$port"
   printf 'APPDB.NAME=zelm_work\r\n'
   printf 'APPDB.USER=merolan\r\n'
