@@ -229,43 +229,44 @@ TSQLQueryEx::TSQLQueryEx(TSQLConnection* db, TSQLTransaction* transaction) : FDa
     FDatabase->FQueries.insert(this);
 }
 
+std::unique_ptr<TSQLTransaction> TSQLQueryEx::finish() {
+    FFreed = true;
+    Close();
+    FDatabase->FQueries.erase(this);
+    if (FOwnsTransaction)
+        FTransaction = nullptr;
+    return std::move(FOwnedTransaction);
+}
+
 TSQLQueryEx::~TSQLQueryEx() {
     if (FFreed)
         return;
     // Left without Free(): an operation that ended by an error. Its work is
     // rolled back, never committed here, where a failed commit could reach
     // nobody and the caller would take the change for saved.
-    FFreed = true;
-    Close();
-    FDatabase->FQueries.erase(this);
-    if (FOwnsTransaction) {
-        std::unique_ptr<TSQLTransaction> trans = std::move(FOwnedTransaction);
-        FTransaction = nullptr;
-        if (trans->Active() && trans->StatementCount() > 0)
-            LogError(QStringLiteral("操作未完成，其数据库事务已回滚"));
-        try {
-            trans->Rollback();
-        } catch (const std::exception& e) {
-            LogError(QStringLiteral("回滚事务失败：%1").arg(QString::fromUtf8(e.what())));
-        }
+    const std::unique_ptr<TSQLTransaction> trans = finish();
+    if (!trans)
+        return;
+    if (trans->Active() && trans->StatementCount() > 0)
+        LogError(QStringLiteral("操作未完成，其数据库事务已回滚"));
+    try {
+        trans->Rollback();
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("回滚事务失败：%1").arg(QString::fromUtf8(e.what())));
     }
 }
 
 void TSQLQueryEx::Free() {
     if (FFreed)
         return;
-    FFreed = true;
-    Close();
-    FDatabase->FQueries.erase(this);
-    if (FOwnsTransaction) {
-        // The transaction object goes whatever the commit's outcome.
-        std::unique_ptr<TSQLTransaction> trans = std::move(FOwnedTransaction);
-        FTransaction = nullptr;
-        if (trans->Lost())
-            trans->Commit(); // raises: the work died with the connection
-        if (trans->Active())
-            trans->Commit();
-    }
+    // The transaction object goes whatever the commit's outcome.
+    const std::unique_ptr<TSQLTransaction> trans = finish();
+    if (!trans)
+        return;
+    if (trans->Lost())
+        trans->Commit(); // raises: the work died with the connection
+    if (trans->Active())
+        trans->Commit();
 }
 
 void TSQLQueryEx::SetSQL(const QString& text) {

@@ -146,6 +146,8 @@ public:
     QByteArray ExpandedSQL() const;
 
 private:
+    // Ends the query; hands over its own transaction (null when given one).
+    std::unique_ptr<TSQLTransaction> finish();
     void runWithReconnect(bool withResult);
     void runStep(bool withResult);
     void parseParams();

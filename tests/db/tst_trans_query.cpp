@@ -57,6 +57,13 @@ class tst_trans_query : public QObject {
         holder->ExecuteDirect(QStringLiteral("select release_lock('%1')").arg(lock).toUtf8());
     }
 
+    // Opens db through the proxy, with a timeout short enough to wait out.
+    void openThrough(const TcpProxy& proxy, TSQLConnection& db) {
+        FServer.Configure(db, DbName, proxy.Port());
+        db.Timeout = 2;
+        db.Open();
+    }
+
 private slots:
     void initTestCase() {
         REQUIRE_TEST_SERVER(FServer);
@@ -431,9 +438,7 @@ private slots:
         QFETCH(bool, forwardOnly);
         TcpProxy proxy(FServer.Port);
         TSQLConnection db;
-        FServer.Configure(db, DbName, proxy.Port());
-        db.Timeout = 2;
-        db.Open();
+        openThrough(proxy, db);
         TSQLQueryEx q(&db);
         if (afterOtherStatement) {
             q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
@@ -477,9 +482,7 @@ private slots:
     void commitWithUnknownOutcome() {
         TcpProxy proxy(FServer.Port);
         TSQLConnection db;
-        FServer.Configure(db, DbName, proxy.Port());
-        db.Timeout = 2;
-        db.Open();
+        openThrough(proxy, db);
         TSQLQueryEx q(&db);
         q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
         q.Execute();
