@@ -59,6 +59,9 @@ class tst_cluster : public QObject {
         db->HostName = QStringLiteral("127.0.0.1");
         db->Port = quint16(F.Server.Port + 10 * node);
         db->Open();
+        // A node applies what another one committed a moment later; the
+        // checks read only after it has caught up.
+        db->ExecuteDirect("set session wsrep_sync_wait=1");
         return db;
     }
     TMachineArea* machine(const QString& num) {
