@@ -102,6 +102,9 @@ private slots:
         QVERIFY(cluster({QStringLiteral("start"), QString::number(F.Server.Port), QStringLiteral("3")}));
         EndSession(QString());
         F.Reset();
+        // The fixture went in through the first node; the program may sit on
+        // another one, which must have applied it before the test reads.
+        fmDM->AppDB->ExecuteDirect("set session wsrep_sync_wait=1");
         AllMachinesStatus().Load();
         QVERIFY(fmDM->AppDB->Connected());
     }
