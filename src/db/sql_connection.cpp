@@ -53,11 +53,8 @@ void TSQLConnection::RaiseSQLError(int code, const QString& msg, qint64 requestS
     // A handle that lost its session would answer every later statement with
     // the same error; closed, the next statement connects afresh, starting
     // with the node after the one that was lost.
-    const QStringList entries = hostEntries();
-    if (entries.size() > 1 && FConnectedIndex >= 0) {
-        FFirstIndex = (FConnectedIndex + 1) % int(entries.size());
-        FListOf = HostName;
-    }
+    if (nodeIndex(FConnectedNode) >= 0)
+        FLostNode = FConnectedNode;
     Close();
     const QString reason =
         timedOut ? QStringLiteral("应用数据库在 %1 秒内没有应答，连接已断开，请稍后重试").arg(Timeout)
@@ -115,16 +112,6 @@ void TSQLConnection::Open() {
     mariadb_get_infov(h, MARIADB_CONNECTION_PORT, &connectedPort);
     FConnectedNode = QStringLiteral("%1:%2").arg(QString::fromUtf8(connectedHost ? connectedHost : ""))
                          .arg(connectedPort);
-    FConnectedIndex = -1;
-    const QStringList entries = hostEntries();
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString& e = entries[i];
-        const QString withPort = e.contains(QLatin1Char(':')) ? e : QStringLiteral("%1:%2").arg(e).arg(Port);
-        if (withPort == FConnectedNode) {
-            FConnectedIndex = i;
-            break;
-        }
-    }
     if (AfterConnect) {
         try {
             AfterConnect();
@@ -142,11 +129,22 @@ QStringList TSQLConnection::hostEntries() const {
     return entries;
 }
 
+int TSQLConnection::nodeIndex(const QString& node) const {
+    const QStringList entries = hostEntries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString& e = entries[i];
+        if ((e.contains(QLatin1Char(':')) ? e : QStringLiteral("%1:%2").arg(e).arg(Port)) == node)
+            return i;
+    }
+    return -1;
+}
+
 QString TSQLConnection::HostsToTry() const {
     const QStringList entries = hostEntries();
     if (entries.size() < 2)
         return HostName;
-    const int first = FListOf == HostName && FFirstIndex < entries.size() ? FFirstIndex : 0;
+    const int lost = nodeIndex(FLostNode); // -1 (none, or another list): from the start
+    const int first = (lost + 1) % int(entries.size());
     return (entries.mid(first) + entries.mid(0, first)).join(QLatin1Char(','));
 }
 
@@ -270,7 +268,12 @@ void TSQLTransaction::StartTransaction(bool readOnly) {
     if (FActive)
         return;
     FDatabase->ExecuteDirect(readOnly ? "START TRANSACTION READ ONLY" : "START TRANSACTION");
+    reset();
     FActive = true;
+}
+
+void TSQLTransaction::reset() {
+    FActive = false;
     FStatements = 0;
     FChanges = false;
 }
@@ -281,16 +284,19 @@ void TSQLTransaction::Commit() {
     if (!FActive)
         return;
     FDatabase->Log(QStringLiteral("Commit"), QString());
+    // Whatever the outcome on the server, this transaction is over; the close
+    // that comes with a lost link must not also call it lost, which would
+    // claim the outcome is known.
+    struct Ended {
+        TSQLTransaction& T;
+        ~Ended() {
+            T.reset();
+            T.FLost = false;
+        }
+    } ended{*this};
     try {
         FDatabase->ExecuteDirect("COMMIT");
     } catch (const ESQLDatabaseError& e) {
-        // Whatever the outcome on the server, this transaction is over; the
-        // close that came with a lost link must not also call it lost, which
-        // would claim the outcome is known.
-        FActive = false;
-        FLost = false;
-        FStatements = 0;
-        FChanges = false;
         // Lost while COMMIT was under way: it may have been carried out
         // before the link broke. Saying "not saved" could make a user enter
         // the change twice; saying nothing would pass it off as saved.
@@ -300,15 +306,7 @@ void TSQLTransaction::Commit() {
                 QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存，请核对后再操作\r\n") +
                     e.Message());
         throw;
-    } catch (...) {
-        FActive = false;
-        FStatements = 0;
-        FChanges = false;
-        throw;
     }
-    FActive = false;
-    FStatements = 0;
-    FChanges = false;
 }
 
 void TSQLTransaction::Rollback() {
@@ -321,9 +319,7 @@ void TSQLTransaction::Rollback() {
     if (!FActive)
         return;
     FDatabase->Log(QStringLiteral("RollBack"), QString());
-    FActive = false;
-    FStatements = 0;
-    FChanges = false;
+    reset();
     if (FDatabase->Connected())
         FDatabase->ExecuteDirect("ROLLBACK");
 }
@@ -333,7 +329,5 @@ void TSQLTransaction::ConnectionClosed() {
     // had only begun or only read simply ends.
     if (FActive && FChanges)
         FLost = true;
-    FActive = false;
-    FStatements = 0;
-    FChanges = false;
+    reset();
 }

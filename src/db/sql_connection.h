@@ -148,11 +148,13 @@ private:
     friend class TSQLQueryEx;
     [[noreturn]] void raiseError(qint64 requestStartMs = -1);
     QStringList hostEntries() const;
+    // Position of "host:port" in hostEntries() (an entry without a port has
+    // Port); -1 when it is not there.
+    int nodeIndex(const QString& node) const;
     bool FOpening = false;
     QString FConnectedNode;
-    int FConnectedIndex = -1; // in hostEntries(), -1 when unknown
-    int FFirstIndex = 0;      // where the next attempt starts in hostEntries()
-    QString FListOf;          // the HostName that FFirstIndex belongs to
+    QString FLostNode; // the next attempt starts after it
+
     st_mysql* FHandle = nullptr;
     std::set<TSQLTransaction*> FTransactions;
     std::set<TSQLQueryEx*> FQueries;
@@ -192,6 +194,8 @@ public:
 private:
     friend class TSQLConnection;
     void ConnectionClosed();
+    // Not active any more: no statements, no changes.
+    void reset();
     TSQLConnection* FDatabase;
     bool FActive = false;
     bool FLost = false;

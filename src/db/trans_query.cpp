@@ -259,13 +259,9 @@ TSQLQueryEx::~TSQLQueryEx() {
 void TSQLQueryEx::Free() {
     if (FFreed)
         return;
-    // The transaction object goes whatever the commit's outcome.
-    const std::unique_ptr<TSQLTransaction> trans = finish();
-    if (!trans)
-        return;
-    if (trans->Lost())
-        trans->Commit(); // raises: the work died with the connection
-    if (trans->Active())
+    // The transaction object goes whatever the commit's outcome; a lost one
+    // raises here instead of passing for committed.
+    if (const std::unique_ptr<TSQLTransaction> trans = finish())
         trans->Commit();
 }
 
@@ -409,7 +405,7 @@ void TSQLQueryEx::runWithReconnect(bool withResult) {
         // with it) or from inside the connect's own statements.
         const bool linkLost = e.ErrorCode == CR_LOST_DURING_QUERY || e.ErrorCode == CR_SERVER_GONE;
         if (linkLost && !e.TimedOut && !e.InConnect && !FDatabase->Opening()) {
-            FDatabase->Close();
+            // The connection is closed already (every lost error closes it).
             if (before > 0)
                 throw ESQLDatabaseError(
                     e.ErrorCode,

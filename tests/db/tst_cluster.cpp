@@ -10,6 +10,7 @@
 #include "plant/machine_latest_status.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
+#include "support/status_machine.h"
 #include "users/user_session.h"
 #include "views/dlg_env_thresholds.h"
 #include "views/dlg_user_login.h"
@@ -65,10 +66,7 @@ class tst_cluster : public QObject {
         return db;
     }
     TMachineArea* machine(const QString& num) {
-        FMachine = std::make_unique<TMachineArea>();
-        FMachine->FTitle = num;
-        FMachine->FNodeID = -1;
-        FMachine->FStatus = AllMachinesStatus().FindByNum(num);
+        FMachine = StatusMachine(num);
         return FMachine.get();
     }
     static QString thresholds(TSQLConnection& db, const QString& num) {

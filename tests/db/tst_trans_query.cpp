@@ -541,36 +541,35 @@ private slots:
         FServer.Configure(db, DbName);
         db.HostName = QStringLiteral("127.0.0.1:%1, 127.0.0.1:%2").arg(first.Port()).arg(second.Port());
         db.Port = 1; // every entry names its own port
+        auto node = [](const TcpProxy& p) { return QStringLiteral("127.0.0.1:%1").arg(p.Port()); };
+        auto insert = [&](int id) {
+            TSQLQueryEx q(&db);
+            q.SetSQL(QStringLiteral("insert into t(id) values (:id)"));
+            q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+            q.Execute();
+            q.Free();
+        };
         db.Open();
-        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        QCOMPARE(db.ConnectedNode(), node(first));
         first.CutAll();
-        TSQLQueryEx q(&db);
-        q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
-        q.Execute();
-        q.Free();
-        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        insert(1);
+        QCOMPARE(db.ConnectedNode(), node(second));
         QCOMPARE(first.Connections(), 1);
         QCOMPARE(second.Connections(), 1);
         second.CutAll();
-        TSQLQueryEx q2(&db);
-        q2.SetSQL(QStringLiteral("insert into t(id) values (2)"));
-        q2.Execute();
-        q2.Free();
-        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        insert(2);
+        QCOMPARE(db.ConnectedNode(), node(first));
         // A node that is down is passed over by the library itself.
         first.SetRefuse(true);
         first.CutAll();
-        TSQLQueryEx q3(&db);
-        q3.SetSQL(QStringLiteral("insert into t(id) values (3)"));
-        q3.Execute();
-        q3.Free();
-        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        insert(3);
+        QCOMPARE(db.ConnectedNode(), node(second));
         QCOMPARE(committedRows(), 3);
         // An explicit close keeps the order: the node that served goes on serving.
         db.Close();
         first.SetRefuse(false);
         db.Open();
-        QCOMPARE(db.ConnectedNode(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        QCOMPARE(db.ConnectedNode(), node(second));
     }
 
     void lostErrorsCloseTheHandle_data() {

@@ -7,6 +7,7 @@
 #include "plant/machine_latest_status.h"
 #include "config/app_cfg.h"
 #include "support/gui_fixture.h"
+#include "support/status_machine.h"
 #include "support/tcp_proxy.h"
 
 #include <QLabel>
@@ -38,10 +39,7 @@ class tst_dlg_env_thresholds : public QObject {
         q.Free();
     }
     TMachineArea* machine(const QString& num) {
-        FMachine = std::make_unique<TMachineArea>();
-        FMachine->FTitle = num;
-        FMachine->FNodeID = -1;
-        FMachine->FStatus = AllMachinesStatus().FindByNum(num);
+        FMachine = StatusMachine(num);
         return FMachine.get();
     }
     template <typename W> W* child(QWidget& dlg, const char* name) {
