@@ -1,7 +1,7 @@
 // global.cfg as the module reads it: the file's lines, the typed database
 // parameters (port range, password decoding) and the card reader key.
 #include "config/app_cfg.h"
-#include "config/exception.h"
+#include "base/exception.h"
 #include "config/log.h"
 
 #include <QByteArray>

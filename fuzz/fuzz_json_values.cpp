@@ -2,7 +2,7 @@
 // json_value() on sys_trees.node_text and machines.j_attr and hands the
 // values over as text; layout rectangles are read as numbers (AsFloat), the
 // thresholds through StrToFloatDef and shown with "%.1f".
-#include "config/format.h"
+#include "base/format.h"
 #include "db/trans_query.h"
 #include "plant/env_thresholds.h"
 

@@ -1,6 +1,6 @@
 #include "config/app_cfg.h"
 
-#include "config/exception.h"
+#include "base/exception.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "platform/program_paths.h"

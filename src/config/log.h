@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/format.h"
+#include "base/format.h"
 
 #include <QString>
 

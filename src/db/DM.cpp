@@ -2,7 +2,7 @@
 
 #include "config/app_cfg.h"
 #include "config/log.h"
-#include "config/user_messages.h"
+#include "base/user_messages.h"
 #include "db/trans_query.h"
 #include "platform/computer_name.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/date_time.h"
+#include "base/date_time.h"
 #include "db/sql_connection.h"
 #include "db/stmt_stream.h"
 

@@ -1,7 +1,7 @@
 #include "deploy/desktop_shortcut.h"
 
 #include "config/app_cfg.h"
-#include "config/exception.h"
+#include "base/exception.h"
 #include "config/module_consts.h"
 #include "platform/desktop_links.h"
 #include "platform/process.h"

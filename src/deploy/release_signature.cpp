@@ -1,6 +1,6 @@
 #include "deploy/release_signature.h"
 
-#include "config/exception.h"
+#include "base/exception.h"
 #include "config/module_consts.h"
 #include "platform/process.h"
 

@@ -5,7 +5,7 @@
 //                                                must be that one
 //   merolan-sign --verify --pubkey FILE EXE      exits 0 only for a valid signature by that key and
 //                                                prints what EXE is signed for
-#include "config/exception.h"
+#include "base/exception.h"
 #include "deploy/release_signature.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "plant/alarm_watch.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "plant/machine_latest_status.h"
 
 #include <QSet>

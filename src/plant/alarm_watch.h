@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/date_time.h"
+#include "base/date_time.h"
 
 #include <QHash>
 #include <QString>

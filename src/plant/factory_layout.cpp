@@ -1,7 +1,7 @@
 #include "plant/factory_layout.h"
 
-#include "config/format.h"
-#include "config/named_colours.h"
+#include "base/format.h"
+#include "base/named_colours.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"

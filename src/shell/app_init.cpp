@@ -1,5 +1,6 @@
 #include "shell/app_init.h"
 
+#include "base/user_messages.h"
 #include "config/app_cfg.h"
 #include "config/log.h"
 #include "config/module_consts.h"
@@ -9,7 +10,9 @@
 #include "users/win_rawinput.h"
 
 void InitModule() {
-    // The log opens with its first line; nothing to do for it here.
+    // The log opens with its first line. A box that no screen shows is
+    // written there instead.
+    MessageBox::SetUnattendedSink([](const QString& line) { LogError(line); });
     SetVendorName(VendorNameConst);
     SetApplicationName(ApplicationNameConst);
     EnsureModuleConfigDir();
@@ -28,5 +31,6 @@ void FinalizeModule() {
     fmDM = nullptr;
     delete GlobalConfig; // writes what the run changed
     GlobalConfig = nullptr;
+    MessageBox::SetUnattendedSink(nullptr);
     LogClose();
 }

@@ -1,7 +1,7 @@
 #include "shell/main.h"
 
 #include "config/command_line.h"
-#include "config/format.h"
+#include "base/format.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"

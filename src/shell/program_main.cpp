@@ -1,5 +1,5 @@
 #include "config/module_consts.h"
-#include "config/user_messages.h"
+#include "base/user_messages.h"
 #include "deploy/upgrade.h"
 #include "shell/app_init.h"
 #include "shell/main.h"

@@ -1,6 +1,6 @@
 #include "users/pipes_manager.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "config/log.h"
 #include "config/command_line.h"
 

@@ -1,6 +1,6 @@
 #include "users/win_rawinput.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "config/log.h"
 
 #include <QList>

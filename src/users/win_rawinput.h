@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/date_time.h"
+#include "base/date_time.h"
 #include "platform/keyboard_input.h"
 #include "users/worker_thread.h"
 

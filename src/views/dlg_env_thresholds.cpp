@@ -1,6 +1,6 @@
 #include "views/dlg_env_thresholds.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/env_thresholds.h"

@@ -1,7 +1,7 @@
 #include "views/dlg_user_login.h"
 
 #include "config/app_cfg.h"
-#include "config/named_colours.h"
+#include "base/named_colours.h"
 #include "db/DM.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"

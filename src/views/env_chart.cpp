@@ -1,7 +1,7 @@
 #include "views/env_chart.h"
 
-#include "config/format.h"
-#include "config/named_colours.h"
+#include "base/format.h"
+#include "base/named_colours.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/date_time.h"
+#include "base/date_time.h"
 #include "plant/machine_running_env.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "views/fra_abs_rh.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "plant/humidity.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/speed_button.h"

@@ -1,8 +1,8 @@
 #include "views/fra_env_rec.h"
 
-#include "config/date_time.h"
-#include "config/format.h"
-#include "config/named_colours.h"
+#include "base/date_time.h"
+#include "base/format.h"
+#include "base/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "views/env_chart.h"

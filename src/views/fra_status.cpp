@@ -1,10 +1,10 @@
 #include "views/fra_status.h"
 
 #include "config/app_cfg.h"
-#include "config/date_time.h"
-#include "config/format.h"
+#include "base/date_time.h"
+#include "base/format.h"
 #include "config/log.h"
-#include "config/named_colours.h"
+#include "base/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"

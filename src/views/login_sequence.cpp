@@ -1,6 +1,6 @@
 #include "views/login_sequence.h"
 
-#include "config/format.h"
+#include "base/format.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/user_messages.h"
+#include "base/user_messages.h"
 
 class QObject;
 

@@ -1,5 +1,5 @@
 #include "config/app_cfg.h"
-#include "config/exception.h"
+#include "base/exception.h"
 #include "config/log.h"
 #include "config/module_consts.h"
 

@@ -1,5 +1,5 @@
 #include "config/app_cfg.h"
-#include "config/exception.h"
+#include "base/exception.h"
 #include "deploy/desktop_shortcut.h"
 #include "platform/desktop_links.h"
 #include "platform/program_paths.h"

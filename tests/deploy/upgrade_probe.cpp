@@ -15,7 +15,7 @@
 //   MEROLAN_PROBE_ROUNDS   number of upgrades to do one after the other (default 1)
 //   MEROLAN_PROBE_HELLO    set: report "hello" and end
 #include "config/command_line.h"
-#include "config/exception.h"
+#include "base/exception.h"
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
 #include "platform/process.h"

@@ -1,7 +1,6 @@
-#include "config/user_messages.h"
+#include "base/user_messages.h"
 
-#include "config/exception.h"
-#include "config/log.h"
+#include "base/exception.h"
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -10,6 +9,7 @@ namespace MessageBox {
 namespace {
 Handler g_handler;
 Presenter g_presenter;
+std::function<void(const QString&)> g_unattended;
 
 QString applicationTitle() {
     // The display name belongs to the GUI application object; read it as a
@@ -27,7 +27,11 @@ bool show(Kind kind, const QString& title, const QString& text, QObject* parent)
         return g_handler(kind, title, text);
     if (g_presenter)
         return g_presenter(kind, title, text, parent);
-    LogErrorFmt(QStringLiteral("%s: %s"), title, text);
+    const QString line = title + QStringLiteral(": ") + text;
+    if (g_unattended)
+        g_unattended(line);
+    else
+        qWarning("%s", qUtf8Printable(line));
     return true;
 }
 } // namespace
@@ -46,6 +50,10 @@ bool Confirm(const QString& text, QObject* parent) {
 
 void SetHandler(Handler handler) {
     g_handler = std::move(handler);
+}
+
+void SetUnattendedSink(std::function<void(const QString& line)> sink) {
+    g_unattended = std::move(sink);
 }
 
 void SetPresenter(Presenter presenter) {

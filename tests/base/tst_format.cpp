@@ -1,4 +1,4 @@
-#include "config/format.h"
+#include "base/format.h"
 
 #include <QTest>
 

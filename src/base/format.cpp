@@ -1,4 +1,4 @@
-#include "config/format.h"
+#include "base/format.h"
 
 QString FormatText(const QString& fmt, const QVariantList& args) {
     QString out;

@@ -28,9 +28,11 @@ using Presenter = std::function<bool(Kind kind, const QString& title, const QStr
 // Tests install a handler that takes the boxes instead of the screen; pass
 // nullptr to go back to the presenter.
 void SetHandler(Handler handler);
-// The GUI's way of showing a box. Without one a box is logged and answered
-// with OK, so a program without a screen never waits for nobody.
+// The GUI's way of showing a box. Without one a box is handed to the
+// unattended sink (the log, once start-up installed it) and answered with OK,
+// so a program without a screen never waits for nobody.
 void SetPresenter(Presenter presenter);
+void SetUnattendedSink(std::function<void(const QString& line)> sink);
 
 } // namespace MessageBox
 
