@@ -49,6 +49,8 @@ expect=(
   "-rw-r--r-- root/root ./usr/lib/udev/rules.d/70-merolan-card-reader.rules"
   "-rw-r--r-- root/root ./usr/share/merolan/merolan-deploy.cfg"
   "-rw-r--r-- root/root ./usr/share/doc/merolan/README.md"
+  "-rw-r--r-- root/root ./usr/share/doc/merolan/docs/releases.md"
+  "-rw-r--r-- root/root ./usr/share/doc/merolan/docs/card-reader.md"
   "-rw-r--r-- root/root ./usr/share/doc/merolan/copyright"
   "-rw-r--r-- root/root ./usr/share/doc/merolan/changelog.gz"
   "-rw-r--r-- root/root ./usr/share/man/man1/merolan.1.gz"

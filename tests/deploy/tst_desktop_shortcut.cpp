@@ -3,7 +3,7 @@
 #include "deploy/desktop_shortcut.h"
 #include "platform/desktop_links.h"
 #include "platform/program_paths.h"
-#include "shell/app_init.h"
+#include "config/app_resources.h"
 #include "config/module_consts.h"
 
 #include <QDir>
