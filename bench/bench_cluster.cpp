@@ -107,12 +107,13 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     try {
-        fmDM = new TfmDM();
-        TSQLConnection& db = *fmDM->AppDB;
+        TfmDM dm;
+        TAllMachinesStatus statuses(dm.AppDB.get());
+        TSQLConnection& db = *dm.AppDB;
         // The module's own refresh, alternating between the two so both see
         // the same machine load; the first round of each warms up.
         std::vector<double> one, many;
-        TArea area;
+        TArea area(TModuleContext{&dm, &statuses});
         for (int round = 0; round < 16; ++round) {
             for (const QString& hosts : {single, cluster}) {
                 db.Close();
@@ -131,8 +132,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "refresh: one server %.2f ms, cluster %.2f ms (medians); area machines: %zu\n",
                      median(one), median(many), area.FChildren.size());
         figure("cluster_refresh_ratio", median(many) / median(one), "x");
-        delete fmDM;
-        fmDM = nullptr;
 
         QStringList onOne, onCluster;
         const QStringList nodes = cluster.split(QLatin1Char(','));

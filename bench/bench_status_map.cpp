@@ -92,7 +92,8 @@ void benchPainting() {
     std::vector<std::unique_ptr<TMStatus>> statuses;
     for (int i = 0; i < Machines; ++i)
         statuses.push_back(machineStatus(i));
-    AllMachinesStatus().Assign(std::move(statuses));
+    TAllMachinesStatus all;
+    all.Assign(std::move(statuses));
 
     TArea area;
     area.FTitle = area.FLocation = QStringLiteral("基准区");
@@ -104,7 +105,7 @@ void benchPainting() {
         m->FNodeID = -1;
         m->FTitle = machineNum(i);
         m->FRect = machineRect(i);
-        m->FStatus = AllMachinesStatus().FindByNum(machineNum(i));
+        m->FStatus = all.FindByNum(machineNum(i));
         area.FChildren.push_back(std::move(m));
     }
     viewportPaintMs(area, 1, 2); // warm the font caches
@@ -133,8 +134,8 @@ bool benchLoading() {
                      "loading: skipped (set MEROLAN_BENCH_DB_* to a scratch database holding the schema)\n");
         return true;
     }
-    fmDM = new TfmDM();
-    TSQLConnection& db = *fmDM->AppDB;
+    TfmDM dm;
+    TSQLConnection& db = *dm.AppDB;
     db.HostName = QString::fromLocal8Bit(host);
     db.Port = quint16(qEnvironmentVariableIntValue("MEROLAN_BENCH_DB_PORT"));
     db.UserName = qEnvironmentVariable("MEROLAN_BENCH_DB_USER");
@@ -212,19 +213,18 @@ bool benchLoading() {
     std::fprintf(stderr, "layout tree: %d nodes\n", nodes);
 
     t.restart();
-    AllMachinesStatus().Load();
+    TAllMachinesStatus statuses(&db);
+    statuses.Load();
     figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    TArea area;
+    TArea area(TModuleContext{&dm, &statuses});
     t.restart();
     area.Load(2);
     figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    std::fprintf(stderr, "statuses: %d, area machines: %zu\n", AllMachinesStatus().Count(),
+    std::fprintf(stderr, "statuses: %d, area machines: %zu\n", statuses.Count(),
                  area.FChildren.size());
     t.restart();
     area.Reload();
     figure("status_refresh_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    delete fmDM;
-    fmDM = nullptr;
     return true;
 }
 
@@ -241,6 +241,5 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    FreeAllMachinesStatus();
     return 0;
 }

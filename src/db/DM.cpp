@@ -13,7 +13,6 @@
 
 #include <memory>
 
-TfmDM* fmDM = nullptr;
 
 namespace {
 TfmDM::SplashFactory g_splashFactory;

@@ -40,6 +40,4 @@ private:
     bool FDBLibLoaded = false;
 };
 
-extern TfmDM* fmDM;
-
 QString GetLocalComputerName();

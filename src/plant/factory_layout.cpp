@@ -2,7 +2,6 @@
 
 #include "base/format.h"
 #include "base/named_colours.h"
-#include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
 
@@ -89,14 +88,14 @@ QRect TScreenRect::ToQRect() const {
 
 // -------------------------------------------------------------------- TArea
 
-TArea::TArea() = default;
+TArea::TArea(const TModuleContext& context) : FContext(context) {}
 
 TArea::~TArea() = default;
 
 void TArea::Load(qint32 nodeID) {
-    AllMachinesStatus().EnsureLoaded();
+    FContext.AllMachinesStatus().EnsureLoaded();
     FNodeID = nodeID;
-    TSQLQueryEx q(fmDM->AppDB.get());
+    TSQLQueryEx q(FContext.AppDB());
     q.SetSQL(QStringLiteral("select node_title, ") + RectColumns +
              QStringLiteral(" from sys_trees where (node_id=:node_id)"));
     q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
@@ -123,7 +122,7 @@ void TArea::Load(qint32 nodeID) {
 void TArea::Reload() {
     // A failed status read leaves the old list, which the symbols share: the
     // area keeps showing the last good statuses.
-    AllMachinesStatus().Load();
+    FContext.AllMachinesStatus().Load();
     try {
         Load(FNodeID);
     } catch (...) {
@@ -135,7 +134,7 @@ void TArea::Reload() {
 
 void TArea::LoadChildren() {
     FChildren.clear();
-    TSQLQueryEx q(fmDM->AppDB.get());
+    TSQLQueryEx q(FContext.AppDB());
     q.SetSQL(QStringLiteral("select node_id, node_title, ") + RectColumns +
              QStringLiteral(" from sys_trees where (parent_id=:parent_id) order by `ord`"));
     q.ParamByName(QStringLiteral("parent_id")).SetAsInteger(FNodeID);
@@ -147,7 +146,7 @@ void TArea::LoadChildren() {
     }
     FMachineLevel = false;
     while (!q.Eof()) {
-        auto child = std::make_unique<TArea>();
+        auto child = std::make_unique<TArea>(FContext);
         child->FParent = this;
         child->FNodeID = q.FieldByName(QStringLiteral("node_id")).AsInteger();
         child->FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
@@ -162,7 +161,7 @@ void TArea::LoadChildren() {
 void TArea::LoadMachineAreas() {
     FMachineLevel = true;
     FChildren.clear();
-    TSQLQueryEx q(fmDM->AppDB.get());
+    TSQLQueryEx q(FContext.AppDB());
     q.SetSQL(
         QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
                        "`machine_class`, `machine_num`"));
@@ -170,13 +169,13 @@ void TArea::LoadMachineAreas() {
     q.Open();
     FChildren.reserve(size_t(q.RecordCount()));
     while (!q.Eof()) {
-        auto m = std::make_unique<TMachineArea>();
+        auto m = std::make_unique<TMachineArea>(FContext);
         m->FParent = this;
         m->FNodeID = -1;
         m->FTitle = q.FieldByName(QStringLiteral("machine_num")).AsString();
         m->FLocation = FLocation;
         readRect(q, m->FRect);
-        m->FStatus = AllMachinesStatus().FindByNum(m->FTitle);
+        m->FStatus = FContext.AllMachinesStatus().FindByNum(m->FTitle);
         FChildren.push_back(std::move(m));
         q.Next();
     }
@@ -186,7 +185,7 @@ void TArea::LoadMachineAreas() {
 void TArea::LoadMachineNums() {
     FMachineNums.clear();
     FSensorMachineNums.clear();
-    TSQLQueryEx q(fmDM->AppDB.get());
+    TSQLQueryEx q(FContext.AppDB());
     // The path goes into LIKE escaped, so an area title holding % or _
     // selects no other area's machines.
     q.SetSQL(
@@ -349,7 +348,7 @@ void TArea::StatusText(QString& text, bool multiLine) const {
 }
 
 QString TArea::SummaryText(bool multiLine) const {
-    TAllMachinesStatus& all = AllMachinesStatus();
+    TAllMachinesStatus& all = FContext.AllMachinesStatus();
     all.SetGroupLocation(FLocation);
     const QString sep = multiLine ? QStringLiteral("\r\n  ") : QStringLiteral("; ");
     QString text;
@@ -372,7 +371,7 @@ QString TArea::SummaryText(bool multiLine) const {
 }
 
 QString TArea::DetailText() const {
-    TAllMachinesStatus& all = AllMachinesStatus();
+    TAllMachinesStatus& all = FContext.AllMachinesStatus();
     all.SetGroupLocation(FLocation);
     QString text;
     if (FChildren.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plant/map_canvas.h"
+#include "plant/module_context.h"
 #include "plant/sys_tree.h"
 
 #include <QPoint>
@@ -47,9 +48,11 @@ struct TScreenRect {
 
 // One area of the plant: its rectangle, its sub-areas or (when it has none)
 // the machines standing exactly in it, and the machine numbers at or below it.
+// Loading reads the database and the status list of its context; an area
+// built without one can only be painted and measured.
 class TArea {
 public:
-    TArea();
+    explicit TArea(const TModuleContext& context = {});
     virtual ~TArea();
     TArea(const TArea&) = delete;
     TArea& operator=(const TArea&) = delete;
@@ -84,6 +87,7 @@ public:
     static void DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text);
     static QSize MeasureText(const TMapCanvas& canvas, const QString& text);
 
+    TModuleContext FContext;
     TArea* FParent = nullptr;
     qint32 FNodeID = 0;
     QString FTitle;
@@ -104,6 +108,7 @@ protected:
 // A machine standing in an area, painted as a machine symbol.
 class TMachineArea : public TArea {
 public:
+    using TArea::TArea;
     void PaintAsRoot(TMapCanvas& canvas, const QRect& target) override;
     void PaintInParent(TMapCanvas& canvas) override;
     bool PlaceOutside(const QRect& visible) override;

@@ -1,10 +1,11 @@
 #include "plant/machine_latest_status.h"
 
-#include "db/DM.h"
+#include "db/sql_connection.h"
 #include "db/trans_query.h"
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -24,7 +25,6 @@ double nullableFloat(const TField& f) {
     return f.IsNull() ? NaN : f.AsFloat();
 }
 
-std::unique_ptr<TAllMachinesStatus> g_allMachinesStatus;
 
 } // namespace
 
@@ -60,7 +60,7 @@ void TNameList::Add(const QString& name) {
 
 // -------------------------------------------------------- TAllMachinesStatus
 
-TAllMachinesStatus::TAllMachinesStatus() = default;
+TAllMachinesStatus::TAllMachinesStatus(TSQLConnection* database) : FDatabase(database) {}
 TAllMachinesStatus::~TAllMachinesStatus() {
     Clear();
 }
@@ -80,7 +80,9 @@ void TAllMachinesStatus::Load() {
     // Read into a list of its own: a read that fails part-way leaves the
     // statuses of the last good load in place (stale, but not blank).
     std::vector<std::shared_ptr<TMStatus>> items;
-    TSQLQueryEx q(fmDM->AppDB.get());
+    if (!FDatabase)
+        throw std::logic_error("machine status list without a database");
+    TSQLQueryEx q(FDatabase);
     q.SetSQL(QStringLiteral("select * from vwMachineLatestStatus"));
     q.Open();
     const int iNum = fieldIndex(q, "machine_num"), iClass = fieldIndex(q, "machine_class"),
@@ -214,20 +216,4 @@ void TAllMachinesStatus::GetClassStats(const QString& machineClass, TClassStats&
         if (m->IsAlarm())
             stats.Alarms.Add(n + QLatin1Char(' ') + m->AlertText());
     }
-}
-
-// ------------------------------------------------------------ the one list
-
-TAllMachinesStatus& AllMachinesStatus() {
-    if (!g_allMachinesStatus)
-        CreateAllMachinesStatus();
-    return *g_allMachinesStatus;
-}
-
-void CreateAllMachinesStatus() {
-    g_allMachinesStatus = std::make_unique<TAllMachinesStatus>();
-}
-
-void FreeAllMachinesStatus() {
-    g_allMachinesStatus.reset();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <memory>
+
+class TSQLConnection;
 #include <vector>
 
 // One row of vwMachineLatestStatus: a machine's place and its latest reading.
@@ -58,9 +60,11 @@ struct TClassStats {
 
 // The latest status of every machine, read from the database in one query,
 // and the machines of one location grouped by class for the statistics.
+// The program has one, created at start-up and reached through the module
+// context; a list without a database only takes what Assign gives it.
 class TAllMachinesStatus {
 public:
-    TAllMachinesStatus();
+    explicit TAllMachinesStatus(TSQLConnection* database = nullptr);
     ~TAllMachinesStatus();
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
     TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
@@ -100,15 +104,10 @@ private:
     void replaceItems(std::vector<std::shared_ptr<TMStatus>> items);
 
     std::vector<std::shared_ptr<TMStatus>> FItems;
+    TSQLConnection* FDatabase;
     QHash<QString, int> FIndex; // machine number -> first index into FItems
     bool FLoaded = false;
     QString FGroupLocation;
     std::vector<TGroup> FGroups;
     QHash<QString, int> FGroupIndex; // case-folded class name -> index into FGroups
 };
-
-// The program's one status list, shared by all views. Created on first use
-// or by CreateAllMachinesStatus at start-up; FreeAllMachinesStatus at the end.
-TAllMachinesStatus& AllMachinesStatus();
-void CreateAllMachinesStatus();
-void FreeAllMachinesStatus();

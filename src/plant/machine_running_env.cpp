@@ -1,6 +1,6 @@
 #include "plant/machine_running_env.h"
 
-#include "db/DM.h"
+#include "db/sql_connection.h"
 #include "db/trans_query.h"
 #include "plant/humidity.h"
 #include "platform/memory.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -21,7 +22,7 @@ template <typename OnRow>
 void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
                 OnRow onRow) {
     if (!db)
-        db = fmDM->AppDB.get();
+        throw std::logic_error("records read without a database");
     TSQLQueryEx q(db);
     q.SetReadOnly(true);
     q.SetUniDirectional(true);

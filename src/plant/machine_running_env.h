@@ -67,8 +67,7 @@ public:
 
     // Replaces the content with the readings of [fromTime, toTime) of the
     // machines (all machines when none is given). Database errors propagate.
-    void Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-              TSQLConnection* db = nullptr);
+    void Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums, TSQLConnection* db);
     // Takes rows already in machine and time order (data that does not come
     // from the database: tests, benchmarks) and builds what Load builds.
     void Assign(TDateTime fromTime, TDateTime toTime, TArrayOfMachineEnvRec recs);
@@ -79,7 +78,7 @@ public:
     // The extremes of [fromTime, toTime) for the machines, computed while the
     // rows stream in, without keeping them. Answers the number of rows read.
     static int LoadRange(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                         TMachineEnvRange& range, TSQLConnection* db = nullptr);
+                         TMachineEnvRange& range, TSQLConnection* db);
     // The statement Load runs; machine numbers are escaped by the connection.
     static QString StatementText(TSQLConnection& db, const QStringList& machineNums);
 

@@ -38,7 +38,4 @@ private:
 #endif
 };
 
-// The program's one instance, made on first use.
-TDesktopNotifications& DesktopNotifications();
-
 } // namespace Platform

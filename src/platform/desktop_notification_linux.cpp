@@ -54,9 +54,4 @@ void TDesktopNotifications::Notify(const QString& title, const QString& body) {
                      });
 }
 
-TDesktopNotifications& DesktopNotifications() {
-    static TDesktopNotifications instance;
-    return instance;
-}
-
 } // namespace Platform

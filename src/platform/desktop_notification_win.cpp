@@ -77,9 +77,4 @@ void TDesktopNotifications::Notify(const QString& title, const QString& body) {
         failed(QStringLiteral("Shell_NotifyIconW(NIM_MODIFY) failed"));
 }
 
-TDesktopNotifications& DesktopNotifications() {
-    static TDesktopNotifications instance;
-    return instance;
-}
-
 } // namespace Platform

@@ -6,10 +6,11 @@
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
+#include "platform/desktop_notification.h"
 #include "users/pipes_manager.h"
 #include "users/win_rawinput.h"
 
-void InitModule() {
+TModule::TModule() {
     // The log opens with its first line. A box that no screen shows is
     // written there instead.
     MessageBox::SetUnattendedSink([](const QString& line) { LogError(line); });
@@ -17,18 +18,24 @@ void InitModule() {
     SetApplicationName(ApplicationNameConst);
     EnsureModuleConfigDir();
     GlobalConfig = new TGlobalConfig();
-    fmDM = new TfmDM();
+    FDM = std::make_unique<TfmDM>();
     CreateRawInputKeyboards();
     CreatePipesManager(); // its thread ends at once without --enable_pipes
-    CreateAllMachinesStatus();
+    FStatuses = std::make_unique<TAllMachinesStatus>(FDM->AppDB.get());
+    FNotifications = std::make_unique<Platform::TDesktopNotifications>();
+    FNotifications->OnFailure = [](const QString& reason) {
+        LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
+    };
+    FContext = {FDM.get(), FStatuses.get(), FNotifications.get()};
 }
 
-void FinalizeModule() {
-    FreeAllMachinesStatus();
+TModule::~TModule() {
+    FContext = {};
+    FNotifications.reset();
+    FStatuses.reset();
     FreePipesManager(); // told to end, waited for, freed
     FreeRawInputKeyboards();
-    delete fmDM;
-    fmDM = nullptr;
+    FDM.reset();
     delete GlobalConfig; // writes what the run changed
     GlobalConfig = nullptr;
     MessageBox::SetUnattendedSink(nullptr);

@@ -37,7 +37,7 @@ void setFontColour(QWidget* w, const QColor& c, int pixelSize) {
 }
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
+TfrmMain::TfrmMain(QWidget* mainWindow, TViewRegistry& views) : QFrame(mainWindow), FViews(views) {
     setObjectName(QStringLiteral("frmMain"));
     resize(1009, 657);
     QFont f = font();
@@ -132,24 +132,22 @@ TfrmMain::TfrmMain(QWidget* mainWindow) : QFrame(mainWindow) {
     connect(sbtUpgradeSelf, &QToolButton::clicked, this, &TfrmMain::sbtUpgradeSelfClick);
     connect(sbtUpload, &QToolButton::clicked, this, &TfrmMain::sbtUploadClick);
 
-    const int cmp = CompareWithDBVersion(fmDM->AppDB.get());
+    const int cmp = CompareWithDBVersion(FViews.Context().AppDB());
     sbtUpload->setVisible(HasOption(QStringLiteral("admin")) && cmp > 0);
     sbtUpgradeSelf->setVisible(cmp < 0);
     sbtChangePasswd->setVisible(false);
     sbtLogout->setVisible(false);
 
-    FViewClasses.insert(sbtViewStatus, TfraStatus::ViewClass);
-    FViewClasses.insert(sbtViewEnvRec, TfraEnvRec::ViewClass);
-    FViewClasses.insert(sbtAbsH, TfraAbsRH::ViewClass);
+    FViews.Bind<TfraStatus>(sbtViewStatus);
+    FViews.Bind<TfraEnvRec>(sbtViewEnvRec);
+    FViews.Bind<TfraAbsRH>(sbtAbsH);
 
     sbtViewStatus->click();
 }
 
 TfrmMain::~TfrmMain() {
     // The views outlive this frame; take them out before Qt deletes children.
-    const auto views = FViewArea->findChildren<TfraFunctionBase*>(QString(), Qt::FindDirectChildrenOnly);
-    for (TfraFunctionBase* v : views)
-        v->Detach();
+    FViews.DetachAll();
 }
 
 TSpeedButton* TfrmMain::makeToolButton(const char* name, const QString& tip) {
@@ -195,18 +193,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::FuncBtnClick(TSpeedButton* sender) {
-    const auto it = FViewClasses.constFind(sender);
-    if (it != FViewClasses.constEnd()) {
-        const TFunctionViewClass& cls = it.value();
+    if (const QMetaObject* cls = FViews.ClassOf(sender)) {
         // A view that fails to open (a database error) is reported.
         RunGuarded(this, [&] {
             if (FCurrentView) {
-                if (FCurrentView->metaObject()->inherits(cls.MetaObject))
+                if (FCurrentView->metaObject()->inherits(cls))
                     return;
                 if (!FCurrentView->SetActiveState(0))
                     return;
             }
-            FCurrentView = cls.GetInstance(FViewArea, sender);
+            FCurrentView = FViews.GetInstance(sender, FViewArea);
             FCurrentView->SetActiveState(1);
         });
     }
@@ -224,12 +220,12 @@ void TfrmMain::sbtChangePasswdClick() {
 }
 
 void TfrmMain::sbtCheckNewVersionClick() {
-    if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false))
+    if (!FViews.Context().DM->AppDB->Connected() && !FViews.Context().DM->ConnectAppDB(false))
         return; // the connection error was shown
     RunGuarded(this, [this] {
-        if (CompareWithDBVersion(fmDM->AppDB.get()) < 0) {
+        if (CompareWithDBVersion(FViews.Context().AppDB()) < 0) {
             if (MessageBox::Confirm(QStringLiteral("发现新版本，现在升级吗？"), this))
-                StartUpgrade(fmDM->AppDB.get());
+                StartUpgrade(FViews.Context().AppDB());
         } else {
             MessageBox::ShowInfo(QStringLiteral("已经是最新版本，不需要升级"), this);
         }
@@ -256,7 +252,7 @@ void TfrmMain::sbtAutoStartClick() {
 }
 
 void TfrmMain::sbtUpgradeSelfClick() {
-    RunGuarded(this, [] { StartUpgrade(fmDM->AppDB.get()); });
+    RunGuarded(this, [this] { StartUpgrade(FViews.Context().AppDB()); });
 }
 
 void TfrmMain::sbtUploadClick() {
@@ -264,7 +260,7 @@ void TfrmMain::sbtUploadClick() {
         {
             // Restored before any box, the error box included.
             THourglass hourglass;
-            RegisterModule(fmDM->AppDB.get());
+            RegisterModule(FViews.Context().AppDB());
         }
         MessageBox::ShowInfo(QStringLiteral("上传成功"), this);
     });

@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QList>
-#include <QMap>
 #include <QPixmap>
 
 class QButtonGroup;
@@ -16,8 +15,9 @@ class TSpeedButton;
 class TfrmMain : public QFrame {
     Q_OBJECT
 public:
-    // Compares versions with the database (may raise) and opens the status view.
-    explicit TfrmMain(QWidget* mainWindow);
+    // Compares versions with the database (may raise) and opens the status
+    // view; the function views come from the main window's registry.
+    TfrmMain(QWidget* mainWindow, TViewRegistry& views);
     ~TfrmMain() override;
 
     // Where the function views are placed.
@@ -58,6 +58,6 @@ private:
     TSpeedButton* sbtUpload;
     TSpeedButton* sbtAbsH;
     TSpeedButton* sbtViewEnvRec;
-    QMap<TSpeedButton*, TFunctionViewClass> FViewClasses;
+    TViewRegistry& FViews;
     TfraFunctionBase* FCurrentView = nullptr;
 };

@@ -39,7 +39,8 @@ void setTextColor(QWidget* w, const QColor& c) {
 }
 } // namespace
 
-TfmMain::TfmMain(QWidget* parent) : QWidget(parent) {
+TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
+    : QWidget(parent), FContext(context), FViews(context) {
     setObjectName(QStringLiteral("fmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     resize(DesignWidth, DesignHeight);
@@ -163,7 +164,7 @@ void TfmMain::HandleStartMessage() {
     repaint();
     if (UpgradeSucceeded())
         MessageBox::ShowInfo(QStringLiteral("升级成功，正在运行新版本软件"), this);
-    if (!fmDM->AppDB->Connected() && !fmDM->ConnectAppDB(false)) {
+    if (!FContext.DM->AppDB->Connected() && !FContext.DM->ConnectAppDB(false)) {
         close();
         return;
     }
@@ -172,7 +173,7 @@ void TfmMain::HandleStartMessage() {
 
 void TfmMain::sbtLoginClick() {
     RunGuarded(this, [this] {
-        if (!SessionStart(this))
+        if (!SessionStart(*FContext.DM, this))
             return;
         OpenModuleFrame();
     });
@@ -180,7 +181,7 @@ void TfmMain::sbtLoginClick() {
 
 void TfmMain::OpenModuleFrame() {
     SetStartViewVisible(false);
-    auto* frame = new TfrmMain(this); // may raise: the start view then stays hidden
+    auto* frame = new TfrmMain(this, FViews); // may raise: the start view then stays hidden
     frame->setGeometry(rect());
     frame->show();
     ModuleFrame = frame;

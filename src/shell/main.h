@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plant/module_context.h"
+#include "views/fra_function_base.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -16,7 +19,7 @@ constexpr QEvent::Type LogoutMessage = QEvent::Type(1027);
 class TfmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfmMain(QWidget* parent = nullptr);
+    explicit TfmMain(const TModuleContext& context, QWidget* parent = nullptr);
     ~TfmMain() override;
 
     void SetStartViewVisible(bool show);
@@ -49,4 +52,8 @@ private:
     QLabel* lbModuleVersion;
     QToolButton* sbtLogin;
     bool FShownOnce = false;
+    TModuleContext FContext;
+    // The function views live as long as this window; each module frame
+    // binds its buttons to them.
+    TViewRegistry FViews;
 };

@@ -17,8 +17,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallGuiHooks();
     InitResources();
+    std::unique_ptr<TModule> module;
     try {
-        InitModule();
+        module = std::make_unique<TModule>();
     } catch (const std::exception& e) {
         ShowException(e);
         return 1;
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     try {
         if (!HandleUpgradeOptions([](const QString& text) { MessageBox::ShowError(text); })) {
-            auto fmMain = std::make_unique<TfmMain>();
+            auto fmMain = std::make_unique<TfmMain>(module->Context());
             fmMain->show();
             rc = app.exec();
         }
@@ -38,6 +39,6 @@ int main(int argc, char* argv[]) {
         ShowException(e);
         rc = 1;
     }
-    FinalizeModule();
+    module.reset();
     return rc;
 }

@@ -6,9 +6,9 @@
 
 TUserSession* CurrentSession = nullptr;
 
-qint64 AddOpLog(TSQLTransaction* transaction, const QString& op, const QString& client, const QString& opType,
-                const QString& opDesc) {
-    TSQLQueryEx q(fmDM->AppDB.get(), transaction);
+qint64 AddOpLog(TSQLConnection* database, TSQLTransaction* transaction, const QString& op, const QString& client,
+                const QString& opType, const QString& opDesc) {
+    TSQLQueryEx q(database, transaction);
     q.SetSQL(QStringLiteral("insert into op_log(op_time, operator, client, op_type, op_desc) values(NOW(), "
                             ":operator, :client, :op_type, :op_desc)"));
     q.ParamByName(QStringLiteral("operator")).SetAsString(op);
@@ -38,7 +38,7 @@ TUserSession::TUserSession(TSQLConnection* database, const QString& loginID)
         q.Free();
     }
     RunTransactionUnit(Database, [&](TSQLQueryEx& q) {
-        const qint64 logID = AddOpLog(q.QueryTransaction(), Employee->DisplayName(), ClientID,
+        const qint64 logID = AddOpLog(Database, q.QueryTransaction(), Employee->DisplayName(), ClientID,
                                       QStringLiteral("登录成功"), QString());
         q.SetSQL(QStringLiteral("update org_employees E, op_log L set E.last_login_time=L.op_time, "
                                 "E.last_login_client=L.client where E.emp_id=:emp_id and L.log_id=:log_id"));
@@ -52,7 +52,7 @@ void TUserSession::End() {
     if (FEnded)
         return;
     FEnded = true;
-    AddOpLog(nullptr, Employee->DisplayName(), ClientID, QStringLiteral("登录注销"), EndReason);
+    AddOpLog(Database, nullptr, Employee->DisplayName(), ClientID, QStringLiteral("登录注销"), EndReason);
 }
 
 TUserSession::~TUserSession() {

@@ -10,10 +10,11 @@
 class TSQLConnection;
 class TSQLTransaction;
 
-// Inserts one operation-log row (inside the given transaction, or in one of
-// its own) and answers its log_id. An empty description is stored as NULL.
-qint64 AddOpLog(TSQLTransaction* transaction, const QString& op, const QString& client, const QString& opType,
-                const QString& opDesc);
+// Inserts one operation-log row (inside the given transaction of the
+// database, or in one of its own) and answers its log_id. An empty
+// description is stored as NULL.
+qint64 AddOpLog(TSQLConnection* database, TSQLTransaction* transaction, const QString& op, const QString& client,
+                const QString& opType, const QString& opDesc);
 
 // The logged-in person: its start and end are written to the operation log.
 class TUserSession {

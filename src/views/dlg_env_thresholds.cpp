@@ -39,7 +39,8 @@ void setAlarmColour(QLabel* label, bool red) {
 
 } // namespace
 
-TdlgEnvThresholds::TdlgEnvThresholds(QWidget* parent) : QDialog(parent) {
+TdlgEnvThresholds::TdlgEnvThresholds(TSQLConnection* database, QWidget* parent)
+    : QDialog(parent), FDatabase(database) {
     setObjectName(QStringLiteral("dlgEnvThresholds"));
     setWindowTitle(QStringLiteral("机台详情及温湿度报警设置"));
     QFont f = font();
@@ -176,7 +177,7 @@ void TdlgEnvThresholds::LoadThresholds() {
         ~LoadingEnd() { flag = false; }
     } loadingEnd{FLoading};
 
-    TSQLQueryEx q(fmDM->AppDB.get());
+    TSQLQueryEx q(FDatabase);
     q.SetSQL(QStringLiteral(
         "select json_value(j_attr, '$.range.T.min') as `Tmin`, json_value(j_attr, '$.range.T.max') as "
         "`Tmax`, "
@@ -239,7 +240,7 @@ void TdlgEnvThresholds::saveThresholds(bool allMachines) {
     if (!CheckThresholds())
         return;
     try {
-        RunTransactionUnit(fmDM->AppDB.get(), [&](TSQLQueryEx& q) {
+        RunTransactionUnit(FDatabase, [&](TSQLQueryEx& q) {
             q.SetSQL(allMachines ? UpdateSQL : UpdateSQL + QStringLiteral(" where machine_num=:machine_num"));
             if (!allMachines)
                 q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);

@@ -26,9 +26,10 @@ const QString LastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");
 const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码");
 } // namespace
 
-TdlgUserLogin::TdlgUserLogin(QWidget* parent)
+TdlgUserLogin::TdlgUserLogin(TfmDM& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      FDM(dm) {
     setObjectName(QStringLiteral("dlgUserLogin"));
     setWindowTitle(QStringLiteral("登录"));
     setFixedSize(406, 318);
@@ -70,7 +71,7 @@ TdlgUserLogin::TdlgUserLogin(QWidget* parent)
     // FormCreate
     RawInput = std::make_unique<TRawInputKeyboard>(GlobalConfig->GetCardReaderName(),
                                                    [this](const QString& cardNo) { CardNumberRead(cardNo); });
-    FEmployee = std::make_unique<TOrgEmployee>(fmDM->AppDB.get());
+    FEmployee = std::make_unique<TOrgEmployee>(FDM.AppDB.get());
 
     CentreOnDesktop(this);
 }
@@ -159,7 +160,7 @@ void TdlgUserLogin::bbtOKClick() {
 }
 
 void TdlgUserLogin::logFailure(const QString& op, const QString& desc) {
-    AddOpLog(nullptr, op, fmDM->ClientID, QStringLiteral("登录失败"), desc);
+    AddOpLog(FDM.AppDB.get(), nullptr, op, FDM.ClientID, QStringLiteral("登录失败"), desc);
 }
 
 void TdlgUserLogin::pauseAfterSuccess() {

@@ -10,13 +10,15 @@ class QPushButton;
 class TLabeledEdit;
 class TOrgEmployee;
 class TRawInputKeyboard;
+class TfmDM;
 
 // The login dialog: card swipe or login id and password. Closes with
 // Accepted only after a successful check; every refusal goes to op_log.
 class TdlgUserLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgUserLogin(QWidget* parent = nullptr);
+    // Checks people against the data module's database; refusals name its client.
+    explicit TdlgUserLogin(TfmDM& dm, QWidget* parent = nullptr);
     ~TdlgUserLogin() override;
 
     // After Accepted: the person who logged in.
@@ -53,4 +55,5 @@ private:
     QPushButton* bbtCancel;
     std::unique_ptr<TRawInputKeyboard> RawInput;
     std::unique_ptr<TOrgEmployee> FEmployee;
+    TfmDM& FDM;
 };

@@ -52,8 +52,6 @@ protected:
 
 namespace {
 
-TfraFunctionBase* g_instance = nullptr;
-
 const QColor RHRangeGreen(0x00, 0xAA, 0x00);
 const QColor AbsHRangeGreen(0x00, 0xDD, 0x00);
 const QColor HighLineRed(0xFF, 0x00, 0x00);
@@ -108,9 +106,7 @@ bool intAxis(double v, int& out) {
 
 } // namespace
 
-const TFunctionViewClass TfraAbsRH::ViewClass = {&TfraAbsRH::staticMetaObject, &TfraAbsRH::GetInstance};
-
-TfraAbsRH::TfraAbsRH(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
+TfraAbsRH::TfraAbsRH(QWidget* parent, const TModuleContext& context) : TfraFunctionBase(parent, context) {
     setObjectName(QStringLiteral("fraAbsRH"));
     QFont f = font();
     f.setPixelSize(16);
@@ -262,14 +258,7 @@ TfraAbsRH::TfraAbsRH(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase
     sbtRestoreDefault->click();
 }
 
-TfraAbsRH::~TfraAbsRH() {
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TfraFunctionBase* TfraAbsRH::GetInstance(QWidget* viewArea, TSpeedButton* button) {
-    return GetViewInstance<TfraAbsRH>(g_instance, viewArea, button);
-}
+TfraAbsRH::~TfraAbsRH() = default;
 
 void TfraAbsRH::fillSaturationTable() {
     auto title = [this](int column, const QString& text) {

@@ -20,11 +20,8 @@ class TLabeledEdit;
 class TfraAbsRH : public TfraFunctionBase {
     Q_OBJECT
 public:
-    TfraAbsRH(QWidget* viewArea, TSpeedButton* button);
+    TfraAbsRH(QWidget* parent, const TModuleContext& context);
     ~TfraAbsRH() override;
-
-    static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
-    static const TFunctionViewClass ViewClass;
 
     // What the chart was last drawn from, for inspection.
     const QImage& Buffer() const { return FBuffer; }

@@ -33,7 +33,6 @@
 
 namespace {
 
-TfraFunctionBase* g_instance = nullptr;
 
 using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen, NamedColours::Red,
     NamedColours::SkyBlue, NamedColours::Yellow;
@@ -102,14 +101,12 @@ private:
 
 } // namespace
 
-const TFunctionViewClass TfraEnvRec::ViewClass = {&TfraEnvRec::staticMetaObject, &TfraEnvRec::GetInstance};
-
 TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
     const QDateTime dt = FromDateTime(value);
     return ToDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
 }
 
-TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
+TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFunctionBase(parent, context) {
     setObjectName(QStringLiteral("fraEnvRec"));
     setFont(pixelFont(font().family(), 16));
     auto* outer = new QHBoxLayout(this);
@@ -294,7 +291,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this,
             [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
 
-    FLayouts = std::make_unique<TFacoriesLayout>(fmDM->AppDB.get());
+    FLayouts = std::make_unique<TFacoriesLayout>(Context().AppDB());
     LoadTree(*FLayouts, tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
@@ -302,14 +299,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     TimeRangeClick(rbLastDay);
 }
 
-TfraEnvRec::~TfraEnvRec() {
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TfraFunctionBase* TfraEnvRec::GetInstance(QWidget* viewArea, TSpeedButton* button) {
-    return GetViewInstance<TfraEnvRec>(g_instance, viewArea, button);
-}
+TfraEnvRec::~TfraEnvRec() = default;
 
 QStringList TfraEnvRec::CheckedMachines() const {
     QStringList list;
@@ -323,7 +313,7 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
     FArea.reset();
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
-        auto area = std::make_unique<TArea>();
+        auto area = std::make_unique<TArea>(Context());
         area->Load(NodeIDOf(selected.first()));
         // This view reads only the area's title and machine numbers; the
         // machine symbols would point into the status list, which the status
@@ -394,7 +384,7 @@ void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
     if (!machines.isEmpty()) {
         THourglass hourglass;
-        FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines);
+        FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines, Context().AppDB());
     } else {
         FRecords.Clear();
     }
@@ -420,7 +410,7 @@ void TfraEnvRec::LoadLast24hRange() {
     } restore{this};
     const TDateTime now = Now();
     TMachineEnvRange range;
-    if (TMachineEnvRecords::LoadRange(now - 1.0, now, FArea->FMachineNums, range) == 0)
+    if (TMachineEnvRecords::LoadRange(now - 1.0, now, FArea->FMachineNums, range, Context().AppDB()) == 0)
         return;
     const struct {
         double Value;

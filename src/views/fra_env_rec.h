@@ -28,11 +28,8 @@ class TfraEnvRec : public TfraFunctionBase {
 public:
     static constexpr int MaxSelectedSensors = 5;
 
-    TfraEnvRec(QWidget* viewArea, TSpeedButton* button);
+    TfraEnvRec(QWidget* parent, const TModuleContext& context);
     ~TfraEnvRec() override;
-
-    static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
-    static const TFunctionViewClass ViewClass;
 
     // Calendar months earlier or later, day of month clamped to the shorter
     // month, time of day kept.

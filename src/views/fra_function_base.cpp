@@ -4,15 +4,17 @@
 
 #include <QLayout>
 
-TfraFunctionBase::TfraFunctionBase(QWidget* viewArea, TSpeedButton* button) : QFrame(nullptr) {
-    Attach(viewArea, button);
+TfraFunctionBase::TfraFunctionBase(QWidget* parent, const TModuleContext& context)
+    : QFrame(parent), FContext(context) {
+    hide();
 }
 
 void TfraFunctionBase::Attach(QWidget* viewArea, TSpeedButton* button) {
     hide();
     State = 0;
     setParent(viewArea);
-    viewArea->layout()->addWidget(this);
+    if (viewArea->layout())
+        viewArea->layout()->addWidget(this);
     Button = button;
     if (button)
         BaseImageIndex = button->ImageIndex();
@@ -42,4 +44,29 @@ bool TfraFunctionBase::SetActiveState(int state) {
     if (State == 1)
         Activated();
     return true;
+}
+
+// ------------------------------------------------------------ TViewRegistry
+
+const QMetaObject* TViewRegistry::ClassOf(TSpeedButton* button) const {
+    const auto it = FBindings.constFind(button);
+    return it == FBindings.constEnd() ? nullptr : it->MetaObject;
+}
+
+TfraFunctionBase* TViewRegistry::GetInstance(TSpeedButton* button, QWidget* viewArea) {
+    const auto binding = FBindings.constFind(button);
+    if (binding == FBindings.constEnd())
+        return nullptr;
+    QPointer<TfraFunctionBase>& view = FViews[binding->MetaObject];
+    if (!view)
+        view = binding->CreateView(viewArea, FContext);
+    view->Attach(viewArea, button);
+    return view;
+}
+
+void TViewRegistry::DetachAll() {
+    for (auto& [meta, view] : FViews)
+        if (view && view->Button)
+            view->Detach();
+    FBindings.clear();
 }

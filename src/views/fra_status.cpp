@@ -38,7 +38,6 @@
 
 namespace {
 
-TfraFunctionBase* g_instance = nullptr;
 
 using NamedColours::InfoBk, NamedColours::Lime, NamedColours::SkyBlue;
 
@@ -88,9 +87,7 @@ QString settingsGroup(const QString& login) {
 
 } // namespace
 
-const TFunctionViewClass TfraStatus::ViewClass = {&TfraStatus::staticMetaObject, &TfraStatus::GetInstance};
-
-TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBase(viewArea, button) {
+TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFunctionBase(parent, context) {
     setObjectName(QStringLiteral("fraStatus"));
     QFont f = font();
     f.setPixelSize(16);
@@ -273,11 +270,7 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
     connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
     connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
-    FNotifications = &Platform::DesktopNotifications();
-    if (!Platform::DesktopNotifications().OnFailure)
-        Platform::DesktopNotifications().OnFailure = [](const QString& reason) {
-            LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
-        };
+    FNotifications = context.Notifications;
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
     pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
@@ -287,21 +280,14 @@ TfraStatus::TfraStatus(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     scb->OnMouseWheel = pb->OnMouseWheel;
     scb->viewport()->installEventFilter(this);
 
-    FLayout = std::make_unique<TFacoriesLayout>(fmDM->AppDB.get());
+    FLayout = std::make_unique<TFacoriesLayout>(Context().AppDB());
     LoadTree(*FLayout, tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
     showRefreshTime();
 }
 
-TfraStatus::~TfraStatus() {
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TfraFunctionBase* TfraStatus::GetInstance(QWidget* viewArea, TSpeedButton* button) {
-    return GetViewInstance<TfraStatus>(g_instance, viewArea, button);
-}
+TfraStatus::~TfraStatus() = default;
 
 void TfraStatus::showRefreshTime() {
     lbRefreshTime->setText(
@@ -335,7 +321,7 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
-            auto area = std::make_unique<TArea>();
+            auto area = std::make_unique<TArea>(Context());
             area->Load(NodeIDOf(selected.first()));
             FArea = std::move(area);
             // The first statuses read are where watching for new alarms starts.
@@ -425,7 +411,7 @@ void TfraStatus::showAlarms() {
 }
 
 void TfraStatus::watchAlarms() {
-    const std::vector<TAlarm> fresh = FAlarms.Update(AllMachinesStatus(), Now());
+    const std::vector<TAlarm> fresh = FAlarms.Update(Context().AllMachinesStatus(), Now());
     if (fresh.empty() || !FNotifications)
         return;
     const TAlarmNotice notice = NewAlarmsNotice(fresh);
@@ -574,7 +560,7 @@ void TfraStatus::pbClick(const QPoint& point) {
         return;
     try {
         if (auto* machine = dynamic_cast<TMachineArea*>(hit)) {
-            TdlgEnvThresholds dlg;
+            TdlgEnvThresholds dlg(Context().AppDB());
             if (dlg.ShowMachine(machine) == QDialog::Accepted)
                 sbtRefreshClick();
         } else if (QTreeWidgetItem* node = FindNodeByID(tvLayouts, hit->FNodeID)) {

@@ -25,11 +25,8 @@ class TScrollBox;
 class TfraStatus : public TfraFunctionBase {
     Q_OBJECT
 public:
-    TfraStatus(QWidget* viewArea, TSpeedButton* button);
+    TfraStatus(QWidget* parent, const TModuleContext& context);
     ~TfraStatus() override;
-
-    static TfraFunctionBase* GetInstance(QWidget* viewArea, TSpeedButton* button);
-    static const TFunctionViewClass ViewClass;
 
     void Activated() override;
 

@@ -11,16 +11,16 @@
 #include "widgets/message_box.h"
 
 namespace {
-bool ensureConnected() {
-    return fmDM->AppDB->Connected() || fmDM->ConnectAppDB(true);
+bool ensureConnected(TfmDM& dm) {
+    return dm.AppDB->Connected() || dm.ConnectAppDB(true);
 }
 } // namespace
 
-bool LoginByDialog(QString& loginID, QWidget* parent) {
+bool LoginByDialog(TfmDM& dm, QString& loginID, QWidget* parent) {
     loginID.clear();
-    if (!ensureConnected())
+    if (!ensureConnected(dm))
         return false;
-    TdlgUserLogin dlg(parent);
+    TdlgUserLogin dlg(dm, parent);
     for (;;) {
         if (dlg.exec() != QDialog::Accepted)
             return false;
@@ -34,16 +34,16 @@ bool LoginByDialog(QString& loginID, QWidget* parent) {
     }
 }
 
-bool SessionStart(QWidget* parent) {
+bool SessionStart(TfmDM& dm, QWidget* parent) {
     if (CurrentSession)
         return true;
     QString loginID;
-    if (!LoginByDialog(loginID, parent))
+    if (!LoginByDialog(dm, loginID, parent))
         return false;
-    if (!ensureConnected())
+    if (!ensureConnected(dm))
         return false;
     LogInfo(QStringLiteral("TUserSession.startSession"));
-    StartSession(fmDM->AppDB.get(), loginID);
+    StartSession(dm.AppDB.get(), loginID);
     TOrgEmployee* employee = CurrentSession->Employee.get();
     if (!employee->HasPrivilege(ModulePrivilegeID)) {
         MessageBox::ShowInfo(QStringLiteral("对不起，您未被授权使用本模块。"), parent);

@@ -66,7 +66,7 @@ class tst_cluster : public QObject {
         return db;
     }
     TMachineArea* machine(const QString& num) {
-        FMachine = StatusMachine(num);
+        FMachine = StatusMachine(*F.Statuses, num);
         return FMachine.get();
     }
     static QString thresholds(TSQLConnection& db, const QString& num) {
@@ -77,7 +77,7 @@ class tst_cluster : public QObject {
                                    .arg(num));
     }
     void saveThresholds(const QString& num, const QStringList& values) {
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(num));
         const char* edits[] = {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"};
         for (int i = 0; i < 4; ++i)
@@ -102,9 +102,9 @@ private slots:
         F.Reset();
         // The fixture went in through the first node; the program may sit on
         // another one, which must have applied it before the test reads.
-        fmDM->AppDB->ExecuteDirect("set session wsrep_sync_wait=1");
-        AllMachinesStatus().Load();
-        QVERIFY(fmDM->AppDB->Connected());
+        F.DM->AppDB->ExecuteDirect("set session wsrep_sync_wait=1");
+        F.Statuses->Load();
+        QVERIFY(F.DM->AppDB->Connected());
     }
 
     // The node the program works on is killed. The next action works on
@@ -119,15 +119,15 @@ private slots:
     void nodeKilledDuringUse() {
         QFETCH(QString, action);
         saveThresholds(QStringLiteral("A1-01"), {"11", "31", "41", "61"});
-        StartSession(fmDM->AppDB.get(), QStringLiteral("user1"));
+        StartSession(F.DM->AppDB.get(), QStringLiteral("user1"));
         EndSession(QStringLiteral("测试"));
-        const QString before = fmDM->AppDB->ConnectedNode();
+        const QString before = F.DM->AppDB->ConnectedNode();
         const int dead = nodeOf(before);
         QVERIFY(cluster({QStringLiteral("kill"), QString::number(dead)}));
         F.Boxes.clear();
 
         if (action == QLatin1String("refresh")) {
-            QVERIFY(FHost.Open(QSize(1200, 700)));
+            QVERIFY(FHost.Open(F.Context(), QSize(1200, 700)));
             auto* view = FHost.View<TfraStatus>("fraStatus");
             auto* time = view->findChild<QLabel*>(QStringLiteral("lbRefreshTime"));
             time->setText(QString());
@@ -137,7 +137,7 @@ private slots:
             QVERIFY(time->text().endsWith(QStringLiteral(" 刷新")));
             FHost.Close();
         } else if (action == QLatin1String("login")) {
-            TdlgUserLogin d;
+            TdlgUserLogin d(*F.DM);
             d.show();
             d.findChild<QLineEdit*>(QStringLiteral("leLoginID"))->setText(QStringLiteral("user1"));
             d.findChild<QLineEdit*>(QStringLiteral("lePasswd"))->setText(QStringLiteral("pw1"));
@@ -146,7 +146,7 @@ private slots:
                 d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
             QCOMPARE(d.result(), int(QDialog::Accepted));
         } else {
-            TdlgEnvThresholds dlg;
+            TdlgEnvThresholds dlg(F.DM->AppDB.get());
             dlg.SetMachine(machine(QStringLiteral("A1-01")));
             NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("12"));
             NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();
@@ -155,10 +155,10 @@ private slots:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
         }
         qInfo("%s after the kill of node %d: %d error box(es), now on %s", qPrintable(action), dead,
-              int(F.Boxes.size()), qPrintable(fmDM->AppDB->ConnectedNode()));
+              int(F.Boxes.size()), qPrintable(F.DM->AppDB->ConnectedNode()));
         QVERIFY2(F.Boxes.size() <= 1, qPrintable(F.Boxes.isEmpty() ? QString() : F.Boxes.last().Text));
-        QVERIFY(fmDM->AppDB->Connected());
-        QVERIFY(nodeOf(fmDM->AppDB->ConnectedNode()) != dead);
+        QVERIFY(F.DM->AppDB->Connected());
+        QVERIFY(nodeOf(F.DM->AppDB->ConnectedNode()) != dead);
 
         // Written before the kill, read on each survivor.
         for (int node = 0; node < 3; ++node) {
@@ -179,7 +179,7 @@ private slots:
     // runs again as a whole. Both end with success; the row holds exactly
     // one client's values, never a mix.
     void concurrentSavesThroughTwoNodes() {
-        const int mine = nodeOf(fmDM->AppDB->ConnectedNode());
+        const int mine = nodeOf(F.DM->AppDB->ConnectedNode());
         auto other = connectNode((mine + 1) % 3);
         int attempts = 0;
         SetTransactionUnitCommitHook([&](int attempt) {
@@ -276,7 +276,7 @@ private slots:
     // A conflict that never clears ends with the usual error box after a few
     // runs, and nothing of the save is stored.
     void conflictThatPersistsEndsWithError() {
-        const int mine = nodeOf(fmDM->AppDB->ConnectedNode());
+        const int mine = nodeOf(F.DM->AppDB->ConnectedNode());
         auto other = connectNode((mine + 1) % 3);
         const QString stored = thresholds(*other, QStringLiteral("A1-01"));
         int attempts = 0;
@@ -289,7 +289,7 @@ private slots:
             q.Execute();
             q.Free();
         });
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(QStringLiteral("A1-01")));
         NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("22"));
         NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();

@@ -25,6 +25,7 @@ class tst_dm : public QObject {
     TestServer FServer = TestServer::FromEnvironment();
     QTemporaryDir FHome;
     QList<Box> FBoxes;
+    std::unique_ptr<TfmDM> FDM;
 
     void configure(const QString& db, const QString& password, quint16 port = 0) {
         delete GlobalConfig;
@@ -44,11 +45,10 @@ private slots:
             FBoxes.append({k, title, text});
             return true;
         });
-        fmDM = new TfmDM();
+        FDM = std::make_unique<TfmDM>();
     }
     void cleanupTestCase() {
-        delete fmDM;
-        fmDM = nullptr;
+        FDM.reset();
         delete GlobalConfig;
         GlobalConfig = nullptr;
         LogClose();
@@ -57,13 +57,13 @@ private slots:
 
     void connectsAndKnowsItsClient() {
         configure(DbName, FServer.Password);
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(FDM->ConnectAppDB(true));
         QVERIFY(FBoxes.isEmpty());
-        QVERIFY(fmDM->AppDB->Connected());
-        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        QVERIFY(FDM->AppDB->Connected());
+        QCOMPARE(FDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
         QVERIFY(!GetLocalComputerName().isEmpty());
-        fmDM->AppDB->Close();
-        QVERIFY(fmDM->ClientID.isEmpty());
+        FDM->AppDB->Close();
+        QVERIFY(FDM->ClientID.isEmpty());
     }
 
     // The splash stays at least half a second, so it can be read.
@@ -71,7 +71,7 @@ private slots:
         configure(DbName, FServer.Password);
         QElapsedTimer t;
         t.start();
-        QVERIFY(fmDM->ConnectAppDB(false));
+        QVERIFY(FDM->ConnectAppDB(false));
         QVERIFY(t.elapsed() >= 500);
         QVERIFY(!QApplication::overrideCursor());
         const auto splash = QApplication::topLevelWidgets();
@@ -82,12 +82,12 @@ private slots:
     // Connecting again uses what the configuration says now.
     void reconnectTakesNewSettings() {
         configure(DbName, FServer.Password);
-        QVERIFY(fmDM->ConnectAppDB(true));
-        const unsigned long first = fmDM->AppDB->ThreadID();
+        QVERIFY(FDM->ConnectAppDB(true));
+        const unsigned long first = FDM->AppDB->ThreadID();
         configure(QStringLiteral("information_schema"), FServer.Password);
-        QVERIFY(fmDM->ConnectAppDB(true));
-        QVERIFY(fmDM->AppDB->ThreadID() != first);
-        TSQLQueryEx q(fmDM->AppDB.get());
+        QVERIFY(FDM->ConnectAppDB(true));
+        QVERIFY(FDM->AppDB->ThreadID() != first);
+        TSQLQueryEx q(FDM->AppDB.get());
         q.SetSQL(QStringLiteral("select database()"));
         q.Open();
         QCOMPARE(q.Fields(0).AsString(), QStringLiteral("information_schema"));
@@ -112,16 +112,16 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, serverMessage);
         configure(DbName, FServer.Password);
-        QVERIFY(fmDM->ConnectAppDB(true));
+        QVERIFY(FDM->ConnectAppDB(true));
         configure(db, password, quint16(port));
-        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY(!FDM->ConnectAppDB(true));
         QCOMPARE(FBoxes.size(), 1);
         QCOMPARE(FBoxes[0].kind, MessageBox::Kind::Error);
         QCOMPARE(FBoxes[0].title, QStringLiteral("错误"));
         QVERIFY2(FBoxes[0].text.startsWith(QStringLiteral("连接应用数据库失败\r\n") + serverMessage),
                  qPrintable(FBoxes[0].text));
-        QVERIFY(!fmDM->AppDB->Connected());
-        QVERIFY(fmDM->ClientID.isEmpty());
+        QVERIFY(!FDM->AppDB->Connected());
+        QVERIFY(FDM->ClientID.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -130,20 +130,20 @@ private slots:
     void portOutOfRangeRefused() {
         configure(DbName, FServer.Password);
         GlobalConfig->SetValue(QStringLiteral("APPDB.PORT"), QStringLiteral("70000"));
-        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY(!FDM->ConnectAppDB(true));
         QCOMPARE(FBoxes.size(), 1);
         QCOMPARE(FBoxes[0].text,
                  QStringLiteral(
                      "连接应用数据库失败\r\n配置项 APPDB.PORT 的值“70000”无效：端口须在 1 到 65535 之间"));
-        QVERIFY(!fmDM->AppDB->Connected());
+        QVERIFY(!FDM->AppDB->Connected());
     }
 
     // After the server dropped the session, the next statement connects again
     // and the client identity is read for the new connection.
     void lostConnectionReadsClientAgain() {
         configure(DbName, FServer.Password);
-        QVERIFY(fmDM->ConnectAppDB(true));
-        const unsigned long before = fmDM->AppDB->ThreadID();
+        QVERIFY(FDM->ConnectAppDB(true));
+        const unsigned long before = FDM->AppDB->ThreadID();
         auto killer = FServer.Connect();
         killer->ExecuteDirect(QStringLiteral("kill connection %1").arg(before).toUtf8());
         QTRY_COMPARE(
@@ -151,13 +151,13 @@ private slots:
                                                 "where id=%1")
                                      .arg(before)),
             QStringLiteral("0"));
-        TSQLQueryEx q(fmDM->AppDB.get());
+        TSQLQueryEx q(FDM->AppDB.get());
         q.SetSQL(QStringLiteral("select connection_id()"));
         q.Open(); // run again on a new connection, without an error
-        QCOMPARE(q.Fields(0).AsLargeInt(), qint64(fmDM->AppDB->ThreadID()));
+        QCOMPARE(q.Fields(0).AsLargeInt(), qint64(FDM->AppDB->ThreadID()));
         q.Free();
-        QVERIFY(fmDM->AppDB->ThreadID() != before);
-        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        QVERIFY(FDM->AppDB->ThreadID() != before);
+        QCOMPARE(FDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
     }
 
     // A server that takes the login and drops the first statement (a
@@ -167,18 +167,18 @@ private slots:
         TcpProxy proxy(FServer.Port);
         proxy.SetDropFirstStatement(true);
         configure(DbName, FServer.Password, proxy.Port());
-        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY(!FDM->ConnectAppDB(true));
         QCOMPARE(FBoxes.size(), 1);
         qInfo("box: %s", qPrintable(FBoxes[0].text));
         QVERIFY2(FBoxes[0].text.startsWith(QStringLiteral("连接应用数据库失败\r\n") + ConnectionLostText()),
                  qPrintable(FBoxes[0].text));
-        QVERIFY(!fmDM->AppDB->Connected());
-        QVERIFY(fmDM->ClientID.isEmpty());
+        QVERIFY(!FDM->AppDB->Connected());
+        QVERIFY(FDM->ClientID.isEmpty());
         QCOMPARE(proxy.Connections(), 1);
         proxy.SetDropFirstStatement(false);
-        QVERIFY(fmDM->ConnectAppDB(true));
-        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
-        fmDM->AppDB->Close();
+        QVERIFY(FDM->ConnectAppDB(true));
+        QCOMPARE(FDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        FDM->AppDB->Close();
     }
 
     // APPDB.TIMEOUT reaches the connection: a statement whose answer is held
@@ -187,10 +187,10 @@ private slots:
         TcpProxy proxy(FServer.Port);
         configure(DbName, FServer.Password, proxy.Port());
         GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("2"));
-        QVERIFY(fmDM->ConnectAppDB(true));
-        QCOMPARE(fmDM->AppDB->Timeout, 2u);
+        QVERIFY(FDM->ConnectAppDB(true));
+        QCOMPARE(FDM->AppDB->Timeout, 2u);
         proxy.SetHold(true);
-        TSQLQueryEx q(fmDM->AppDB.get());
+        TSQLQueryEx q(FDM->AppDB.get());
         q.SetSQL(QStringLiteral("select 1"));
         try {
             q.Open();
@@ -199,16 +199,16 @@ private slots:
             QVERIFY(e.TimedOut);
         }
         q.Free();
-        QVERIFY(!fmDM->AppDB->Connected());
+        QVERIFY(!FDM->AppDB->Connected());
         proxy.SetHold(false);
-        TSQLQueryEx next(fmDM->AppDB.get());
+        TSQLQueryEx next(FDM->AppDB.get());
         next.SetSQL(QStringLiteral("select 2"));
         next.Open();
         QCOMPARE(next.Fields(0).AsInteger(), 2);
         next.Free();
-        fmDM->AppDB->Close();
+        FDM->AppDB->Close();
         GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("0"));
-        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY(!FDM->ConnectAppDB(true));
         QVERIFY2(FBoxes.last().text.contains(QStringLiteral("APPDB.TIMEOUT")), qPrintable(FBoxes.last().text));
     }
 
@@ -221,9 +221,9 @@ private slots:
             QStringLiteral("grant select on %1.* to 'merolan_np'@'127.0.0.1'").arg(DbName).toUtf8());
         configure(DbName, QStringLiteral("np-pw"));
         GlobalConfig->SetValue(QStringLiteral("APPDB.USER"), QStringLiteral("merolan_np"));
-        QVERIFY(fmDM->ConnectAppDB(true));
-        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
-        fmDM->AppDB->Close();
+        QVERIFY(FDM->ConnectAppDB(true));
+        QCOMPARE(FDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        FDM->AppDB->Close();
         root->ExecuteDirect("drop user 'merolan_np'@'127.0.0.1'");
     }
 
@@ -233,7 +233,7 @@ private slots:
         FServer.WriteGlobalConfig(GetFamilyConfigDir(), DbName, FServer.Password);
         GlobalConfig = new TGlobalConfig();
         GlobalConfig->SetValue(QStringLiteral("APPDB.PASSWORD"), QStringLiteral("AaAz"));
-        QVERIFY(!fmDM->ConnectAppDB(true));
+        QVERIFY(!FDM->ConnectAppDB(true));
         QCOMPARE(FBoxes.size(), 1);
         QVERIFY2(FBoxes[0].text.contains(QStringLiteral("(using password: NO)")), qPrintable(FBoxes[0].text));
     }

@@ -38,7 +38,7 @@ class tst_machine_latest_status : public QObject {
 
 private slots:
     void cleanupTestCase() {
-        if (fmDM)
+        if (F.DM)
             F.TearDown();
     }
 
@@ -214,9 +214,9 @@ private slots:
     void loadFromView() {
         QFETCH(QString, num);
         QFETCH(QString, expected);
-        if (!fmDM)
+        if (!F.DM)
             QVERIFY2(F.SetUp(QStringLiteral("merolan_t_mstatus")), qPrintable(F.Error));
-        TAllMachinesStatus all;
+        TAllMachinesStatus all(F.DM->AppDB.get());
         QVERIFY(!all.Loaded());
         TMStatus* s = all.FindByNum(num).get(); // loads first
         QVERIFY(all.Loaded());

@@ -74,7 +74,7 @@ private slots:
         QFETCH(QStringList, machines);
         QFETCH(QString, condition);
         QFETCH(QStringList, loaded);
-        const QString sql = TMachineEnvRecords::StatementText(*fmDM->AppDB, machines);
+        const QString sql = TMachineEnvRecords::StatementText(*F.DM->AppDB, machines);
         QCOMPARE(
             sql,
             QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
@@ -84,7 +84,7 @@ private slots:
         for (const char* num : {"E1", "E2", "E3"})
             insertRows(QString::fromLatin1(num));
         TMachineEnvRecords r;
-        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines);
+        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines, F.DM->AppDB.get());
         QCOMPARE(r.Count(), 3 * int(loaded.size()));
         QCOMPARE(int(r.Recs.capacity()), r.Count()); // no spare capacity
         QCOMPARE(int(r.Machines.size()), int(loaded.size()));
@@ -122,16 +122,16 @@ private slots:
         insertRows(decoy, 2);
         insertRows(QStringLiteral("Z9"), 1);
         if (noBackslashEscapes)
-            fmDM->AppDB->ExecuteDirect("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+            F.DM->AppDB->ExecuteDirect("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
         const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
         for (const QStringList& list : {QStringList{target}, QStringList{target, QStringLiteral("Z9")}}) {
             TMachineEnvRecords r;
-            r.Load(from, to, list);
+            r.Load(from, to, list, F.DM->AppDB.get());
             QCOMPARE(r.Count(), list.size() == 1 ? 3 : 4);
             QCOMPARE(r.FindMachine(target), std::make_pair(0, 2));
             QCOMPARE(r.FindMachine(decoy), std::make_pair(0, -1));
         }
-        fmDM->AppDB->ExecuteDirect("set session sql_mode = default");
+        F.DM->AppDB->ExecuteDirect("set session sql_mode = default");
     }
 
     void nullRHAndExcludedRows() {
@@ -140,7 +140,7 @@ private slots:
             "('N1', '2031-05-01 08:01:00', 26.0, 70), ('N1', '2031-05-01 08:02:00', NULL, 65), "
             "('N1', '2031-05-01 08:03:00', 50.0, 65), ('N1', '2031-05-01 08:04:00', 49.9, 66)"));
         TMachineEnvRecords r;
-        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")});
+        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")}, F.DM->AppDB.get());
         QCOMPARE(r.Count(), 3); // NULL temperature and 50 degrees are never loaded
         QVERIFY(std::isnan(r.Recs[0].RH));
         QVERIFY(std::isnan(r.Recs[0].AbsH));
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(range.MinTRecs[0].RecTime, at("2031-05-01 08:00:00"));
 
         TMachineEnvRange streamed;
-        QCOMPARE(TMachineEnvRecords::LoadRange(r.FromTime, r.ToTime, {QStringLiteral("N1")}, streamed), 3);
+        QCOMPARE(TMachineEnvRecords::LoadRange(r.FromTime, r.ToTime, {QStringLiteral("N1")}, streamed, F.DM->AppDB.get()), 3);
         QCOMPARE(streamed.MaxRH, range.MaxRH);
         QCOMPARE(streamed.MinAbsH, range.MinAbsH);
         QCOMPARE(int(streamed.MaxTRecs.size()), 1);

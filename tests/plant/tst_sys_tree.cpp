@@ -28,7 +28,7 @@ private slots:
     void cleanupTestCase() { F.TearDown(); }
 
     void missingTreeGetsItsRoot() {
-        TTestTree tree(QStringLiteral("新树"));
+        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("新树"));
         QVERIFY(tree.RootID() > 0);
         QCOMPARE(F.Scalar(QStringLiteral("select concat(node_id, '|', node_title, '|', node_type, '|', "
                                          "ifnull(parent_id, 'NULL')) from sys_trees where "
@@ -36,7 +36,7 @@ private slots:
                  QStringLiteral("%1|根-新树|7|NULL").arg(tree.RootID()));
         QCOMPARE(nodes(tree), QStringLiteral("根-新树(%1<0:7)").arg(tree.RootID()));
         // A second tree object finds the root instead of adding one.
-        TTestTree again(QStringLiteral("新树"));
+        TTestTree again(F.DM->AppDB.get(), QStringLiteral("新树"));
         QCOMPARE(again.RootID(), tree.RootID());
         QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='新树'")),
                  QStringLiteral("1"));
@@ -49,13 +49,13 @@ private slots:
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title, node_type) values "
             "(500, '顺序', NULL, 0, 'R', 0), (503, '顺序', 500, 2, 'C', 1), (501, '顺序', 500, 1, 'A', 1), "
             "(502, '顺序', 501, 0, 'A1', 2), (504, '其他', NULL, 0, 'X', 0)"));
-        TTestTree tree(QStringLiteral("顺序"));
+        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("顺序"));
         QCOMPARE(tree.RootID(), 500);
         QCOMPARE(nodes(tree), QStringLiteral("R(500<0:0),A(501<500:1),C(503<500:1),A1(502<501:2)"));
     }
 
     void layoutTree() {
-        TFacoriesLayout layout(fmDM->AppDB.get());
+        TFacoriesLayout layout(F.DM->AppDB.get());
         QCOMPARE(layout.RootID(), 1);
         QCOMPARE(layout.ReadNodes().size(), 7);
     }

@@ -37,7 +37,7 @@ private slots:
 
     void captionAndStartView() {
         F.Configure(0);
-        TfmMain w;
+        TfmMain w(F.Context());
         QCOMPARE(w.windowTitle(), QStringLiteral("Merolan[版本：%1@%2]").arg(TargetOS, ModuleVersion));
         auto* name = w.findChild<QLabel*>(QStringLiteral("lbModuleName"));
         auto* version = w.findChild<QLabel*>(QStringLiteral("lbModuleVersion"));
@@ -65,7 +65,7 @@ private slots:
 
     void startViewToggles() {
         F.Configure(0);
-        TfmMain w;
+        TfmMain w(F.Context());
         w.show();
         w.SetStartViewVisible(false);
         for (const char* n : {"imgCorp", "lbModuleName", "lbModuleVersion", "sbtLogin"})
@@ -81,10 +81,10 @@ private slots:
         F.Configure(0);
         DialogScript script;
         script.On(LoginDialogName, Cancel);
-        TfmMain w;
+        TfmMain w(F.Context());
         w.show();
         QTRY_VERIFY(script.Done());
-        QVERIFY(fmDM->AppDB->Connected());
+        QVERIFY(F.DM->AppDB->Connected());
         QVERIFY(w.isVisible());
         QVERIFY(startViewVisible(&w));
         QVERIFY(!w.ModuleFrame);
@@ -105,7 +105,7 @@ private slots:
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
         F.AnswerNext(false);
-        TfmMain w;
+        TfmMain w(F.Context());
         w.show();
         QTRY_VERIFY(script.Done());
         QTRY_COMPARE(F.Boxes.size(), 1);
@@ -120,7 +120,7 @@ private slots:
         F.Configure(0);
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
-        auto w = std::make_unique<TfmMain>();
+        auto w = std::make_unique<TfmMain>(F.Context());
         w->show();
         QTRY_VERIFY(w->ModuleFrame);
         QPointer<QWidget> firstFrame = w->ModuleFrame;
@@ -157,7 +157,7 @@ private slots:
     // Unreachable database: one error box, then the window closes.
     void failedConnectionClosesWindow() {
         F.Configure(1);
-        auto* w = new TfmMain;
+        auto* w = new TfmMain(F.Context());
         QPointer<TfmMain> guard(w);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
@@ -181,12 +181,12 @@ private slots:
         bool connectedAtNotice = true;
         MessageBox::SetHandler([&](MessageBox::Kind k, const QString&, const QString& text) {
             F.Boxes.append({k, QString(), text});
-            connectedAtNotice = fmDM->AppDB->Connected();
+            connectedAtNotice = F.DM->AppDB->Connected();
             return true;
         });
         DialogScript script;
         script.On(LoginDialogName, Cancel);
-        TfmMain w;
+        TfmMain w(F.Context());
         w.show();
         QTRY_VERIFY(script.Done());
         QCOMPARE(F.Boxes.size(), 1);
@@ -215,7 +215,7 @@ private slots:
         F.Configure(0);
         DialogScript script;
         script.On(LoginDialogName, Cancel);
-        TfmMain w;
+        TfmMain w(F.Context());
         w.show();
         QTRY_VERIFY(script.Done());
         w.setWindowState(Qt::WindowNoState);
@@ -234,7 +234,7 @@ private slots:
         {
             DialogScript script;
             script.On(LoginDialogName, Cancel);
-            TfmMain w;
+            TfmMain w(F.Context());
             QVERIFY(PipesManager->HasOnMessage());
             w.show();
             QTRY_VERIFY(script.Done());

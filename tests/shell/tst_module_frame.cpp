@@ -37,6 +37,7 @@ class tst_module_frame : public QObject {
     Q_OBJECT
     GuiAppFixture F;
     std::unique_ptr<QWidget> FWindow;
+    std::unique_ptr<TViewRegistry> FViews; // the window's views, as the main window keeps them
 
     QTemporaryDir FHome; // desktop, autostart and temporary folders of the buttons
 
@@ -84,10 +85,12 @@ private slots:
     }
     void cleanupTestCase() {
         FWindow.reset();
+        FViews.reset();
         F.TearDown();
     }
     void init() {
         FWindow = std::make_unique<QWidget>();
+        FViews = std::make_unique<TViewRegistry>(F.Context());
         FWindow->resize(1200, 800);
         FWindow->show();
         SetCommandLine({QStringLiteral("merolan")});
@@ -95,6 +98,7 @@ private slots:
     }
     void cleanup() {
         FWindow.reset();
+        FViews.reset();
         storeVersion(QStringLiteral("none"));
         SetCommandLine({QStringLiteral("merolan")});
     }
@@ -137,7 +141,7 @@ private slots:
         if (!option.isEmpty())
             args << option;
         SetCommandLine(args);
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         frame->show();
         QCOMPARE(button(frame, "sbtUpload")->isVisible(), upload);
         QCOMPARE(button(frame, "sbtUpgradeSelf")->isVisible(), upgrade);
@@ -174,7 +178,7 @@ private slots:
                        .arg(ModulePath, TargetOS,
                             QString::fromLatin1(PackBytes(QByteArrayLiteral("not a program")).toHex())));
         }
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         frame->show();
         if (stored == QLatin1String("newer"))
             F.AnswerNext(answer); // only the offer asks
@@ -200,7 +204,7 @@ private slots:
     // The shortcut button writes the link and says so.
     void createDesktopShortcut() {
         QFile::remove(desktopLink());
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         button(frame, "sbtCreateDesktopShortcut")->click();
         QCOMPARE(boxes(),
                  (QList<std::pair<MessageBox::Kind, QString>>{
@@ -219,7 +223,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("stale");
         old.close();
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         TSpeedButton* b = button(frame, "sbtAutoStart");
         QCOMPARE(b->ImageIndex(), 0);
         for (int expected : {1, 0, 1, 0}) {
@@ -235,12 +239,12 @@ private slots:
         QVERIFY(F.Boxes.isEmpty());
         // A fresh frame starts at 0 again.
         b->click();
-        auto* frame2 = new TfrmMain(FWindow.get());
+        auto* frame2 = new TfrmMain(FWindow.get(), *FViews);
         QCOMPARE(button(frame2, "sbtAutoStart")->ImageIndex(), 0);
     }
 
     void toolButtonsPackRight() {
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         frame->resize(1009, 657);
         frame->show();
         QApplication::processEvents();
@@ -273,7 +277,7 @@ private slots:
     // Screen readers and accessibility tools find every control by its name:
     // the buttons by caption or hint, inputs and lists by what they hold.
     void accessibleNames() {
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         frame->resize(1200, 800);
         frame->show();
         QStringList buttons;
@@ -321,7 +325,7 @@ private slots:
 
     // The frame opens the status view; a view keeps its instance while hidden.
     void viewSwitching() {
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         frame->show();
         TfraFunctionBase* status = frame->CurrentView();
         QVERIFY(qobject_cast<TfraStatus*>(status));
@@ -363,9 +367,10 @@ private slots:
     }
 
     void activeStateAndActivated() {
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         TSpeedButton* b = button(frame, "sbtAbsH");
-        auto* v = new CountingView(frame, b);
+        auto* v = new CountingView(frame, F.Context());
+        v->Attach(frame->ViewArea(), b);
         QCOMPARE(v->BaseImageIndex, 6);
         QVERIFY(v->isHidden());
         QVERIFY(v->SetActiveState(1));
@@ -385,13 +390,13 @@ private slots:
 
     // Views outlive the frame: a new frame re-attaches them to its own buttons.
     void viewsSurviveFrame() {
-        auto* frame = new TfrmMain(FWindow.get());
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
         TfraFunctionBase* status = frame->CurrentView();
         delete frame;
         QCOMPARE(status->parentWidget(), FWindow.get());
         QVERIFY(!status->Button);
         QVERIFY(status->isHidden());
-        auto* frame2 = new TfrmMain(FWindow.get());
+        auto* frame2 = new TfrmMain(FWindow.get(), *FViews);
         frame2->show();
         QCOMPARE(frame2->CurrentView(), status);
         QCOMPARE(status->Button.data(), button(frame2, "sbtViewStatus"));

@@ -49,7 +49,7 @@ private slots:
             script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         else
             script.On(LoginDialogName, [signal](QWidget*) { ::kill(::getpid(), signal); });
-        auto w = std::make_unique<TfmMain>();
+        auto w = std::make_unique<TfmMain>(F.Context());
         w->show();
         if (loggedIn) {
             QTRY_VERIFY(w->ModuleFrame);

@@ -20,7 +20,8 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     RecordBoxes();
     Server.WriteGlobalConfig(GetFamilyConfigDir(), database, Server.Password);
     GlobalConfig = new TGlobalConfig();
-    fmDM = new TfmDM();
+    DM = std::make_unique<TfmDM>();
+    Statuses = std::make_unique<TAllMachinesStatus>(DM->AppDB.get());
     Reset();
     return true;
 }
@@ -44,17 +45,17 @@ TSQLConnection& AppFixture::Obs() {
 
 void AppFixture::Reset() {
     FObs.reset();
-    fmDM->AppDB->Close();
+    DM->AppDB->Close();
     Server.CreateAppDatabase(Database, FLoadFixture);
-    fmDM->ConnectAppDB(true);
+    DM->ConnectAppDB(true);
     Boxes.clear();
     FAnswers.clear();
 }
 
 void AppFixture::TearDown() {
     FObs.reset();
-    delete fmDM;
-    fmDM = nullptr;
+    Statuses.reset();
+    DM.reset();
     delete GlobalConfig;
     GlobalConfig = nullptr;
     MessageBox::SetHandler(nullptr);

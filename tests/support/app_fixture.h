@@ -1,6 +1,9 @@
 #pragma once
 
 #include "base/user_messages.h"
+#include "db/DM.h"
+#include "plant/machine_latest_status.h"
+#include "plant/module_context.h"
 #include "support/test_db.h"
 
 #include <QList>
@@ -11,8 +14,9 @@
 #include <memory>
 
 // What a GUI test against the database needs: a private per-user folder,
-// a fresh database with schema and fixture, the global configuration and the
-// data module connected to it, and message boxes recorded and answered.
+// a fresh database with schema and fixture, the global configuration, the
+// data module connected to it with the machine status list, and message
+// boxes recorded and answered.
 class AppFixture {
 public:
     struct Box {
@@ -43,6 +47,12 @@ public:
     TSQLConnection& Obs();
     void Exec(const QString& sql) { Obs().ExecuteDirect(sql.toUtf8()); }
     QString Scalar(const QString& sql) { return ScalarQuery(Obs(), sql); }
+
+    // The module's parts as start-up makes them, connected to the test
+    // database, and the context that hands them to models and views.
+    std::unique_ptr<TfmDM> DM;
+    std::unique_ptr<TAllMachinesStatus> Statuses;
+    TModuleContext Context() const { return {DM.get(), Statuses.get(), nullptr}; }
 
     TestServer Server = TestServer::FromEnvironment();
     QString Database;

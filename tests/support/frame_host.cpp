@@ -5,10 +5,11 @@
 #include <QAbstractButton>
 #include <QTest>
 
-bool FrameHost::Open(QSize size, const char* functionButton) {
+bool FrameHost::Open(const TModuleContext& context, QSize size, const char* functionButton) {
     Window = std::make_unique<QWidget>();
     Window->resize(size);
-    Frame = new TfrmMain(Window.get());
+    Views = std::make_unique<TViewRegistry>(context);
+    Frame = new TfrmMain(Window.get(), *Views);
     Frame->resize(size);
     Window->show();
     if (!QTest::qWaitForWindowExposed(Window.get()))
@@ -20,5 +21,6 @@ bool FrameHost::Open(QSize size, const char* functionButton) {
 
 void FrameHost::Close() {
     Window.reset();
+    Views.reset();
     Frame = nullptr;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plant/module_context.h"
+#include "views/fra_function_base.h"
+
 #include <QObject>
 #include <QSize>
 #include <QWidget>
@@ -23,11 +26,13 @@ class FrameHost {
 public:
     // Shows the frame at the size and waits until it is on screen; a named
     // function button is then clicked. False when the window never showed.
-    bool Open(QSize size, const char* functionButton = nullptr);
+    bool Open(const TModuleContext& context, QSize size, const char* functionButton = nullptr);
     void Close();
     bool IsOpen() const { return bool(Window); }
     template <typename V> V* View(const char* name) const { return NamedChild<V>(Window.get(), name); }
 
     std::unique_ptr<QWidget> Window;
     TfrmMain* Frame = nullptr;
+    // The views the frame shows, as the main window keeps them.
+    std::unique_ptr<TViewRegistry> Views;
 };

@@ -1,6 +1,6 @@
 #include "support/gui_fixture.h"
 
-#include "shell/app_init.h"
+#include "config/app_resources.h"
 #include "widgets/gui_hooks.h"
 
 bool GuiAppFixture::SetUp(const QString& database, bool loadFixture) {

@@ -17,7 +17,7 @@ void MainWindowFixture::StartCase() {
     EndSession(QString());
     Reset();
     SetCommandLine({QStringLiteral("merolan")});
-    fmDM->AppDB->Close();
+    DM->AppDB->Close();
 }
 
 void MainWindowFixture::Configure(quint16 port) {

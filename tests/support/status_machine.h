@@ -7,10 +7,10 @@
 
 // A machine as the status map hands it to the thresholds dialog: its number
 // and its latest status, outside any layout.
-inline std::unique_ptr<TMachineArea> StatusMachine(const QString& num) {
+inline std::unique_ptr<TMachineArea> StatusMachine(TAllMachinesStatus& statuses, const QString& num) {
     auto m = std::make_unique<TMachineArea>();
     m->FTitle = num;
     m->FNodeID = -1;
-    m->FStatus = AllMachinesStatus().FindByNum(num);
+    m->FStatus = statuses.FindByNum(num);
     return m;
 }

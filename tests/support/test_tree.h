@@ -1,12 +1,13 @@
 #pragma once
 
-#include "db/DM.h"
 #include "plant/sys_tree.h"
 
 // A stored tree of any name, for trees the fixture does not hold.
 class TTestTree : public TSysTree {
 public:
-    explicit TTestTree(QString name) : TSysTree(fmDM->AppDB.get()), FName(std::move(name)) { Initialize(); }
+    TTestTree(TSQLConnection* database, QString name) : TSysTree(database), FName(std::move(name)) {
+        Initialize();
+    }
     QString GetRootTitle() const override { return QStringLiteral("根-") + FName; }
     QString GetTreeName() const override { return FName; }
     int GetRootNodeType() const override { return 7; }

@@ -9,7 +9,7 @@
 class tst_employees_sessions : public QObject {
     Q_OBJECT
     AppFixture F;
-    TSQLConnection* db() { return fmDM->AppDB.get(); }
+    TSQLConnection* db() { return F.DM->AppDB.get(); }
 
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_users")), qPrintable(F.Error)); }
@@ -148,9 +148,9 @@ private slots:
     }
 
     void addOpLogNullDescription() {
-        const qint64 a = AddOpLog(nullptr, QStringLiteral("x"), QStringLiteral("c"),
+        const qint64 a = AddOpLog(F.DM->AppDB.get(), nullptr, QStringLiteral("x"), QStringLiteral("c"),
                                   QStringLiteral("登录失败"), QStringLiteral("why"));
-        const qint64 b = AddOpLog(nullptr, QStringLiteral("y"), QStringLiteral("c"),
+        const qint64 b = AddOpLog(F.DM->AppDB.get(), nullptr, QStringLiteral("y"), QStringLiteral("c"),
                                   QStringLiteral("登录失败"), QString());
         QCOMPARE(b, a + 1);
         const auto rows = F.OpLog();

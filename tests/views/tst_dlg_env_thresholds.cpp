@@ -39,7 +39,7 @@ class tst_dlg_env_thresholds : public QObject {
         q.Free();
     }
     TMachineArea* machine(const QString& num) {
-        FMachine = StatusMachine(num);
+        FMachine = StatusMachine(*F.Statuses, num);
         return FMachine.get();
     }
     template <typename W> W* child(QWidget& dlg, const char* name) {
@@ -65,7 +65,7 @@ private slots:
             "('T-NUM', 'c', 'x', 1, '{\"owner\": \"工程部\", \"range\": {\"T\": {\"min\": \"abc\", \"max\": "
             "\"\"}, "
             "\"RH\": {\"min\": null, \"max\": \"65.5\"}, \"absH\": {\"min\": 12.3, \"max\": [1]}}}')");
-        AllMachinesStatus().Load();
+        F.Statuses->Load();
     }
 
     void loadThresholds_data() {
@@ -85,7 +85,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, edits);
         QFETCH(QString, absH);
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(num));
         QStringList got;
         for (const char* e : {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"})
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, texts);
         QFETCH(QString, red);
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(num));
         QString reds;
         QStringList got;
@@ -134,7 +134,7 @@ private slots:
     }
 
     void typingUpdatesAbsHRange() {
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine("A1-01"));
         auto* max = child<QLineEdit>(dlg, "leTRangeMax");
         max->clear();
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QString, button);
         const QString before = F.Scalar(
             QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine("A1-01"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -184,7 +184,7 @@ private slots:
 
     // A minimum above its maximum is stored as typed; the other members of j_attr stay.
     void saveThisMachine() {
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("40"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("30.25"));
@@ -225,12 +225,12 @@ private slots:
                 delete GlobalConfig;
                 F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
                 GlobalConfig = new TGlobalConfig();
-                fmDM->ConnectAppDB(true);
+                F.DM->ConnectAppDB(true);
             }
         } direct{F};
         GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("2"));
-        QVERIFY(fmDM->ConnectAppDB(true));
-        TdlgEnvThresholds dlg;
+        QVERIFY(F.DM->ConnectAppDB(true));
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("21"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("29"));
@@ -247,7 +247,7 @@ private slots:
     }
 
     void saveAllMachines() {
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QPushButton>(dlg, "btnSetAllMachines")->click();
@@ -267,7 +267,7 @@ private slots:
 
     // The label shows the stored defaults, the values saved follow the edits.
     void restoreThenSave() {
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine("B-01"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("31"));
         child<QToolButton>(dlg, "sbtRestoreDefault")->click();
@@ -285,7 +285,7 @@ private slots:
     void closeWritesNothing() {
         const QString before = F.Scalar(
             QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
-        TdlgEnvThresholds dlg;
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("10"));
         child<QPushButton>(dlg, "btnClose")->click();

@@ -1,8 +1,9 @@
 #include "views/fra_abs_rh.h"
 
 #include "plant/humidity.h"
+#include "config/app_resources.h"
 #include "support/frame_host.h"
-#include "support/gui_fixture.h"
+#include "widgets/gui_hooks.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -30,12 +32,11 @@ QRgb rgb(const QImage& img, int x, int y) {
 }
 } // namespace
 
-// The view is hosted the way the user opens it: in a module frame, through
-// its function button (the frame reads the stored release, hence the database).
+// The calculator needs nothing of the module: it is built from a window the
+// size of a module frame's view area and an empty context, no database.
 class tst_fra_abs_rh : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
-    FrameHost FHost;
+    std::unique_ptr<QWidget> FWindow;
     TfraAbsRH* FView = nullptr;
 
     template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
@@ -101,21 +102,27 @@ class tst_fra_abs_rh : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_abs_rh")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        FHost.Close();
-        F.TearDown();
+    void initTestCase() {
+        InstallGuiHooks();
+        InitResources();
     }
     void init() {
-        QVERIFY(FHost.Open(QSize(1240, 760), "sbtAbsH"));
-        FView = FHost.View<TfraAbsRH>("fraAbsRH");
+        // A 1240 x 760 frame leaves its views 1116 x 710 beside the buttons.
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1116, 710);
+        (new QVBoxLayout(FWindow.get()))->setContentsMargins(0, 0, 0, 0);
+        FView = new TfraAbsRH(FWindow.get(), TModuleContext{});
+        FView->Attach(FWindow.get(), nullptr);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        FView->SetActiveState(1);
         QVERIFY(FView->isVisible());
         QCoreApplication::processEvents();
         this->frame();
     }
     void cleanup() {
         QLocale::setDefault(QLocale::c());
-        FHost.Close();
+        FWindow.reset();
     }
 
     void converter_data() {

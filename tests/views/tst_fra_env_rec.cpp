@@ -37,12 +37,12 @@ class tst_fra_env_rec : public QObject {
     }
     int statements(const std::function<void()>& f) {
         int n = 0;
-        auto old = fmDM->AppDB->OnLog;
-        fmDM->AppDB->OnLog = [&](const QString& kind, const QString&) {
+        auto old = F.DM->AppDB->OnLog;
+        F.DM->AppDB->OnLog = [&](const QString& kind, const QString&) {
             n += kind == QLatin1String("Execute");
         };
         f();
-        fmDM->AppDB->OnLog = old;
+        F.DM->AppDB->OnLog = old;
         return n;
     }
 
@@ -57,7 +57,7 @@ private slots:
         F.Exec(QStringLiteral("delete from machine_running_rec where rec_time > now() - interval 2 day"));
         if (FHost.IsOpen())
             return;
-        QVERIFY(FHost.Open(QSize(1400, 800), "sbtViewEnvRec"));
+        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800), "sbtViewEnvRec"));
         FView = FHost.View<TfraEnvRec>("fraEnvRec");
         QVERIFY(FView->isVisible());
     }
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(FView->Area());
         QVERIFY(FView->Area()->FChildren.empty());
         QVERIFY(!FView->Area()->FSensorMachineNums.isEmpty());
-        AllMachinesStatus().Load();
+        F.Statuses->Load();
         select(2);
         QVERIFY(FView->Area()->FChildren.empty());
     }

@@ -74,16 +74,17 @@ class tst_fra_status : public QObject {
         F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
         delete GlobalConfig;
         GlobalConfig = new TGlobalConfig();
-        return fmDM->ConnectAppDB(true);
+        return F.DM->ConnectAppDB(true);
     }
     // The statements a refresh sends, as the connection reports them.
     struct StatementLog {
+        TSQLConnection& Db;
         QStringList Lines;
-        std::function<void(const QString&, const QString&)> Old = fmDM->AppDB->OnLog;
-        StatementLog() {
-            fmDM->AppDB->OnLog = [this](const QString& kind, const QString& msg) { Lines.append(kind + ": " + msg); };
+        std::function<void(const QString&, const QString&)> Old = Db.OnLog;
+        explicit StatementLog(TSQLConnection& db) : Db(db) {
+            Db.OnLog = [this](const QString& kind, const QString& msg) { Lines.append(kind + ": " + msg); };
         }
-        ~StatementLog() { fmDM->AppDB->OnLog = Old; }
+        ~StatementLog() { Db.OnLog = Old; }
     };
 
     // The map is fitted to the box once queued events have run, then drawn.
@@ -118,7 +119,7 @@ private slots:
     void init() {
         F.Boxes.clear();
         QFile::remove(TfraStatus::SettingsFile());
-        QVERIFY(FHost.Open(QSize(1400, 800)));
+        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800)));
         FView = FHost.View<TfraStatus>("fraStatus");
         QVERIFY(FView->isVisible());
     }
@@ -277,7 +278,7 @@ private slots:
 
     void clickMachineThenClose() {
         select(3);
-        const TMStatus* before = AllMachinesStatus().FindByNum(QStringLiteral("A1-01")).get();
+        const TMStatus* before = F.Statuses->FindByNum(QStringLiteral("A1-01")).get();
         DialogScript script;
         QString shown;
         script.On(QStringLiteral("dlgEnvThresholds"), [&](QWidget* dlg) {
@@ -287,7 +288,7 @@ private slots:
         QTest::mouseClick(pb(), Qt::LeftButton, {}, centreOf(QStringLiteral("A1-01")));
         QVERIFY(script.Done());
         QCOMPARE(shown, QStringLiteral("机台号：A1-01"));
-        QCOMPARE(AllMachinesStatus().FindByNum(QStringLiteral("A1-01")).get(), before); // not reloaded
+        QCOMPARE(F.Statuses->FindByNum(QStringLiteral("A1-01")).get(), before); // not reloaded
     }
 
     // Saved thresholds take effect on the map at once; the zoom stays.
@@ -303,13 +304,13 @@ private slots:
         QTest::mouseClick(pb(), Qt::LeftButton, {}, at);
         QVERIFY(script.Done());
         QCOMPARE(FView->Zoom(), 1.25);
-        QVERIFY(AllMachinesStatus().FindByNum(QStringLiteral("A1-01"))->IsAlarm());
+        QVERIFY(F.Statuses->FindByNum(QStringLiteral("A1-01"))->IsAlarm());
         bool found = false;
         for (const auto& c : FView->Area()->FChildren)
             if (c->FTitle == QStringLiteral("A1-01")) {
                 found = true;
                 QCOMPARE(static_cast<TMachineArea*>(c.get())->FStatus,
-                         AllMachinesStatus().FindByNum("A1-01"));
+                         F.Statuses->FindByNum("A1-01"));
             }
         QVERIFY(found);
         F.Observer()->ExecuteDirect("update machines set j_attr='{}' where machine_num='A1-01'");
@@ -338,7 +339,7 @@ private slots:
         select(3);
         const QString lineStats = child<QLabel>("lbStatus")->text();
         QVERIFY(!FView->Area()->FChildren.empty());
-        const int machines = AllMachinesStatus().Count();
+        const int machines = F.Statuses->Count();
         QVERIFY(machines > 0);
         auto* time = child<QLabel>("lbRefreshTime");
         const QString oldTime = QStringLiteral(" 2000-01-01 00:00:00 刷新");
@@ -351,7 +352,7 @@ private slots:
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QCOMPARE(time->text(), oldTime);
-        QCOMPARE(AllMachinesStatus().Count(), machines);
+        QCOMPARE(F.Statuses->Count(), machines);
         QVERIFY(!FView->Area()->FChildren.empty());
         QCOMPARE(child<QLabel>("lbStatus")->text(), lineStats);
         paintTwice();
@@ -397,8 +398,8 @@ private slots:
         const auto openAs = [this](const QString& login) {
             FHost.Close();
             EndSession(QString());
-            StartSession(fmDM->AppDB.get(), login);
-            QVERIFY(FHost.Open(QSize(1400, 800)));
+            StartSession(F.DM->AppDB.get(), login);
+            QVERIFY(FHost.Open(F.Context(), QSize(1400, 800)));
             FView = FHost.View<TfraStatus>("fraStatus");
         };
         openAs(QStringLiteral("user1"));
@@ -434,13 +435,13 @@ private slots:
         autoButton()->click();
         QStringList byButton, byTimer;
         {
-            StatementLog log;
+            StatementLog log(*F.DM->AppDB);
             child<QToolButton>("sbtRefresh")->click();
             byButton = log.Lines;
         }
         child<QLabel>("lbRefreshTime")->setText(QStringLiteral("old"));
         {
-            StatementLog log;
+            StatementLog log(*F.DM->AppDB);
             fireAutoRefresh();
             byTimer = log.Lines;
         }

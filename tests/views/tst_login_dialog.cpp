@@ -35,7 +35,7 @@ private slots:
     }
 
     void layout() {
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         QCOMPARE(d.windowTitle(), QStringLiteral("登录"));
         QCOMPARE(d.size(), QSize(406, 318));
         QCOMPARE(edit(&d, "leLoginID")->geometry(), QRect(88, 24, 288, 36));
@@ -101,7 +101,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, logOperator);
         QFETCH(QString, logDesc);
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         edit(&d, "leLoginID")->setText(typed);
         edit(&d, "lePasswd")->setText(password);
@@ -122,7 +122,7 @@ private slots:
         QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
         QCOMPARE(log[0].Type, QStringLiteral("登录失败"));
         QCOMPARE(log[0].Desc, logDesc);
-        QCOMPARE(log[0].Client, fmDM->ClientID);
+        QCOMPARE(log[0].Client, F.DM->ClientID);
         if (promptText == QStringLiteral("登录名不存在")) {
             QVERIFY(edit(&d, "leUserName")->text().isEmpty());
             QVERIFY(edit(&d, "leCardID")->text().isEmpty());
@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, logOperator);
         QFETCH(QString, logDesc);
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         edit(&d, "leLoginID")->setText(QStringLiteral("user2"));
         edit(&d, "lePasswd")->setText(QStringLiteral("typed"));
@@ -188,7 +188,7 @@ private slots:
 
     // Leaving the login id box looks the person up.
     void editingDoneLooksUp() {
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         auto* id = edit(&d, "leLoginID");
         id->setText(QStringLiteral(" user1 "));
@@ -205,7 +205,7 @@ private slots:
 
     void prefilledFromLastLogin() {
         GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("user2"));
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user2"));
         QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
@@ -214,7 +214,7 @@ private slots:
 
     // Shown again after a refused authorisation: contents kept, prompt reset, password masked.
     void shownAgain() {
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         d.CardNumberRead(QStringLiteral("1111"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -258,7 +258,7 @@ private slots:
             if (w->isVisible())
                 Click(w, "bbtCancel");
         });
-        QCOMPARE(SessionStart(nullptr), ok);
+        QCOMPARE(SessionStart(*F.DM, nullptr), ok);
         QVERIFY(script.Done());
         QVERIFY(tree.Held().isEmpty()); // the dialog is gone, and with it the reader's hold
         QCOMPARE(bool(CurrentSession), ok);
@@ -269,12 +269,12 @@ private slots:
         QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
         QCOMPARE(log[0].Type, logType);
         QCOMPARE(log[0].Desc, logDesc);
-        QCOMPARE(log[0].Client, fmDM->ClientID);
+        QCOMPARE(log[0].Client, F.DM->ClientID);
         EndSession(QString());
     }
 
     void cancelWritesNothing() {
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         DialogScript script;
         script.On(QStringLiteral("dlgUserLogin"), [](QWidget* w) {
             SetText(w, "leLoginID", QStringLiteral("user1"));

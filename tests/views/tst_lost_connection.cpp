@@ -38,22 +38,22 @@ class tst_lost_connection : public QObject {
     }
 
     void loseConnection(const QString& how) {
-        const unsigned long id = fmDM->AppDB->ThreadID();
+        const unsigned long id = F.DM->AppDB->ThreadID();
         QVERIFY(id != 0);
         if (how == QLatin1String("idle")) {
             // The server's idle limit, as after a night without use.
-            fmDM->AppDB->ExecuteDirect("set session wait_timeout=1");
+            F.DM->AppDB->ExecuteDirect("set session wait_timeout=1");
             QTRY_COMPARE_WITH_TIMEOUT(processCount(id), QStringLiteral("0"), 30000);
         } else {
             const QString dir = qEnvironmentVariable("MEROLAN_TEST_DB_DIR");
             QVERIFY(!dir.isEmpty());
             F.Reset(); // drops the observer before the server goes
-            fmDM->AppDB->ExecuteDirect("select 1");
+            F.DM->AppDB->ExecuteDirect("select 1");
             QVERIFY(serverScript({QStringLiteral("stop"), dir}));
             QVERIFY(serverScript(
                 {QStringLiteral("start"), dir, QString::number(F.Server.Port), F.Server.Password}));
         }
-        QVERIFY(fmDM->AppDB->Connected()); // the program has not noticed yet
+        QVERIFY(F.DM->AppDB->Connected()); // the program has not noticed yet
     }
 
 private slots:
@@ -73,25 +73,25 @@ private slots:
         QFETCH(QString, how);
         EndSession(QString());
         F.Reset();
-        const unsigned long before = fmDM->AppDB->ThreadID();
+        const unsigned long before = F.DM->AppDB->ThreadID();
         loseConnection(how);
         F.Boxes.clear();
 
         // The login: the first 确定 works, without an error box.
-        TdlgUserLogin d;
+        TdlgUserLogin d(*F.DM);
         d.show();
         d.findChild<QLineEdit*>(QStringLiteral("leLoginID"))->setText(QStringLiteral("user1"));
         d.findChild<QLineEdit*>(QStringLiteral("lePasswd"))->setText(QStringLiteral("pw1"));
         d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
         QVERIFY2(F.Boxes.isEmpty(), qPrintable(F.Boxes.isEmpty() ? QString() : F.Boxes[0].Text));
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QVERIFY(fmDM->AppDB->Connected());
-        QVERIFY(fmDM->AppDB->ThreadID() != before);
-        QCOMPARE(fmDM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        QVERIFY(F.DM->AppDB->Connected());
+        QVERIFY(F.DM->AppDB->ThreadID() != before);
+        QCOMPARE(F.DM->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
 
         // The status view and its refresh work on the new connection.
         const int boxes = int(F.Boxes.size());
-        QVERIFY(FHost.Open(QSize(1200, 700)));
+        QVERIFY(FHost.Open(F.Context(), QSize(1200, 700)));
         auto* view = FHost.View<TfraStatus>("fraStatus");
         auto* time = view->findChild<QLabel*>(QStringLiteral("lbRefreshTime"));
         time->setText(QString());

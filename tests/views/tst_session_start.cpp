@@ -37,7 +37,7 @@ private slots:
     void privilegedLogin() {
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
-        QVERIFY(SessionStart(nullptr));
+        QVERIFY(SessionStart(*F.DM, nullptr));
         QVERIFY(script.Done());
         QVERIFY(CurrentSession);
         QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
@@ -47,7 +47,7 @@ private slots:
         QVERIFY(QString::fromUtf8(log.readAll())
                     .contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
         // With a session, nothing is asked again.
-        QVERIFY(SessionStart(nullptr));
+        QVERIFY(SessionStart(*F.DM, nullptr));
         QCOMPARE(F.OpLog().size(), 1);
         QVERIFY(F.Boxes.isEmpty());
     }
@@ -56,7 +56,7 @@ private slots:
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
         F.AnswerNext(false);
-        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!SessionStart(*F.DM, nullptr));
         QVERIFY(!CurrentSession);
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, RetryQuestion);
@@ -73,7 +73,7 @@ private slots:
             LogIn(QStringLiteral("user1"), QStringLiteral("pw1"))(d);
         });
         F.AnswerNext(true);
-        QVERIFY(SessionStart(nullptr));
+        QVERIFY(SessionStart(*F.DM, nullptr));
         QCOMPARE(shownAgainWith, QStringLiteral("user2|请刷卡或输入登录名、密码"));
         QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
     }
@@ -81,7 +81,7 @@ private slots:
     void cancelledDialog() {
         DialogScript script;
         script.On(LoginDialogName, Cancel);
-        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!SessionStart(*F.DM, nullptr));
         QVERIFY(!CurrentSession);
         QVERIFY(F.OpLog().isEmpty());
     }
@@ -95,7 +95,7 @@ private slots:
             "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
-        QVERIFY(!SessionStart(nullptr));
+        QVERIFY(!SessionStart(*F.DM, nullptr));
         QVERIFY(!CurrentSession);
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("对不起，您未被授权使用本模块。"));
@@ -131,7 +131,7 @@ private slots:
                 Click(d, "bbtOK");
             });
         F.AnswerNext(acceptOffer);
-        QVERIFY(SessionStart(nullptr));
+        QVERIFY(SessionStart(*F.DM, nullptr));
         QVERIFY(CurrentSession);
         QVERIFY(script.Done());
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("您还没有设置登录密码，这样很不安全。\r\n现在设置密码吗？"));
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, newPw);
         QFETCH(QString, newPw2);
         QFETCH(QString, error);
-        TOrgEmployee e(fmDM->AppDB.get(), QStringLiteral("user1"));
+        TOrgEmployee e(F.DM->AppDB.get(), QStringLiteral("user1"));
         DialogScript script;
         script.On(QStringLiteral("dlgChangePasswd"), [&](QWidget* d) {
             SetText(d, "leOldPasswd", oldPw);

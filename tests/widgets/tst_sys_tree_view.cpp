@@ -50,7 +50,7 @@ private slots:
         F.Exec(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title) values "
             "(300, '双根', NULL, 0, '甲'), (301, '双根', NULL, 1, '乙'), (302, '双根', 301, 0, '丙')"));
-        TTestTree tree(QStringLiteral("双根"));
+        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("双根"));
         QCOMPARE(tree.RootID(), 300);
         QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
                  QStringLiteral("3"));
@@ -68,7 +68,7 @@ private slots:
             "(403, '缺父', 400, 2, 'C', 1), (405, '缺父', 403, 0, 'D', 2), (406, '缺父', 401, 0, 'A1', 2), "
             "(407, '缺父', 401, 1, 'A2', 2), (420, '缺父', 400, 3, 'F', 1), (410, '缺父', 420, 0, 'E', 2), "
             "(404, '缺父', 410, 0, 'late', 2)"));
-        TTestTree tree(QStringLiteral("缺父"));
+        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("缺父"));
         QTreeWidget tv;
         LoadTree(tree, &tv);
         // "late" is read (parent 410) before its parent E, whose own parent 420 sorts after 410.
@@ -91,7 +91,7 @@ private slots:
     void findNodeByID() {
         QFETCH(int, id);
         QFETCH(QString, title);
-        TTestTree tree(QStringLiteral("缺父"));
+        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("缺父"));
         QTreeWidget tv;
         LoadTree(tree, &tv);
         QTreeWidgetItem* node = FindNodeByID(&tv, id);
@@ -101,7 +101,7 @@ private slots:
     }
 
     void imagesByNodeType() {
-        TFacoriesLayout layout(fmDM->AppDB.get());
+        TFacoriesLayout layout(F.DM->AppDB.get());
         QCOMPARE(layout.RootID(), 1);
         QList<QIcon> images;
         for (int i = 0; i < 3; ++i) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "db/DM.h"
+
+#include <stdexcept>
+
+class TAllMachinesStatus;
+namespace Platform {
+class TNotificationSink;
+}
+
+// The module-wide parts that the model and the views work with: the data
+// module with the application database's connection, the latest status of
+// every machine, and where notices for the person at the desk go. Start-up creates both in their order and keeps them for
+// the whole run; everything below is handed this context instead of
+// reaching for globals. A default context has neither: what needs the
+// database then fails at once, and what only computes or paints works.
+struct TModuleContext {
+    TfmDM* DM = nullptr;
+    TAllMachinesStatus* Statuses = nullptr;
+    Platform::TNotificationSink* Notifications = nullptr;
+
+    TSQLConnection* AppDB() const {
+        if (!DM)
+            throw std::logic_error("no application database in this context");
+        return DM->AppDB.get();
+    }
+    TAllMachinesStatus& AllMachinesStatus() const {
+        if (!Statuses)
+            throw std::logic_error("no machine status list in this context");
+        return *Statuses;
+    }
+};
