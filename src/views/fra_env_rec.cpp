@@ -1,17 +1,23 @@
 #include "views/fra_env_rec.h"
 
 #include "base/date_time.h"
+#include "base/exception.h"
 #include "base/format.h"
 #include "base/named_colours.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
+#include "plant/records_export.h"
 #include "views/env_chart.h"
+#include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
 
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +26,10 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -253,6 +262,16 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     connect(sbtRefresh, &QToolButton::clicked, this,
             [this] { RunGuarded(this, [&] { sbtRefreshClick(); }); });
     bar->addWidget(sbtRefresh);
+    sbtExport = new TSpeedButton(Panel2);
+    sbtExport->setObjectName(QStringLiteral("sbtExport"));
+    sbtExport->setText(QStringLiteral("导出"));
+    sbtExport->setAccessibleName(QStringLiteral("导出"));
+    sbtExport->setToolTip(QStringLiteral("导出记录（CSV）或曲线图（PNG）"));
+    sbtExport->setAutoRaise(true);
+    sbtExport->setFixedHeight(40);
+    sbtExport->setMinimumWidth(56);
+    connect(sbtExport, &QToolButton::clicked, this, [this] { RunGuarded(this, [&] { sbtExportClick(); }); });
+    bar->addWidget(sbtExport);
     pageLayout->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -382,13 +401,95 @@ void TfraEnvRec::InputTimeRangeDone() {
 
 void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
+    const TDateTime from = ToDateTime(dtpFrom->dateTime()), to = ToDateTime(dtpTo->dateTime());
     if (!machines.isEmpty()) {
+        // Refused before anything is read or dropped: the chart stays as it is.
+        CheckRecordsRange(from, to);
         THourglass hourglass;
-        FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines, Context().AppDB());
+        try {
+            FRecords.Load(from, to, machines, Context().AppDB());
+        } catch (...) {
+            // The records are empty after a failed load; so must the chart be,
+            // or the hover would read from rows the curves do not show.
+            pbMachineEnvCurves->Invalidate();
+            throw;
+        }
     } else {
         FRecords.Clear();
     }
     pbMachineEnvCurves->Invalidate();
+}
+
+// ------------------------------------------------------------------ export
+
+namespace {
+const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
+const QString PngFilter = QStringLiteral("PNG 图片 (*.png)");
+
+// What a file name may not hold on the plant PCs' file systems.
+QString fileNamePart(const QString& text) {
+    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+    QString part = text;
+    part.replace(bad, QStringLiteral("_"));
+    return part;
+}
+} // namespace
+
+QString TfraEnvRec::ProposedExportName(const QString& suffix) const {
+    const bool loaded = !std::isnan(FRecords.FromTime);
+    const TDateTime from = loaded ? FRecords.FromTime : ToDateTime(dtpFrom->dateTime());
+    const TDateTime to = loaded ? FRecords.ToTime : ToDateTime(dtpTo->dateTime());
+    const QString area = FArea ? fileNamePart(FArea->FTitle) : QStringLiteral("记录");
+    const QString pattern = QStringLiteral("yyyy-mm-dd_hhnn");
+    return QStringLiteral("%1_%2-%3.%4")
+        .arg(area, FormatDateTime(pattern, from), FormatDateTime(pattern, to), suffix);
+}
+
+void TfraEnvRec::sbtExportClick() {
+    QString filter = CsvFilter;
+    const QString fileName = FileDialogs::AskSaveFileName(this, QStringLiteral("导出"), ProposedExportName(
+                                                              QStringLiteral("csv")),
+                                                          CsvFilter + QStringLiteral(";;") + PngFilter, &filter);
+    if (fileName.isEmpty())
+        return;
+    ExportTo(fileName, filter == PngFilter);
+}
+
+bool TfraEnvRec::ExportTo(QString fileName, bool pngWhenNoSuffix) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const bool png = suffix == QLatin1String("png") || (suffix != QLatin1String("csv") && pngWhenNoSuffix);
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("csv"))
+        fileName += png ? QStringLiteral(".png") : QStringLiteral(".csv");
+    if (png) {
+        ExportChartPng(fileName);
+        return true;
+    }
+    if (FRecords.Count() == 0) {
+        MessageBox::ShowInfo(QStringLiteral("没有已加载的记录可以导出，请先选择传感器并刷新"), this);
+        return false;
+    }
+    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(FRecords.Count()), QStringLiteral("取消"), 0,
+                             FRecords.Count(), this);
+    progress.setObjectName(QStringLiteral("dlgExportProgress"));
+    progress.setWindowTitle(QStringLiteral("导出"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    const bool done = ExportRecordsCsv(FRecords, fileName, [&](qint64 rows, qint64) {
+        progress.setValue(int(rows));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    return done;
+}
+
+void TfraEnvRec::ExportChartPng(const QString& fileName) {
+    // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
+    QImage image = pbMachineEnvCurves->RenderPlain();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw Exception(Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(fileName),
+                            file.errorString()));
 }
 
 // ------------------------------------------------------------- range table

@@ -40,6 +40,15 @@ public:
     void TimeRangeClick(QRadioButton* sender);
     void InputTimeRangeDone();
     void sbtRefreshClick();
+    // "导出": the loaded records as CSV or the chart as PNG, to a file the
+    // save dialog asks for.
+    void sbtExportClick();
+    // The name the save dialog proposes: area and loaded range.
+    QString ProposedExportName(const QString& suffix) const;
+    // Writes the file (PNG by its suffix, or when asked and it has none);
+    // false when there was nothing to write or the user cancelled.
+    bool ExportTo(QString fileName, bool pngWhenNoSuffix = false);
+    void ExportChartPng(const QString& fileName);
 
     void LoadLast24hRange();
     void ClearRangeTable();
@@ -68,6 +77,7 @@ private:
     QDateTimeEdit* dtpFrom;
     QDateTimeEdit* dtpTo;
     TSpeedButton* sbtRefresh;
+    TSpeedButton* sbtExport;
     QGroupBox* gbxSensors;
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;

@@ -1,18 +1,29 @@
 #include "views/fra_env_rec.h"
 
+#include "base/date_time.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
+#include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
 
+#include <QDateTimeEdit>
+#include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <cmath>
 
 class tst_fra_env_rec : public QObject {
     Q_OBJECT
@@ -35,6 +46,24 @@ class tst_fra_env_rec : public QObject {
                    "insert into machine_running_rec values ('%1', now() - interval %2 minute, %3, %4)")
                    .arg(num, QString::number(minutesAgo), QString::number(T), QString::number(RH)));
     }
+    // Checks the first sensors of 车间B, which loads the chosen range.
+    void checkSensors(int n) {
+        select(5);
+        for (int i = 0; i < n; ++i)
+            sensors()->item(i)->setCheckState(Qt::Checked);
+    }
+    // Clicks "导出" and answers the save dialog with the path; the proposed name comes back.
+    QString exportTo(const QString& path) {
+        QString proposed;
+        FileDialogs::SetSaveHandler([&](const QString& name, const QString&) {
+            proposed = name;
+            return path;
+        });
+        child<QToolButton>("sbtExport")->click();
+        FileDialogs::SetSaveHandler(nullptr);
+        return proposed;
+    }
+    static QString oneDecimal(double v) { return std::isnan(v) ? QString() : QString::number(v, 'f', 1); }
     int statements(const std::function<void()>& f) {
         int n = 0;
         auto old = F.DM->AppDB->OnLog;
@@ -159,6 +188,89 @@ private slots:
         F.Statuses->Load();
         select(2);
         QVERIFY(FView->Area()->FChildren.empty());
+    }
+
+    // The CSV holds the loaded rows, one line each, as the chart shows them;
+    // the PNG is the chart at its size; an unwritable place is an error box
+    // naming the file.
+    void exportCsvAndPng() {
+        reading(QStringLiteral("B-01"), 50, 24.04, 61.26);
+        reading(QStringLiteral("B-01"), 40, 25.0, 62.0);
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec values ('B-02', now() - interval 30 minute, 26.5, NULL)"));
+        checkSensors(2);
+        const TMachineEnvRecords& recs = FView->Records();
+        QCOMPARE(recs.Count(), 3);
+        QTemporaryDir dir;
+
+        const QString proposed = exportTo(dir.filePath(QStringLiteral("out.csv")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^车间B_\\d{4}-\\d\\d-\\d\\d_\\d{4}-\\d{4}-\\d\\d-\\d\\d_\\d{4}\\.csv$"))
+                     .match(proposed)
+                     .hasMatch(),
+                 qPrintable(proposed));
+        QCOMPARE(proposed, FView->ProposedExportName(QStringLiteral("csv")));
+        QVERIFY(F.Boxes.isEmpty());
+        QFile csv(dir.filePath(QStringLiteral("out.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), recs.Count() + 1);
+        QCOMPARE(lines[0], QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)"));
+        for (int i = 0; i < recs.Count(); ++i) {
+            const TMachineEnvRec& r = recs.Recs[size_t(i)];
+            QCOMPARE(lines[i + 1], QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
+                                                oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
+                                       .join(QLatin1Char(',')));
+        }
+        QCOMPARE(lines[1].section(QLatin1Char(','), 2, 3), QStringLiteral("24.0,61.3"));
+        QVERIFY(lines[3].endsWith(QStringLiteral("26.5,,")));
+
+        exportTo(dir.filePath(QStringLiteral("chart.png")));
+        const QImage png(dir.filePath(QStringLiteral("chart.png")));
+        QCOMPARE(png.size(), child<QWidget>("pbMachineEnvCurves")->size());
+        QVERIFY(F.Boxes.isEmpty());
+
+        const QString bad = dir.filePath(QStringLiteral("missing/out.csv"));
+        exportTo(bad);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("missing")), qPrintable(F.Boxes[0].Text));
+        QVERIFY(!QFile::exists(bad));
+    }
+
+    // A free range beyond 400 days is refused before anything is read; a year is not.
+    void longRangeRefused() {
+        checkSensors(1);
+        const int before = FView->Records().Count();
+        child<QRadioButton>("rbInputTimeRange")->click();
+        const QDateTime now = QDateTime::currentDateTime();
+        child<QDateTimeEdit>("dtpTo")->setDateTime(now);
+        child<QDateTimeEdit>("dtpFrom")->setDateTime(now.addDays(-401));
+        F.Boxes.clear();
+        QCOMPARE(statements([&] { child<QToolButton>("sbtRefresh")->click(); }), 0);
+        QCOMPARE(F.Boxes.size(), 1);
+        QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("400")), qPrintable(F.Boxes[0].Text));
+        QCOMPARE(FView->Records().Count(), before);
+        F.Boxes.clear();
+        child<QRadioButton>("rbLastYear")->click();
+        QVERIFY(F.Boxes.isEmpty());
+        child<QRadioButton>("rbLastDay")->click();
+    }
+
+    // A load that fails leaves no records behind, so the chart is empty too.
+    void failedLoadClearsRecords() {
+        reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
+        checkSensors(1);
+        QVERIFY(FView->Records().Count() > 0);
+        F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
+        F.Boxes.clear();
+        child<QToolButton>("sbtRefresh")->click();
+        F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QCOMPARE(FView->Records().Count(), 0);
     }
 
     void monthArithmetic_data() {
