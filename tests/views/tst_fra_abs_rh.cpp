@@ -1,8 +1,10 @@
 #include "views/fra_abs_rh.h"
 
+#include "config/app_resources.h"
 #include "plant/humidity.h"
 #include "support/frame_host.h"
-#include "support/gui_fixture.h"
+#include "views/abs_h_chart.h"
+#include "widgets/gui_hooks.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -30,17 +33,18 @@ QRgb rgb(const QImage& img, int x, int y) {
 }
 } // namespace
 
-// The view is hosted the way the user opens it: in a module frame, through
-// its function button (the frame reads the stored release, hence the database).
+// The view in a window of its own, the size it has in the module frame; it
+// reads nothing from the database.
 class tst_fra_abs_rh : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
-    FrameHost FHost;
+    std::unique_ptr<QWidget> FWindow;
     TfraAbsRH* FView = nullptr;
 
     template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QLineEdit* edit(const QString& name) { return child<QLineEdit>(qPrintable(name)); }
-    QWidget* pb() { return child<QWidget>("pb"); }
+    TChartBox* pb() { return child<TChartBox>("pb"); }
+    TAbsHChartDrawing& chart() { return static_cast<TAbsHChartDrawing&>(pb()->Drawing()); }
+    const TAbsHChartModel& model() { return chart().Model; }
     QColor base(QLineEdit* e) { return e->palette().color(QPalette::Base); }
     QString colourName(QLineEdit* e) {
         const QColor c = base(e);
@@ -65,7 +69,11 @@ class tst_fra_abs_rh : public QObject {
         QTest::keyClicks(e, s.mid(at + 1));
     }
     QImage frame() { return pb()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    QImage buffer() { return FView->Buffer().convertToFormat(QImage::Format_RGB32); }
+    // The chart as drawn, without a hover.
+    QImage buffer() {
+        frame();
+        return pb()->Image().convertToFormat(QImage::Format_RGB32);
+    }
     void setRange(const QString& minT, const QString& maxT, const QString& minRH, const QString& maxRH) {
         edit(QStringLiteral("leMinT"))->setText(minT);
         edit(QStringLiteral("leMaxT"))->setText(maxT);
@@ -82,14 +90,14 @@ class tst_fra_abs_rh : public QObject {
         return true;
     }
     int yOfRH(double rh) {
-        const QRect r = FView->ChartRect();
-        return int(std::floor(r.bottom() - double(r.bottom() - r.top()) * (rh - FView->RHAxisMin()) /
-                                               double(FView->RHAxisMax() - FView->RHAxisMin())));
+        const QRect r = model().ChartRect;
+        return int(std::floor(r.bottom() - double(r.bottom() - r.top()) * (rh - model().RHAxisMin) /
+                                               double(model().RHAxisMax - model().RHAxisMin)));
     }
     int xOfT(int t) {
-        const QRect r = FView->ChartRect();
-        const int n = FView->TAxisMax() - FView->TAxisMin();
-        return r.left() + (t - FView->TAxisMin()) * (r.right() - r.left()) / n;
+        const QRect r = model().ChartRect;
+        const int n = model().TAxisMax - model().TAxisMin;
+        return r.left() + (t - model().TAxisMin) * (r.right() - r.left()) / n;
     }
     void hover(const QPoint& p) {
         QTest::mouseMove(pb(), p);
@@ -101,21 +109,26 @@ class tst_fra_abs_rh : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_abs_rh")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        FHost.Close();
-        F.TearDown();
+    void initTestCase() {
+        InstallGuiHooks();
+        InitResources();
     }
     void init() {
-        QVERIFY(FHost.Open(QSize(1240, 760), "sbtAbsH"));
-        FView = FHost.View<TfraAbsRH>("fraAbsRH");
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1140, 650);
+        new QVBoxLayout(FWindow.get());
+        FView = new TfraAbsRH(FWindow.get(), nullptr);
+        FView->SetActiveState(1);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
         QVERIFY(FView->isVisible());
         QCoreApplication::processEvents();
         this->frame();
     }
     void cleanup() {
         QLocale::setDefault(QLocale::c());
-        FHost.Close();
+        FWindow.reset();
+        FView = nullptr;
     }
 
     void converter_data() {
@@ -180,15 +193,15 @@ private slots:
         QCOMPARE(edit(QStringLiteral("leMaxRH"))->text(), QStringLiteral("70.0"));
         QCOMPARE(edit(QStringLiteral("leMinAbsH"))->text(), QStringLiteral("18.2"));
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
-        QCOMPARE(QString::number(FView->MidAbsH(), 'f', 1), QStringLiteral("19.7"));
-        QVERIFY(FView->ChartDrawn());
-        QCOMPARE(FView->TAxisMin(), 24);
-        QCOMPARE(FView->TAxisMax(), 36);
-        QCOMPARE(FView->RHAxisMin(), 40);
-        QCOMPARE(FView->RHAxisMax(), 95);
-        QCOMPARE(FView->Buffer().size(), pb()->size());
+        QCOMPARE(QString::number(model().MidAbsH, 'f', 1), QStringLiteral("19.7"));
+        QVERIFY(chart().Drawn());
+        QCOMPARE(model().TAxisMin, 24);
+        QCOMPARE(model().TAxisMax, 36);
+        QCOMPARE(model().RHAxisMin, 40);
+        QCOMPARE(model().RHAxisMax, 95);
+        QCOMPARE(pb()->Image().size(), pb()->size());
         // Every step has the same width: the axes rectangle lost the remainder.
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         QCOMPARE((r.right() - r.left()) % 12, 0);
         QCOMPARE((r.bottom() - r.top()) % 11, 0);
         QCOMPARE(r.left(), 80);
@@ -224,8 +237,8 @@ private slots:
         QFETCH(int, t);
         const QImage img = buffer();
         const int x = xOfT(t);
-        const int ya = yOfRH(AbsHToRH(t, FView->LowAbsH()));
-        const int yb = yOfRH(AbsHToRH(t, FView->HighAbsH()));
+        const int ya = yOfRH(AbsHToRH(t, model().LowAbsH));
+        const int yb = yOfRH(AbsHToRH(t, model().HighAbsH));
         const int y60 = yOfRH(60), y70 = yOfRH(70);
         QVERIFY(yb < ya);
         QCOMPARE(rgb(img, x, ya + 1), Black);
@@ -234,7 +247,7 @@ private slots:
         QCOMPARE(rgb(img, x, yb + 1), AbsHGreen);
         QCOMPARE(rgb(img, x, yb), Red);
         QCOMPARE(rgb(img, x, yb - 1), Black);
-        QCOMPARE(rgb(img, x, yOfRH(AbsHToRH(t, FView->MidAbsH()))), Yellow);
+        QCOMPARE(rgb(img, x, yOfRH(AbsHToRH(t, model().MidAbsH))), Yellow);
         // The humidity range: from 60 % up to, not including, 70 %.
         QCOMPARE(rgb(img, x, y60 + 1), Black);
         QCOMPARE(rgb(img, x, y60), RHGreen);
@@ -255,9 +268,9 @@ private slots:
         const QImage img = buffer();
         QFont f = pb()->font();
         f.setPointSize(12);
-        const QFontMetrics fm(f, &FView->Buffer());
+        const QFontMetrics fm(f, &pb()->Image());
         const int w = fm.horizontalAdvance(QStringLiteral("温度+相对湿度确定的范围")), h = fm.height();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const int x0 = r.right() - w - 3 * h - 10;
         const QRgb samples[] = {RHGreen, AbsHGreen, Red, Yellow, LightBlue};
         for (int i = 0; i < 5; ++i) {
@@ -273,14 +286,12 @@ private slots:
 
     void hoverInsideChart() {
         const QImage before = buffer();
-        const qint64 key = FView->Buffer().cacheKey();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const QPoint p(r.left() + (r.right() - r.left()) / 3, r.top() + (r.bottom() - r.top()) / 2);
         hover(p);
         const QImage shown = frame();
-        // Moving the mouse only copies the buffer: the chart is not drawn again.
-        QCOMPARE(FView->Buffer().cacheKey(), key);
-        QCOMPARE(buffer(), before);
+        // The screen shows the box's image, the hover drawn onto it.
+        QCOMPARE(pb()->Image().convertToFormat(QImage::Format_RGB32), shown);
 
         const QFontMetrics fm(pb()->font());
         const int boxBottom = p.y() + fm.height() + 8;
@@ -316,7 +327,7 @@ private slots:
     // point instead of running off the paint box.
     void hoverBoxStaysInside() {
         const QImage before = buffer();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const QPoint p(r.right(), r.bottom());
         hover(p);
         const QImage shown = frame();
@@ -386,13 +397,9 @@ private slots:
             QCoreApplication::processEvents();
         }
         setRange(range[0], range[1], range[2], range[3]);
-        if (box.isValid() && box.isEmpty()) {
-            // An empty widget gets no paint event; paint it anyway.
-            QImage target(1, 1, QImage::Format_RGB32);
-            QPainter painter(&target);
-            FView->pbPaint(painter);
-        }
-        QVERIFY(!FView->ChartDrawn());
+        if (box.isValid() && box.isEmpty())
+            pb()->Render(); // an empty widget gets no paint event; draw it anyway
+        QVERIFY(!chart().Drawn());
         QVERIFY(allBlack(buffer()));
         if (!box.isValid() || !box.isEmpty()) {
             hover(QPoint(pb()->width() / 2, pb()->height() / 2));
@@ -413,7 +420,7 @@ private slots:
         QCoreApplication::processEvents();
         child<QToolButton>("sbtRestoreDefault")->click();
         frame();
-        QVERIFY(FView->ChartDrawn());
+        QVERIFY(chart().Drawn());
         QCOMPARE(edit(QStringLiteral("leMinT"))->text(), QStringLiteral("25.0"));
     }
 
@@ -421,13 +428,13 @@ private slots:
     // drawn in the one column that stands at it.
     void equalTemperatures() {
         setRange(QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("70"));
-        QVERIFY(FView->ChartDrawn());
-        QCOMPARE(FView->TAxisMin(), 29);
-        QCOMPARE(FView->TAxisMax(), 31);
+        QVERIFY(chart().Drawn());
+        QCOMPARE(model().TAxisMin, 29);
+        QCOMPARE(model().TAxisMax, 31);
         QCOMPARE(edit(QStringLiteral("leMinAbsH"))->text(), QStringLiteral("18.2"));
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
         const QImage img = buffer();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const int y = yOfRH(65) + 2;
         QCOMPARE(rgb(img, xOfT(30), y), RHGreen ^ AbsHGreen);
         QCOMPARE(rgb(img, xOfT(30) - 1, y), Black);
