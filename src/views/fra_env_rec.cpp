@@ -279,13 +279,15 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     lbSensorCount->setAlignment(Qt::AlignCenter);
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
-    pbMachineEnvCurves = new TEnvChartBox(page);
+    auto chart = std::make_unique<TEnvChartDrawing>();
+    TEnvChartModel* model = &chart->Model;
+    pbMachineEnvCurves = new TChartBox(std::move(chart), page);
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
-    pbMachineEnvCurves->Prepare = [this](TEnvChart& chart) {
-        chart.Records = &FRecords;
-        chart.Machines = CheckedMachines();
-        chart.FromTime = ToDateTime(dtpFrom->dateTime());
-        chart.ToTime = ToDateTime(dtpTo->dateTime());
+    pbMachineEnvCurves->Prepare = [this, model] {
+        model->Records = &FRecords;
+        model->Machines = CheckedMachines();
+        model->FromTime = ToDateTime(dtpFrom->dateTime());
+        model->ToTime = ToDateTime(dtpTo->dateTime());
     };
     body->addWidget(pbMachineEnvCurves, 1);
     pageLayout->addLayout(body, 1);
