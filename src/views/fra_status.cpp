@@ -14,6 +14,7 @@
 #include "views/dlg_env_thresholds.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
+#include "widgets/paint_box.h"
 #include "widgets/scroll_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
