@@ -40,13 +40,6 @@ using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColour
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
-void setFontColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
-
 void setBackground(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
@@ -143,7 +136,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     Panel1->setFixedHeight(237);
     setBackground(Panel1, Green);
     Panel1->setFont(pixelFont(QStringLiteral("楷体"), 21));
-    setFontColour(Panel1, Yellow);
+    SetTextColour(Panel1, Yellow);
     Label2 = new QLabel(QStringLiteral("数据量较大，正在查询\n请稍候..."), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(40, 96, 220, 42);
@@ -156,7 +149,7 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     lbRabgeTitle->setAlignment(Qt::AlignCenter);
     lbRabgeTitle->setContentsMargins(4, 4, 4, 4);
     lbRabgeTitle->setFont(pixelFont(QStringLiteral("楷体"), 16));
-    setFontColour(lbRabgeTitle, Aqua);
+    SetTextColour(lbRabgeTitle, Aqua);
     panelLayout->addWidget(lbRabgeTitle);
     sgRange = new QTableWidget(7, 4, Panel1);
     sgRange->setObjectName(QStringLiteral("sgRange"));
