@@ -2,6 +2,8 @@
 
 #include "base/format.h"
 #include "plant/humidity.h"
+#include "views/abs_h_chart.h"
+#include "widgets/chart_box.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/speed_button.h"
 
@@ -11,58 +13,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <functional>
-
-// The chart's paint box: hands painting and mouse movement to the view; the
-// mouse cursor is hidden over it, the crosshair stands in for it.
-class TChartBox : public QWidget {
-public:
-    explicit TChartBox(QWidget* parent) : QWidget(parent) {
-        setMouseTracking(true);
-        setCursor(Qt::BlankCursor);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    std::function<void(QPainter&)> OnPaint;
-    std::function<void(int, int)> OnMouseMove;
-    std::function<void()> OnMouseLeave;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (OnPaint)
-            OnPaint(painter);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const QPoint p = event->position().toPoint();
-        if (OnMouseMove)
-            OnMouseMove(p.x(), p.y());
-    }
-    void leaveEvent(QEvent*) override {
-        if (OnMouseLeave)
-            OnMouseLeave();
-    }
-};
 
 namespace {
 
-const QColor RHRangeGreen(0x00, 0xAA, 0x00);
-const QColor AbsHRangeGreen(0x00, 0xDD, 0x00);
-const QColor HighLineRed(0xFF, 0x00, 0x00);
-const QColor MidLineYellow(0xFF, 0xFF, 0x00);
-const QColor LowLineBlue(0x99, 0x99, 0xFF);
-const QColor BorderGrey(0x80, 0x80, 0x80);
-const QColor CrosshairColour(0xFF, 0x80, 0xFF);
-const QColor ValueBoxGrey(0x66, 0x66, 0x66);
-
-// Axis labels far beyond any climate keep their differences inside int32.
-constexpr double AxisLimit = 1e9;
 
 // Numbers as the user's locale writes them, without thousands grouping.
 QLocale numberLocale() {
@@ -79,29 +37,6 @@ void setBackground(QLineEdit* edit, const QColor& c) {
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, c);
     edit->setPalette(p);
-}
-
-// Text placed by its top-left corner, as the canvas writes it.
-void textOut(QPainter& c, int x, int y, const QString& s) {
-    c.drawText(x, y + c.fontMetrics().ascent(), s);
-}
-
-// A horizontal or vertical line from (x0, y0) towards (x1, y1), the end
-// point left out so joined lines do not touch a pixel twice (that would undo
-// an XOR).
-void lineTo(QPainter& c, int x0, int y0, int x1, int y1) {
-    if (x0 == x1 && y0 == y1)
-        return;
-    const int dx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
-    const int dy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
-    c.drawLine(x0, y0, x1 - dx, y1 - dy);
-}
-
-bool intAxis(double v, int& out) {
-    if (!std::isfinite(v) || std::fabs(v) > AxisLimit)
-        return false;
-    out = int(v);
-    return true;
 }
 
 } // namespace
@@ -245,15 +180,16 @@ TfraAbsRH::TfraAbsRH(QWidget* parent, const TModuleContext& context) : TfraFunct
         connect(sbtRestoreDefault, &QToolButton::clicked, this, &TfraAbsRH::sbtRestoreDefaultClick);
     }
 
-    pb = new TChartBox(GroupBox2);
+    auto chart = std::make_unique<TAbsHChartDrawing>();
+    FChart = chart.get();
+    pb = new TChartBox(std::move(chart), GroupBox2);
     pb->setObjectName(QStringLiteral("pb"));
-    pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
-    pb->OnMouseMove = [this](int x, int y) { pbMouseMove(x, y); };
-    pb->OnMouseLeave = [this] { pbMouseLeave(); };
+    // The crosshair stands in for the mouse cursor.
+    pb->setCursor(Qt::BlankCursor);
+    pb->Prepare = [this] { FChart->Font = pb->font(); };
     chartLayout->addWidget(pb, 1);
 
     FUpdating = false;
-    FChartDrawn = false;
     fillSaturationTable();
     sbtRestoreDefault->click();
 }
@@ -342,268 +278,23 @@ void TfraAbsRH::rangeChanged() {
 }
 
 // The range is computed where it changes, not in the paint handler, so that
-// painting never writes into the edits; the buffer is redrawn at the next paint.
+// painting never writes into the edits; the chart is redrawn at the next paint.
 void TfraAbsRH::chartChanged() {
-    FChartDrawn = false;
-    FRangeValid = ComputeRangeChart();
-    FBufferStale = true;
-    pb->update();
+    ComputeRangeChart();
+    pb->Invalidate();
 }
 
 bool TfraAbsRH::ComputeRangeChart() {
-    if (!ParseEdit(leMinT, FMinT) || !ParseEdit(leMaxT, FMaxT) || !ParseEdit(leMinRH, FMinRH) ||
-        !ParseEdit(leMaxRH, FMaxRH))
+    double minT, maxT, minRH, maxRH;
+    if (!ParseEdit(leMinT, minT) || !ParseEdit(leMaxT, maxT) || !ParseEdit(leMinRH, minRH) ||
+        !ParseEdit(leMaxRH, maxRH)) {
+        FChart->Model.Invalidate();
         return false;
-    // A reversed range has no sound chart: drawn like an invalid entry.
-    if (FMinT > FMaxT || FMinRH > FMaxRH)
+    }
+    TAbsHChartModel& m = FChart->Model;
+    if (!m.SetRange(minT, maxT, minRH, maxRH))
         return false;
-
-    const double tm = (FMinT + FMaxT) * 0.5;
-    const double low = RHToAbsH(tm, FMinRH);
-    const double high = RHToAbsH(tm, FMaxRH);
-    const double mid = RHToAbsH(tm, (FMinRH + FMaxRH) * 0.5);
-
-    int tMin, tMax, rhMin, rhMax;
-    if (!intAxis(std::floor(FMinT) - 1, tMin) || !intAxis(std::floor(FMaxT) + 1, tMax) ||
-        !intAxis(std::floor(AbsHToRH(FMaxT, low) / 5) * 5 - 5, rhMin) ||
-        !intAxis(std::floor(AbsHToRH(FMinT, high) / 5) * 5 + 5, rhMax))
-        return false;
-
-    FLowAbsH = low;
-    FHighAbsH = high;
-    FMidAbsH = mid;
-    leMinAbsH->setText(formatTenths(FLowAbsH));
-    leMaxAbsH->setText(formatTenths(FHighAbsH));
-    FTAxisMin = tMin;
-    FTAxisMax = tMax;
-    FTAxisStep = 1;
-    FRHAxisMin = rhMin;
-    FRHAxisMax = rhMax;
-    FRHAxisStep = 5;
+    leMinAbsH->setText(formatTenths(m.LowAbsH));
+    leMaxAbsH->setText(formatTenths(m.HighAbsH));
     return true;
-}
-
-void TfraAbsRH::PrepareBuffer() {
-    FChartDrawn = false;
-    FAxesDrawn = false;
-    FBuffer = QImage(pb->size(), QImage::Format_RGB32);
-    FBuffer.fill(Qt::black);
-    FChartRect.setCoords(80, 30, FBuffer.width() - 30, FBuffer.height() - 30);
-}
-
-double TfraAbsRH::ChartXToT(int x) const {
-    return FTAxisMin + double(FTAxisMax - FTAxisMin) * double(x - FChartRect.left()) /
-                           double(FChartRect.right() - FChartRect.left());
-}
-
-double TfraAbsRH::ChartYToRH(int y) const {
-    return FRHAxisMin + double(FRHAxisMax - FRHAxisMin) * double(FChartRect.bottom() - y) /
-                            double(FChartRect.bottom() - FChartRect.top());
-}
-
-double TfraAbsRH::ChartPointToAbsH(int x, int y) const {
-    return RHToAbsH(ChartXToT(x), ChartYToRH(y));
-}
-
-int TfraAbsRH::ChartRHToY(double rh) const {
-    const double y =
-        std::floor(FChartRect.bottom() - double(FChartRect.bottom() - FChartRect.top()) * (rh - FRHAxisMin) /
-                                             double(FRHAxisMax - FRHAxisMin));
-    // Far off the chart (a curve where the saturation is tiny) clamp rather than overflow.
-    return int(std::clamp(y, -1e6, 1e6));
-}
-
-int TfraAbsRH::ChartAbsHToY(double t, double a) const {
-    return ChartRHToY(AbsHToRH(t, a));
-}
-
-void TfraAbsRH::DrawAxes(QPainter& canvas) {
-    if (!FRangeValid)
-        return;
-    int L = FChartRect.left(), T = FChartRect.top(), R = FChartRect.right(), B = FChartRect.bottom();
-
-    QFont font = canvas.font();
-    font.setPointSize(12);
-    canvas.setFont(font);
-    const QFontMetrics fm = canvas.fontMetrics();
-
-    // Step counts and sizes first: a range or box with no room for a step
-    // draws nothing at all.
-    const QString tTitle = QStringLiteral("温度");
-    const QString rhTitle = QStringLiteral("相对湿度");
-    const int n = (FTAxisMax - FTAxisMin) / FTAxisStep;
-    const int m = (FRHAxisMax - FRHAxisMin) / FRHAxisStep;
-    if (n <= 0 || m <= 0)
-        return;
-    const int p = ((R - L) - fm.horizontalAdvance(tTitle) - 10) / n;
-    const int q = ((B - T) - fm.height() / 2 - 5) / m;
-    if (p <= 0 || q <= 0)
-        return;
-
-    canvas.setPen(QPen(Qt::white, 0));
-    canvas.setBrush(Qt::white);
-    lineTo(canvas, L, T, L, B);
-    lineTo(canvas, L, B, R, B);
-    canvas.drawPolygon(QPolygon({QPoint(L, T), QPoint(L - 3, T + 8), QPoint(L + 3, T + 8)}));
-    canvas.drawPolygon(QPolygon({QPoint(R, B), QPoint(R - 8, B - 3), QPoint(R - 8, B + 3)}));
-
-    canvas.setBrush(Qt::NoBrush);
-    textOut(canvas, R - fm.horizontalAdvance(tTitle) / 2, B + 4, tTitle);
-
-    R = L + n * p;
-    for (int v = FTAxisMin; v <= FTAxisMax; v += FTAxisStep) {
-        const int x = L + (v - FTAxisMin) * p;
-        lineTo(canvas, x, B, x, B - 6);
-        const QString label = Fmt(QStringLiteral("%d℃"), v);
-        textOut(canvas, x - fm.horizontalAdvance(label) / 2, B + 4, label);
-    }
-
-    textOut(canvas, L - fm.horizontalAdvance(rhTitle) - 6, T - fm.height() / 2, rhTitle);
-    T = B - m * q;
-    for (int v = FRHAxisMin; v <= FRHAxisMax; v += FRHAxisStep) {
-        const int y = B - (v - FRHAxisMin) / 5 * q;
-        lineTo(canvas, L, y, L + 6, y);
-        const QString label = Fmt(QStringLiteral("%d%%"), v);
-        textOut(canvas, L - fm.horizontalAdvance(label) - 3, y - fm.height() / 2, label);
-    }
-
-    canvas.setPen(QPen(BorderGrey, 0, Qt::SolidLine));
-    lineTo(canvas, L, T, R, T);
-    lineTo(canvas, R, T, R, B);
-    FChartRect.setCoords(L, T, R, B);
-    FAxesDrawn = true;
-}
-
-void TfraAbsRH::DrawRange(QPainter& canvas) {
-    if (!FRangeValid)
-        return;
-    // Only a chart whose axes were drawn has a sound geometry.
-    if (!FAxesDrawn)
-        return;
-    const int L = FChartRect.left(), T = FChartRect.top(), R = FChartRect.right();
-
-    const auto pen = [&canvas](const QColor& c) { canvas.setPen(QPen(c, 0, Qt::SolidLine)); };
-    const auto pixel = [&canvas](int x, int y, const QColor& c) {
-        canvas.setPen(QPen(c, 0, Qt::SolidLine));
-        canvas.drawPoint(x, y);
-    };
-    const int yMinRH = ChartRHToY(FMinRH), yMaxRH = ChartRHToY(FMaxRH);
-    for (int x = L; x <= R; ++x) {
-        const double t = ChartXToT(x);
-        if (t < FMinT)
-            continue;
-        if (t > FMaxT)
-            break;
-        canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        pen(RHRangeGreen);
-        lineTo(canvas, x, yMinRH, x, yMaxRH);
-        const int ya = ChartAbsHToY(t, FLowAbsH), yb = ChartAbsHToY(t, FHighAbsH);
-        pen(AbsHRangeGreen);
-        lineTo(canvas, x, ya, x, yb);
-        // The curves keep their own colours, as in the legend: set, not mixed.
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        pixel(x, ya, LowLineBlue);
-        pixel(x, ChartAbsHToY(t, FMidAbsH), MidLineYellow);
-        pixel(x, yb, HighLineRed);
-    }
-
-    QFont font = canvas.font();
-    font.setPointSize(12);
-    canvas.setFont(font);
-    const QFontMetrics fm = canvas.fontMetrics();
-    const QString first = QStringLiteral("温度+相对湿度确定的范围");
-    const int w = fm.horizontalAdvance(first), h = fm.height();
-    const int x0 = R - w - 3 * h - 10;
-    int y = T + 10;
-    struct Entry {
-        QColor Colour;
-        bool Filled;
-        QString Text;
-    };
-    const Entry entries[] = {
-        {RHRangeGreen, true, first},
-        {AbsHRangeGreen, true, QStringLiteral("温度+绝对湿度确定的范围")},
-        {HighLineRed, false, Fmt(QStringLiteral("绝对湿度上限 %.1fg/m³"), FHighAbsH)},
-        {MidLineYellow, false, Fmt(QStringLiteral("绝对湿度中值 %.1fg/m³"), FMidAbsH)},
-        {LowLineBlue, false, Fmt(QStringLiteral("绝对湿度下限 %.1fg/m³"), FLowAbsH)},
-    };
-    for (const Entry& e : entries) {
-        canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        pen(e.Colour);
-        if (e.Filled)
-            canvas.fillRect(QRect(QPoint(x0, y), QPoint(x0 + 3 * h - 1, y + h - 1)), e.Colour);
-        else
-            lineTo(canvas, x0, y + h / 2, x0 + 3 * h, y + h / 2);
-        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        textOut(canvas, x0 + 3 * h + 3, y, e.Text);
-        y += h + 3;
-    }
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FChartDrawn = true;
-}
-
-void TfraAbsRH::DrawHover(QPainter& canvas, const QPoint& point) {
-    const int x = point.x(), y = point.y();
-    if (!FChartDrawn || x < 0 || y < 0 || x > pb->width() || y > pb->height())
-        return;
-    canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    canvas.setPen(QPen(CrosshairColour, 0, Qt::DotLine));
-    lineTo(canvas, x, 0, x, pb->height());
-    lineTo(canvas, 0, y, pb->width(), y);
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-    if (!FChartRect.contains(point))
-        return;
-    const QString text =
-        Fmt(QStringLiteral("%.1f℃，%.1f%%(%.1fg/m³)"), ChartXToT(x), ChartYToRH(y), ChartPointToAbsH(x, y));
-    canvas.setFont(pb->font());
-    const QFontMetrics fm = canvas.fontMetrics();
-    const int w = fm.horizontalAdvance(text), h = fm.height();
-    // The outline adds a pixel: the box covers x + 3 … x + w + 8.
-    QRect box(QPoint(x + 3, y + 3), QPoint(x + w + 7, y + h + 7));
-    // Near the right or bottom edge the box would be cut off and unreadable:
-    // it turns to the other side of the point there.
-    if (box.right() + 1 >= pb->width())
-        box.moveRight(x - 4);
-    if (box.bottom() + 1 >= pb->height())
-        box.moveBottom(y - 4);
-    canvas.setPen(QPen(ValueBoxGrey, 0, Qt::SolidLine));
-    canvas.setBrush(ValueBoxGrey);
-    canvas.drawRoundedRect(box, 3, 3);
-    canvas.setPen(Qt::white);
-    textOut(canvas, box.left() + 3, box.top() + 3, text);
-}
-
-void TfraAbsRH::pbPaint(QPainter& painter) {
-    if (FBufferStale || FBuffer.size() != pb->size()) {
-        FBufferStale = false;
-        PrepareBuffer();
-        if (!FBuffer.isNull()) {
-            QPainter canvas(&FBuffer);
-            canvas.setFont(pb->font());
-            DrawAxes(canvas);
-            DrawRange(canvas);
-        }
-    }
-    if (FHovering && FChartDrawn) {
-        QImage frame = FBuffer.copy();
-        {
-            QPainter canvas(&frame);
-            DrawHover(canvas, FHoverPoint);
-        }
-        painter.drawImage(0, 0, frame);
-    } else {
-        painter.drawImage(0, 0, FBuffer);
-    }
-}
-
-void TfraAbsRH::pbMouseMove(int X, int Y) {
-    FHovering = true;
-    FHoverPoint = QPoint(X, Y);
-    pb->update();
-}
-
-void TfraAbsRH::pbMouseLeave() {
-    FHovering = false;
-    pb->update();
 }

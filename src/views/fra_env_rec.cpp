@@ -48,13 +48,6 @@ using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColour
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
-void setFontColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
-
 void setBackground(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
@@ -149,7 +142,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     Panel1->setFixedHeight(237);
     setBackground(Panel1, Green);
     Panel1->setFont(pixelFont(QStringLiteral("楷体"), 21));
-    setFontColour(Panel1, Yellow);
+    SetTextColour(Panel1, Yellow);
     Label2 = new QLabel(QStringLiteral("数据量较大，正在查询\n请稍候..."), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(40, 96, 220, 42);
@@ -162,7 +155,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     lbRabgeTitle->setAlignment(Qt::AlignCenter);
     lbRabgeTitle->setContentsMargins(4, 4, 4, 4);
     lbRabgeTitle->setFont(pixelFont(QStringLiteral("楷体"), 16));
-    setFontColour(lbRabgeTitle, Aqua);
+    SetTextColour(lbRabgeTitle, Aqua);
     panelLayout->addWidget(lbRabgeTitle);
     sgRange = new QTableWidget(7, 4, Panel1);
     sgRange->setObjectName(QStringLiteral("sgRange"));
@@ -295,13 +288,15 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     lbSensorCount->setAlignment(Qt::AlignCenter);
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
-    pbMachineEnvCurves = new TEnvChartBox(page);
+    auto chart = std::make_unique<TEnvChartDrawing>();
+    TEnvChartModel* model = &chart->Model;
+    pbMachineEnvCurves = new TChartBox(std::move(chart), page);
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
-    pbMachineEnvCurves->Prepare = [this](TEnvChart& chart) {
-        chart.Records = &FRecords;
-        chart.Machines = CheckedMachines();
-        chart.FromTime = ToDateTime(dtpFrom->dateTime());
-        chart.ToTime = ToDateTime(dtpTo->dateTime());
+    pbMachineEnvCurves->Prepare = [this, model] {
+        model->Records = &FRecords;
+        model->Machines = CheckedMachines();
+        model->FromTime = ToDateTime(dtpFrom->dateTime());
+        model->ToTime = ToDateTime(dtpTo->dateTime());
     };
     body->addWidget(pbMachineEnvCurves, 1);
     pageLayout->addLayout(body, 1);

@@ -16,7 +16,7 @@ class QRadioButton;
 class QTableWidget;
 class QTreeWidget;
 class TArea;
-class TEnvChartBox;
+class TChartBox;
 class TFacoriesLayout;
 class TSpeedButton;
 
@@ -81,7 +81,7 @@ private:
     QGroupBox* gbxSensors;
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;
-    TEnvChartBox* pbMachineEnvCurves;
+    TChartBox* pbMachineEnvCurves;
 
     std::unique_ptr<TFacoriesLayout> FLayouts;
     std::unique_ptr<TArea> FArea;

@@ -14,6 +14,7 @@
 #include "views/dlg_env_thresholds.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
+#include "widgets/paint_box.h"
 #include "widgets/scroll_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
@@ -40,13 +41,6 @@ namespace {
 
 
 using NamedColours::InfoBk, NamedColours::Lime, NamedColours::SkyBlue;
-
-void setFontColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
-}
 
 // Qt labels break lines at LF.
 QString labelText(const QString& text) {
@@ -165,7 +159,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     pnStatsTitle->setFixedHeight(39);
     pnStatsTitle->setAlignment(Qt::AlignCenter);
     pnStatsTitle->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setFontColour(pnStatsTitle, Lime);
+    SetTextColour(pnStatsTitle, Lime);
     auto* titleLayout = new QHBoxLayout(pnStatsTitle);
     titleLayout->setContentsMargins(0, 1, 1, 1);
     titleLayout->addStretch(1);
@@ -193,7 +187,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     sbtAutoRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sbtAutoRefresh->setToolTip(QStringLiteral("自动刷新"));
     sbtAutoRefresh->setAccessibleName(QStringLiteral("自动刷新"));
-    setFontColour(sbtAutoRefresh, Lime);
+    SetTextColour(sbtAutoRefresh, Lime);
     seAutoRefreshInterval = new QSpinBox(pnAutoRefresh);
     seAutoRefreshInterval->setObjectName(QStringLiteral("seAutoRefreshInterval"));
     seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 3600);
@@ -224,12 +218,12 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     pageLayout->setSpacing(0);
     lbRefreshTime = new QLabel(statsPage);
     lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
-    setFontColour(lbRefreshTime, InfoBk);
+    SetTextColour(lbRefreshTime, InfoBk);
     lbStatus = new QLabel(statsPage);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
-    setFontColour(lbStatus, Lime);
+    SetTextColour(lbStatus, Lime);
     // The alarms of the shown area and since when each has been seen.
     lvAlarms = new QTreeWidget(statsPage);
     lvAlarms->setObjectName(QStringLiteral("lvAlarms"));

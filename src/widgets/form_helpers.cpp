@@ -27,3 +27,11 @@ QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry) {
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
 }
+
+void SetTextColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}

@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QColor;
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -12,3 +13,8 @@ void CentreOnDesktop(QWidget* form);
 // The dialogs' "确定" (default) and "取消" (closes with Rejected) buttons.
 QPushButton* MakeOKButton(QDialog* dialog, const QRect& geometry);
 QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry);
+
+// The colour of a widget's text, whatever kind of widget it is: labels and
+// frames, edits, lists and tables, buttons. Children take it over unless they
+// have their own.
+void SetTextColour(QWidget* w, const QColor& c);

@@ -1,8 +1,9 @@
 #include "views/fra_abs_rh.h"
 
-#include "plant/humidity.h"
 #include "config/app_resources.h"
+#include "plant/humidity.h"
 #include "support/frame_host.h"
+#include "views/abs_h_chart.h"
 #include "widgets/gui_hooks.h"
 
 #include <QApplication>
@@ -32,8 +33,8 @@ QRgb rgb(const QImage& img, int x, int y) {
 }
 } // namespace
 
-// The calculator needs nothing of the module: it is built from a window the
-// size of a module frame's view area and an empty context, no database.
+// The view in a window of its own, the size it has in the module frame; it
+// reads nothing from the database.
 class tst_fra_abs_rh : public QObject {
     Q_OBJECT
     std::unique_ptr<QWidget> FWindow;
@@ -41,7 +42,9 @@ class tst_fra_abs_rh : public QObject {
 
     template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QLineEdit* edit(const QString& name) { return child<QLineEdit>(qPrintable(name)); }
-    QWidget* pb() { return child<QWidget>("pb"); }
+    TChartBox* pb() { return child<TChartBox>("pb"); }
+    TAbsHChartDrawing& chart() { return static_cast<TAbsHChartDrawing&>(pb()->Drawing()); }
+    const TAbsHChartModel& model() { return chart().Model; }
     QColor base(QLineEdit* e) { return e->palette().color(QPalette::Base); }
     QString colourName(QLineEdit* e) {
         const QColor c = base(e);
@@ -66,7 +69,11 @@ class tst_fra_abs_rh : public QObject {
         QTest::keyClicks(e, s.mid(at + 1));
     }
     QImage frame() { return pb()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    QImage buffer() { return FView->Buffer().convertToFormat(QImage::Format_RGB32); }
+    // The chart as drawn, without a hover.
+    QImage buffer() {
+        frame();
+        return pb()->Image().convertToFormat(QImage::Format_RGB32);
+    }
     void setRange(const QString& minT, const QString& maxT, const QString& minRH, const QString& maxRH) {
         edit(QStringLiteral("leMinT"))->setText(minT);
         edit(QStringLiteral("leMaxT"))->setText(maxT);
@@ -83,14 +90,14 @@ class tst_fra_abs_rh : public QObject {
         return true;
     }
     int yOfRH(double rh) {
-        const QRect r = FView->ChartRect();
-        return int(std::floor(r.bottom() - double(r.bottom() - r.top()) * (rh - FView->RHAxisMin()) /
-                                               double(FView->RHAxisMax() - FView->RHAxisMin())));
+        const QRect r = model().ChartRect;
+        return int(std::floor(r.bottom() - double(r.bottom() - r.top()) * (rh - model().RHAxisMin) /
+                                               double(model().RHAxisMax - model().RHAxisMin)));
     }
     int xOfT(int t) {
-        const QRect r = FView->ChartRect();
-        const int n = FView->TAxisMax() - FView->TAxisMin();
-        return r.left() + (t - FView->TAxisMin()) * (r.right() - r.left()) / n;
+        const QRect r = model().ChartRect;
+        const int n = model().TAxisMax - model().TAxisMin;
+        return r.left() + (t - model().TAxisMin) * (r.right() - r.left()) / n;
     }
     void hover(const QPoint& p) {
         QTest::mouseMove(pb(), p);
@@ -107,15 +114,14 @@ private slots:
         InitResources();
     }
     void init() {
-        // A 1240 x 760 frame leaves its views 1116 x 710 beside the buttons.
         FWindow = std::make_unique<QWidget>();
-        FWindow->resize(1116, 710);
-        (new QVBoxLayout(FWindow.get()))->setContentsMargins(0, 0, 0, 0);
+        FWindow->resize(1140, 650);
+        new QVBoxLayout(FWindow.get());
         FView = new TfraAbsRH(FWindow.get(), TModuleContext{});
         FView->Attach(FWindow.get(), nullptr);
+        FView->SetActiveState(1);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        FView->SetActiveState(1);
         QVERIFY(FView->isVisible());
         QCoreApplication::processEvents();
         this->frame();
@@ -123,6 +129,7 @@ private slots:
     void cleanup() {
         QLocale::setDefault(QLocale::c());
         FWindow.reset();
+        FView = nullptr;
     }
 
     void converter_data() {
@@ -187,15 +194,15 @@ private slots:
         QCOMPARE(edit(QStringLiteral("leMaxRH"))->text(), QStringLiteral("70.0"));
         QCOMPARE(edit(QStringLiteral("leMinAbsH"))->text(), QStringLiteral("18.2"));
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
-        QCOMPARE(QString::number(FView->MidAbsH(), 'f', 1), QStringLiteral("19.7"));
-        QVERIFY(FView->ChartDrawn());
-        QCOMPARE(FView->TAxisMin(), 24);
-        QCOMPARE(FView->TAxisMax(), 36);
-        QCOMPARE(FView->RHAxisMin(), 40);
-        QCOMPARE(FView->RHAxisMax(), 95);
-        QCOMPARE(FView->Buffer().size(), pb()->size());
+        QCOMPARE(QString::number(model().MidAbsH, 'f', 1), QStringLiteral("19.7"));
+        QVERIFY(chart().Drawn());
+        QCOMPARE(model().TAxisMin, 24);
+        QCOMPARE(model().TAxisMax, 36);
+        QCOMPARE(model().RHAxisMin, 40);
+        QCOMPARE(model().RHAxisMax, 95);
+        QCOMPARE(pb()->Image().size(), pb()->size());
         // Every step has the same width: the axes rectangle lost the remainder.
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         QCOMPARE((r.right() - r.left()) % 12, 0);
         QCOMPARE((r.bottom() - r.top()) % 11, 0);
         QCOMPARE(r.left(), 80);
@@ -231,8 +238,8 @@ private slots:
         QFETCH(int, t);
         const QImage img = buffer();
         const int x = xOfT(t);
-        const int ya = yOfRH(AbsHToRH(t, FView->LowAbsH()));
-        const int yb = yOfRH(AbsHToRH(t, FView->HighAbsH()));
+        const int ya = yOfRH(AbsHToRH(t, model().LowAbsH));
+        const int yb = yOfRH(AbsHToRH(t, model().HighAbsH));
         const int y60 = yOfRH(60), y70 = yOfRH(70);
         QVERIFY(yb < ya);
         QCOMPARE(rgb(img, x, ya + 1), Black);
@@ -241,7 +248,7 @@ private slots:
         QCOMPARE(rgb(img, x, yb + 1), AbsHGreen);
         QCOMPARE(rgb(img, x, yb), Red);
         QCOMPARE(rgb(img, x, yb - 1), Black);
-        QCOMPARE(rgb(img, x, yOfRH(AbsHToRH(t, FView->MidAbsH()))), Yellow);
+        QCOMPARE(rgb(img, x, yOfRH(AbsHToRH(t, model().MidAbsH))), Yellow);
         // The humidity range: from 60 % up to, not including, 70 %.
         QCOMPARE(rgb(img, x, y60 + 1), Black);
         QCOMPARE(rgb(img, x, y60), RHGreen);
@@ -262,9 +269,9 @@ private slots:
         const QImage img = buffer();
         QFont f = pb()->font();
         f.setPointSize(12);
-        const QFontMetrics fm(f, &FView->Buffer());
+        const QFontMetrics fm(f, &pb()->Image());
         const int w = fm.horizontalAdvance(QStringLiteral("温度+相对湿度确定的范围")), h = fm.height();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const int x0 = r.right() - w - 3 * h - 10;
         const QRgb samples[] = {RHGreen, AbsHGreen, Red, Yellow, LightBlue};
         for (int i = 0; i < 5; ++i) {
@@ -280,14 +287,12 @@ private slots:
 
     void hoverInsideChart() {
         const QImage before = buffer();
-        const qint64 key = FView->Buffer().cacheKey();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const QPoint p(r.left() + (r.right() - r.left()) / 3, r.top() + (r.bottom() - r.top()) / 2);
         hover(p);
         const QImage shown = frame();
-        // Moving the mouse only copies the buffer: the chart is not drawn again.
-        QCOMPARE(FView->Buffer().cacheKey(), key);
-        QCOMPARE(buffer(), before);
+        // The screen shows the box's image, the hover drawn onto it.
+        QCOMPARE(pb()->Image().convertToFormat(QImage::Format_RGB32), shown);
 
         const QFontMetrics fm(pb()->font());
         const int boxBottom = p.y() + fm.height() + 8;
@@ -323,7 +328,7 @@ private slots:
     // point instead of running off the paint box.
     void hoverBoxStaysInside() {
         const QImage before = buffer();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const QPoint p(r.right(), r.bottom());
         hover(p);
         const QImage shown = frame();
@@ -393,13 +398,9 @@ private slots:
             QCoreApplication::processEvents();
         }
         setRange(range[0], range[1], range[2], range[3]);
-        if (box.isValid() && box.isEmpty()) {
-            // An empty widget gets no paint event; paint it anyway.
-            QImage target(1, 1, QImage::Format_RGB32);
-            QPainter painter(&target);
-            FView->pbPaint(painter);
-        }
-        QVERIFY(!FView->ChartDrawn());
+        if (box.isValid() && box.isEmpty())
+            pb()->Render(); // an empty widget gets no paint event; draw it anyway
+        QVERIFY(!chart().Drawn());
         QVERIFY(allBlack(buffer()));
         if (!box.isValid() || !box.isEmpty()) {
             hover(QPoint(pb()->width() / 2, pb()->height() / 2));
@@ -420,7 +421,7 @@ private slots:
         QCoreApplication::processEvents();
         child<QToolButton>("sbtRestoreDefault")->click();
         frame();
-        QVERIFY(FView->ChartDrawn());
+        QVERIFY(chart().Drawn());
         QCOMPARE(edit(QStringLiteral("leMinT"))->text(), QStringLiteral("25.0"));
     }
 
@@ -428,13 +429,13 @@ private slots:
     // drawn in the one column that stands at it.
     void equalTemperatures() {
         setRange(QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("70"));
-        QVERIFY(FView->ChartDrawn());
-        QCOMPARE(FView->TAxisMin(), 29);
-        QCOMPARE(FView->TAxisMax(), 31);
+        QVERIFY(chart().Drawn());
+        QCOMPARE(model().TAxisMin, 29);
+        QCOMPARE(model().TAxisMax, 31);
         QCOMPARE(edit(QStringLiteral("leMinAbsH"))->text(), QStringLiteral("18.2"));
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
         const QImage img = buffer();
-        const QRect r = FView->ChartRect();
+        const QRect r = model().ChartRect;
         const int y = yOfRH(65) + 2;
         QCOMPARE(rgb(img, xOfT(30), y), RHGreen ^ AbsHGreen);
         QCOMPARE(rgb(img, xOfT(30) - 1, y), Black);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/date_time.h"
+#include "plant/machine_running_env.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+#include <vector>
+
+// The numbers of the recorded-readings chart, without any drawing: where its
+// plot and three panels (temperature, RH, AbsH) lie in a surface, how times
+// and values map to pixels and back, the curve points of each machine's
+// windows and the texts of the hover read-out.
+class TEnvChartModel {
+public:
+    static constexpr int MaxMachines = 5;
+    // The read-out's per-machine means span this much time around the point.
+    static constexpr double ThirtyMinutes = 0.020833333333333336;
+    // The value range of each panel.
+    static constexpr double TMin = 20, TMax = 40, RHMin = 50, RHMax = 100, AbsHMin = 10, AbsHMax = 50;
+
+    // What the chart shows.
+    const TMachineEnvRecords* Records = nullptr;
+    QStringList Machines;   // the checked machines in list order
+    TDateTime FromTime = 0; // the pickers' range
+    TDateTime ToTime = 0;
+
+    // Places the plot and its panels in a surface of the size. Rectangles
+    // include all four edges.
+    void Layout(QSize surface);
+    QRect PlotRect, TRect, RHRect, AbsHRect;
+
+    // The machines drawn, at most MaxMachines of the checked ones.
+    int ShownMachines() const;
+    static Qt::PenStyle PenStyleOf(int n);
+
+    // (v - a) mapped from a…c onto b…d; the middle of b…d when a…c is empty.
+    static double MapValue(double a, double b, double c, double d, double v);
+    int TimeToX(TDateTime t) const;
+    TDateTime XToTime(int x) const;
+    // Values beyond a panel's range clamp to its edge; NaN lies on its bottom.
+    int TToY(double v) const;
+    double YToT(int y) const;
+    int RHToY(double v) const;
+    double YToRH(int y) const;
+    int AbsHToY(double v) const;
+    double YToAbsH(int y) const;
+
+    // The pixels of a machine's curves: one point per window boundary of the
+    // loaded range in each panel; empty when nothing is loaded.
+    struct TCurves {
+        std::vector<QPoint> T, RH, AbsH;
+    };
+    TCurves CurvesOf(const QString& machine) const;
+
+    // The hover read-out at a point of the plot: the time, and the value of
+    // the panel it is in (empty in the gaps between panels).
+    struct TReadout {
+        QString Time;
+        QString Value;
+    };
+    TReadout ReadoutAt(const QPoint& p) const;
+    // Each shown machine's means around the time at x, as the strip under the
+    // legend writes them.
+    QStringList MachineValuesAt(int x) const;
+};

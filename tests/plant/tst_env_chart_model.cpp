@@ -1,0 +1,173 @@
+#include "plant/env_chart_model.h"
+
+#include "support/chart_readings.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+using ChartReadings::Day0, ChartReadings::Minute;
+
+class tst_env_chart_model : public QObject {
+    Q_OBJECT
+    TMachineEnvRecords FRecords = ChartReadings::DayOfTwoMachines();
+
+    TEnvChartModel model(const QStringList& machines = {QStringLiteral("K1"), QStringLiteral("K2")}) {
+        TEnvChartModel m;
+        m.Records = &FRecords;
+        m.Machines = machines;
+        m.FromTime = Day0;
+        m.ToTime = Day0 + 1;
+        m.Layout(QSize(800, 580));
+        return m;
+    }
+
+private slots:
+    void geometryAt580() {
+        const TEnvChartModel m = model();
+        QCOMPARE(m.PlotRect.top(), 100);
+        QCOMPARE(m.PlotRect.bottom(), 540);
+        QCOMPARE(m.PlotRect.left(), 80);
+        QCOMPARE(m.PlotRect.right(), 760);
+        QCOMPARE(m.TRect.bottom() - m.TRect.top(), 140);
+        QCOMPARE(m.TRect.top(), m.PlotRect.top());
+        QCOMPARE(m.RHRect.top(), m.TRect.bottom() + 10);
+        QCOMPARE(m.RHRect.bottom() - m.RHRect.top(), 140);
+        QCOMPARE(m.AbsHRect.top(), m.RHRect.bottom() + 10);
+        QCOMPARE(m.AbsHRect.bottom() - m.AbsHRect.top(), 140);
+        QCOMPARE(m.AbsHRect.bottom(), m.PlotRect.bottom());
+        // Panels and plot share their left and right edges, both inside.
+        for (const QRect& r : {m.TRect, m.RHRect, m.AbsHRect}) {
+            QVERIFY(r.contains(QPoint(80, r.top())));
+            QVERIFY(r.contains(QPoint(760, r.bottom())));
+            QVERIFY(!r.contains(QPoint(761, r.bottom())));
+        }
+    }
+
+    void valueMapping_data() {
+        QTest::addColumn<double>("T");
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("45 on the top edge") << 45.0 << QStringLiteral("top");
+        QTest::newRow("40 on the top edge") << 40.0 << QStringLiteral("top");
+        QTest::newRow("NaN on the bottom edge") << NaN << QStringLiteral("bottom");
+        QTest::newRow("10 on the bottom edge") << 10.0 << QStringLiteral("bottom");
+    }
+    void valueMapping() {
+        QFETCH(double, T);
+        QFETCH(QString, edge);
+        const TEnvChartModel m = model();
+        QCOMPARE(m.TToY(T), edge == QLatin1String("top") ? m.TRect.top() : m.TRect.bottom());
+    }
+
+    // Each panel maps its range onto its height and back.
+    void valuesRoundTrip() {
+        const TEnvChartModel m = model();
+        QCOMPARE(m.TToY(30), (m.TRect.top() + m.TRect.bottom()) / 2);
+        QCOMPARE(m.RHToY(75), (m.RHRect.top() + m.RHRect.bottom()) / 2);
+        QCOMPARE(m.AbsHToY(30), (m.AbsHRect.top() + m.AbsHRect.bottom()) / 2);
+        QCOMPARE(m.YToT(m.TRect.top()), 40.0);
+        QCOMPARE(m.YToRH(m.RHRect.bottom()), 50.0);
+        QCOMPARE(m.YToAbsH(m.AbsHRect.top()), 50.0);
+        QCOMPARE(m.TimeToX(Day0 + 0.5), 420);
+        QCOMPARE(m.XToTime(m.PlotRect.right()), Day0 + 1);
+    }
+
+    void pickersCloseTogetherMapToTheMiddle() {
+        TEnvChartModel m = model();
+        m.ToTime = m.FromTime + 0.0009;
+        const int mid = int(std::floor((m.PlotRect.left() + m.PlotRect.right()) / 2.0));
+        QCOMPARE(m.TimeToX(m.FromTime), mid);
+        QCOMPARE(m.TimeToX(m.FromTime - 3), mid);
+    }
+
+    // The windows wholly after the second machine's last reading are NaN and
+    // so lie on each panel's bottom edge.
+    void curveFallsToTheBottomAfterReadingsStop() {
+        const TEnvChartModel m = model();
+        const auto* points = FRecords.CurvePoints(QStringLiteral("K2"));
+        QVERIFY(points);
+        double dt = 0;
+        QCOMPARE(FRecords.CurveWindows(dt), 64);
+        const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K2"));
+        QCOMPARE(c.T.size(), size_t(65));
+        const TDateTime last = Day0 + 1319 * Minute;
+        int after = 0;
+        for (size_t k = 0; k < points->size(); ++k) {
+            const TMachineEnvRec& p = (*points)[k];
+            QCOMPARE(c.T[k].x(), m.TimeToX(p.RecTime));
+            if (p.RecTime - dt / 2 > last) {
+                ++after;
+                QCOMPARE(c.T[k].y(), m.TRect.bottom());
+                QCOMPARE(c.RH[k].y(), m.RHRect.bottom());
+                QCOMPARE(c.AbsH[k].y(), m.AbsHRect.bottom());
+            } else {
+                QVERIFY(c.T[k].y() < m.TRect.bottom());
+            }
+        }
+        QVERIFY(after >= 4);
+    }
+
+    void noCurvesWithoutRows() {
+        TEnvChartModel m = model({QStringLiteral("K9")});
+        QVERIFY(m.CurvesOf(QStringLiteral("K9")).T.size() == 65); // windows of the range, all NaN
+        TMachineEnvRecords empty;
+        m.Records = &empty;
+        QVERIFY(m.CurvesOf(QStringLiteral("K1")).T.empty());
+        m.Records = nullptr;
+        QVERIFY(m.CurvesOf(QStringLiteral("K1")).T.empty());
+    }
+
+    void shownMachinesAndStyles() {
+        const TEnvChartModel m = model({"A", "B", "C", "D", "E", "F"});
+        QCOMPARE(m.ShownMachines(), 5);
+        QCOMPARE(TEnvChartModel::PenStyleOf(0), Qt::SolidLine);
+        QCOMPARE(TEnvChartModel::PenStyleOf(4), Qt::DashDotDotLine);
+        QCOMPARE(TEnvChartModel::PenStyleOf(9), Qt::DashDotDotLine);
+    }
+
+    void readout_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("value");
+        // Day 47000 is 2028-09-04; the plot spans 680 pixels for the day.
+        QTest::newRow("temperature panel") << QPoint(420, 170) << "2028-09-04 12:00"
+                                           << "温度：30.0℃";
+        QTest::newRow("rh panel") << QPoint(80, 390) << "2028-09-04 00:00"
+                                  << "相对湿度：50.0%";
+        QTest::newRow("absh panel") << QPoint(420, 400) << "2028-09-04 12:00"
+                                    << "绝对湿度：50.0g/m³";
+        QTest::newRow("gap between panels") << QPoint(420, 245) << "2028-09-04 12:00"
+                                            << "";
+        QTest::newRow("out of the plot") << QPoint(79, 200) << ""
+                                         << "";
+    }
+    void readout() {
+        QFETCH(QPoint, at);
+        QFETCH(QString, time);
+        QFETCH(QString, value);
+        const TEnvChartModel m = model();
+        const TEnvChartModel::TReadout r = m.ReadoutAt(at);
+        QCOMPARE(r.Time, time);
+        QCOMPARE(r.Value, value);
+    }
+
+    // The strip writes each machine's means over half an hour around the
+    // time; a machine without readings there shows dashes.
+    void machineValues() {
+        const TEnvChartModel m = model({QStringLiteral("K1"), QStringLiteral("K2")});
+        const int x = m.PlotRect.right() - 5;
+        const QStringList texts = m.MachineValuesAt(x);
+        QCOMPARE(texts.size(), 2);
+        const TMachineEnvRec k1 =
+            FRecords.AverageAt(QStringLiteral("K1"), m.XToTime(x), TEnvChartModel::ThirtyMinutes);
+        QCOMPARE(texts[0], QString::asprintf("%.1f℃/%.1f%%/%.1fg/m³", k1.Temperature, k1.RH, k1.AbsH));
+        QCOMPARE(texts[1], QStringLiteral("------/-----/-------"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_env_chart_model)
+#include "tst_env_chart_model.moc"
