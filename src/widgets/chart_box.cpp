@@ -154,6 +154,12 @@ void TChartBox::Render() {
     FDirty = false;
 }
 
+QImage TChartBox::RenderPlain() {
+    Render();
+    update();
+    return FImage.copy();
+}
+
 void TChartBox::HoverMove(const QPoint& pos) {
     if (Stale()) {
         Render();

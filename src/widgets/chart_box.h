@@ -129,6 +129,9 @@ public:
     // Draws the chart into the image now (a paint of the whole surface).
     void Render();
     const QImage& Image() const { return FImage; }
+    // The chart as it is drawn, at the box's size and without the hover:
+    // what a saved picture shows. The screen loses the hover with it.
+    QImage RenderPlain();
     // The mouse handlers' work on the image, without waiting for the screen.
     void HoverMove(const QPoint& pos);
     void HoverLeave();
