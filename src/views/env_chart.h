@@ -15,7 +15,8 @@ class QPainter;
 
 // The curve chart of recorded readings and its hover read-out, drawn on an
 // image: three panels (temperature, RH, AbsH) over one time axis, the curves
-// of up to five machines, and, following the mouse, an XOR crosshair, a
+// of up to five machines over the translucent spread of their readings, the
+// machines' alarm limits, and, following the mouse, an XOR crosshair, a
 // read-out box over saved pixels and the machines' means under the legend.
 class TEnvChartDrawing : public TChartDrawing {
 public:
@@ -48,6 +49,8 @@ private:
     void DrawValueAxis(QPainter& p, int x, int tick, int yBottom, int yTop, double vmin, double vmax,
                        double step, int m, const QString& format);
     void DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from, TDateTime to);
+    void DrawBands(QPainter& p);
+    void DrawLimits(QPainter& p);
     void DrawCurves(QPainter& p);
     QRegion RestoreReadout(QPainter& p);
     QRegion ClearLegendValues(QPainter& p);
@@ -74,4 +77,14 @@ public:
     TDateTime& FromTime = Model.FromTime;
     TDateTime& ToTime = Model.ToTime;
     QRegion MouseMove(QImage& image, int x, int y) { return HoverMove(image, QPoint(x, y)); }
+    void Paint(QImage& image) override {
+        if (FTaken != Records) {
+            Model.TakeRecords(Records);
+            FTaken = Records;
+        }
+        TEnvChartDrawing::Paint(image);
+    }
+
+private:
+    const TMachineEnvRecords* FTaken = nullptr;
 };

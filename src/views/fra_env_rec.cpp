@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "base/named_colours.h"
 #include "db/DM.h"
+#include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "views/env_chart.h"
 #include "widgets/form_helpers.h"
@@ -35,8 +36,8 @@ namespace {
 
 TfraFunctionBase* g_instance = nullptr;
 
-using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen, NamedColours::Red,
-    NamedColours::SkyBlue, NamedColours::Yellow;
+using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen,
+    NamedColours::Red, NamedColours::SkyBlue, NamedColours::Yellow;
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
@@ -273,11 +274,10 @@ TfraEnvRec::TfraEnvRec(QWidget* viewArea, TSpeedButton* button) : TfraFunctionBa
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
     auto chart = std::make_unique<TEnvChartDrawing>();
-    TEnvChartModel* model = &chart->Model;
+    FChartModel = &chart->Model;
     pbMachineEnvCurves = new TChartBox(std::move(chart), page);
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
-    pbMachineEnvCurves->Prepare = [this, model] {
-        model->Records = &FRecords;
+    pbMachineEnvCurves->Prepare = [this, model = FChartModel] {
         model->Machines = CheckedMachines();
         model->FromTime = ToDateTime(dtpFrom->dateTime());
         model->ToTime = ToDateTime(dtpTo->dateTime());
@@ -387,12 +387,17 @@ void TfraEnvRec::InputTimeRangeDone() {
 
 void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
+    // The limits are read with the rows, not while painting.
+    std::map<QString, TEnvLimits> limits;
     if (!machines.isEmpty()) {
         THourglass hourglass;
+        limits = LoadEnvLimits(machines);
         FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines);
     } else {
         FRecords.Clear();
     }
+    FChartModel->TakeRecords(&FRecords);
+    FChartModel->Limits = std::move(limits);
     pbMachineEnvCurves->Invalidate();
 }
 

@@ -3,7 +3,10 @@
 #include "support/chart_readings.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 using ChartReadings::Day0;
 
@@ -28,6 +31,73 @@ private slots:
         QCOMPARE(img.pixelColor(80, 150), QColor(255, 0, 0)); // temperature axis
         QCOMPARE(img.pixelColor(80, 300), QColor(0, 128, 0)); // RH axis
         QCOMPARE(img.pixelColor(80, 450), QColor(0, 0, 255)); // AbsH axis
+    }
+
+    // A spike the window's mean hides still shows: the band behind the curve
+    // reaches the spike's value at its window, translucent red on black, and
+    // no higher.
+    void spikeReachesItsValue() {
+        const TMachineEnvRecords spike = ChartReadings::DayWithSpike();
+        TEnvChartDrawing c;
+        prepare(c.Model, {QStringLiteral("S1")});
+        c.Model.TakeRecords(&spike);
+        QImage img(800, 580, QImage::Format_RGB32);
+        c.Paint(img);
+        double dt = 0;
+        spike.CurveWindows(dt);
+        const TDateTime at = Day0 + ChartReadings::SpikeMinute * ChartReadings::Minute;
+        const int k = int(std::lround((at - Day0) / dt));
+        const int x = c.Model.TimeToX(Day0 + k * dt);
+        const int y = c.Model.TToY(ChartReadings::SpikeT);
+        const QColor band = img.pixelColor(x, y);
+        QVERIFY2(band.red() > 40 && band.red() < 128 && band.green() == 0 && band.blue() == 0,
+                 qPrintable(band.name()));
+        QCOMPARE(img.pixelColor(x, y - 1), QColor(Qt::black));
+        // The mean curve stays far below it.
+        const double mean = (*spike.CurvePoints(QStringLiteral("S1")))[size_t(k)].Temperature;
+        QVERIFY(c.Model.TToY(mean) > y + 40);
+        // Without the records taken there is no band, the curve alone.
+        TEnvChartDrawing bare;
+        prepare(bare.Model, {QStringLiteral("S1")});
+        bare.Model.Records = &spike;
+        QImage plain(800, 580, QImage::Format_RGB32);
+        bare.Paint(plain);
+        QCOMPARE(plain.pixelColor(x, y), QColor(Qt::black));
+    }
+
+    // Limit lines run across their panel in the machines' legend styles; a
+    // limit two machines share is drawn once, in the first one's style.
+    void limitLines() {
+        TEnvChartDrawing c;
+        prepare(c.Model, {QStringLiteral("K9"), QStringLiteral("K1"), QStringLiteral("K2")});
+        c.Model.TakeRecords(&FRecords);
+        c.Model.Limits[QStringLiteral("K1")] = {22, 33, 60, 70};  // dashed
+        c.Model.Limits[QStringLiteral("K2")] = {15, 33, 52, 100}; // dotted
+        QImage img(800, 580, QImage::Format_RGB32);
+        c.Paint(img);
+        const QRect& tr = c.Model.TRect;
+        // Right of the value axis's ticks.
+        const auto row = [&](const QImage& i, int y) {
+            QList<QRgb> px;
+            for (int x = tr.left() + 9; x <= tr.right(); ++x)
+                px << i.pixel(x, y);
+            return px;
+        };
+        const auto reference = [&](int y, Qt::PenStyle style) {
+            QImage ref(img.size(), QImage::Format_RGB32);
+            ref.fill(Qt::black);
+            QPainter p(&ref);
+            p.setPen(QPen(QColor(255, 255, 0), 1, style));
+            p.drawLine(tr.left() + 1, y, tr.right(), y);
+            p.end();
+            return row(ref, y);
+        };
+        // 33 ℃ of both: K1's dashes only, no dots of K2 in their gaps.
+        QCOMPARE(row(img, c.Model.TToY(33)), reference(c.Model.TToY(33), Qt::DashLine));
+        QCOMPARE(row(img, c.Model.TToY(22)), reference(c.Model.TToY(22), Qt::DashLine));
+        QCOMPARE(row(img, c.Model.RHToY(52)), reference(c.Model.RHToY(52), Qt::DotLine));
+        // 15 ℃ lies below the panel: nothing on its bottom edge but the axis line.
+        QVERIFY(!row(img, tr.bottom()).contains(qRgb(255, 255, 0)));
     }
 
     // Every hover sequence ends with the chart's own pixels back exactly.
