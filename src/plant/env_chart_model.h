@@ -60,8 +60,8 @@ public:
     int AbsHToY(double v) const;
     double YToAbsH(int y) const;
 
-    // The pixels of a machine's curves: one point per window boundary of the
-    // loaded range in each panel; empty when nothing is loaded.
+    // The pixels of a machine's curves in each panel: one point per window of
+    // the loaded range, at its middle time; empty when nothing is loaded.
     struct TCurves {
         std::vector<QPoint> T, RH, AbsH;
     };

@@ -387,18 +387,24 @@ void TfraEnvRec::InputTimeRangeDone() {
 
 void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
-    // The limits are read with the rows, not while painting.
-    std::map<QString, TEnvLimits> limits;
+    // The chart takes whatever the load leaves, so a load that fails shows
+    // neither the bands nor the limits of the rows it replaced. The limits
+    // are read with the rows, not while painting.
+    FChartModel->Limits.clear();
+    struct Take {
+        TfraEnvRec* View;
+        ~Take() {
+            View->FChartModel->TakeRecords(&View->FRecords);
+            View->pbMachineEnvCurves->Invalidate();
+        }
+    } take{this};
     if (!machines.isEmpty()) {
         THourglass hourglass;
-        limits = LoadEnvLimits(machines);
+        FChartModel->Limits = LoadEnvLimits(machines);
         FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines);
     } else {
         FRecords.Clear();
     }
-    FChartModel->TakeRecords(&FRecords);
-    FChartModel->Limits = std::move(limits);
-    pbMachineEnvCurves->Invalidate();
 }
 
 // ------------------------------------------------------------- range table
