@@ -279,12 +279,6 @@ QRect TEnvChartDrawing::LegendValuesRect() const {
                  bottom - FLegendValuesOrigin.y());
 }
 
-std::optional<QRect> TEnvChartDrawing::ReadoutRect() const {
-    if (!FReadoutPixels.Saved())
-        return std::nullopt;
-    return FReadoutPixels.Rect();
-}
-
 QRegion TEnvChartDrawing::ClearLegendValues(QPainter& p) {
     p.setBrush(QBrush(Qt::black, Qt::SolidPattern));
     p.setFont(ReadoutFont().Font);

@@ -26,14 +26,10 @@ public:
     QRegion HoverMove(QImage& image, const QPoint& at) override;
     QRegion HoverLeave(QImage& image) override;
 
-    // The strip under the legend where the hover writes the machines' means
-    // (right and bottom edges excluded).
-    QRect LegendValuesRect() const;
-    // Where the read-out box stands, if one is shown.
-    std::optional<QRect> ReadoutRect() const;
-    QPoint CrosshairAt() const { return FCrosshair.At(); }
-
 private:
+    // The strip under the legend where the hover writes the machines' means.
+    QRect LegendValuesRect() const;
+
     // The read-out's "Courier" 9 pt face and its metrics, made once: a move
     // only writes the values, it does not look the font up again.
     struct TReadoutFont {

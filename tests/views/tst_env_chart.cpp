@@ -130,15 +130,29 @@ private slots:
         c.HoverLeave(img);
         QCOMPARE(img, clean);
 
-        // A paint drops the read-out: the next move restores nothing stale.
+        // A paint drops the read-out: what follows restores nothing stale.
         c.HoverMove(img, moves.first());
         c.Paint(img);
         QCOMPARE(img, clean);
-        QCOMPARE(c.CrosshairAt(), QPoint(-1, -1));
-        QVERIFY(!c.ReadoutRect());
+        c.HoverLeave(img);
+        QCOMPARE(img, clean);
+        c.HoverMove(img, moves.first());
+        c.HoverMove(img, moves.last());
+        c.HoverLeave(img);
+        QCOMPARE(img, clean);
     }
 
-    void readoutBoxHeight() {
+    // The read-out box stands 8 right of and 16 below the point; it has one
+    // line in the gaps between panels, two in a panel.
+    void readoutBox_data() {
+        QTest::addColumn<int>("below"); // pixels below the temperature panel
+        QTest::addColumn<bool>("twoLines");
+        QTest::newRow("in the gap") << 5 << false;
+        QTest::newRow("in the panel") << -5 << true;
+    }
+    void readoutBox() {
+        QFETCH(int, below);
+        QFETCH(bool, twoLines);
         TEnvChartDrawing c;
         prepare(c.Model);
         QImage img(800, 580, QImage::Format_RGB32);
@@ -146,11 +160,15 @@ private slots:
         QFont f(QStringLiteral("Courier"));
         f.setPointSize(9);
         const int ch = QFontMetrics(f).height();
-        c.HoverMove(img, QPoint(400, c.Model.TRect.bottom() + 5));
-        QCOMPARE(c.ReadoutRect()->height(), (3 * ch) / 2 + 2);
-        c.HoverMove(img, QPoint(400, c.Model.TRect.bottom() - 5));
-        QCOMPARE(c.ReadoutRect()->height(), 3 * ch);
-        QCOMPARE(c.ReadoutRect()->left(), 408);
+        const int height = twoLines ? 3 * ch : (3 * ch) / 2 + 2;
+        const QPoint at(400, c.Model.TRect.bottom() + below);
+        const QRegion changed = c.HoverMove(img, at);
+        const int top = at.y() + 16;
+        QVERIFY(changed.contains(QPoint(408, top)));
+        QVERIFY(!changed.contains(QPoint(407, top)));
+        QVERIFY(!changed.contains(QPoint(410, top - 1)));
+        QVERIFY(changed.contains(QPoint(410, top + height - 1)));
+        QVERIFY(!changed.contains(QPoint(410, top + height)));
     }
 
     // The paint box copies the image to the screen and a move touches only
@@ -170,7 +188,9 @@ private slots:
         QCOMPARE(shot, box.Image());
         box.resize(700, 500); // a resize redraws everything: no stale read-out
         box.grab();
-        QCOMPARE(chart->CrosshairAt(), QPoint(-1, -1));
+        const QImage drawn = box.Image().copy();
+        box.HoverLeave();
+        QCOMPARE(box.Image(), drawn);
     }
 };
 
