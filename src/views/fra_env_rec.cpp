@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "base/named_colours.h"
 #include "db/DM.h"
+#include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "views/env_chart.h"
 #include "widgets/form_helpers.h"
@@ -34,8 +35,8 @@
 namespace {
 
 
-using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen, NamedColours::Red,
-    NamedColours::SkyBlue, NamedColours::Yellow;
+using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen,
+    NamedColours::Red, NamedColours::SkyBlue, NamedColours::Yellow;
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
@@ -270,11 +271,10 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
     auto chart = std::make_unique<TEnvChartDrawing>();
-    TEnvChartModel* model = &chart->Model;
+    FChartModel = &chart->Model;
     pbMachineEnvCurves = new TChartBox(std::move(chart), page);
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
-    pbMachineEnvCurves->Prepare = [this, model] {
-        model->Records = &FRecords;
+    pbMachineEnvCurves->Prepare = [this, model = FChartModel] {
         model->Machines = CheckedMachines();
         model->FromTime = ToDateTime(dtpFrom->dateTime());
         model->ToTime = ToDateTime(dtpTo->dateTime());
@@ -377,13 +377,24 @@ void TfraEnvRec::InputTimeRangeDone() {
 
 void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
+    // The chart takes whatever the load leaves, so a load that fails shows
+    // neither the bands nor the limits of the rows it replaced. The limits
+    // are read with the rows, not while painting.
+    FChartModel->Limits.clear();
+    struct Take {
+        TfraEnvRec* View;
+        ~Take() {
+            View->FChartModel->TakeRecords(&View->FRecords);
+            View->pbMachineEnvCurves->Invalidate();
+        }
+    } take{this};
     if (!machines.isEmpty()) {
         THourglass hourglass;
+        FChartModel->Limits = LoadEnvLimits(machines, Context().AppDB());
         FRecords.Load(ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime()), machines, Context().AppDB());
     } else {
         FRecords.Clear();
     }
-    pbMachineEnvCurves->Invalidate();
 }
 
 // ------------------------------------------------------------- range table
