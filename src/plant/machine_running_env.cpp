@@ -24,16 +24,15 @@ void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const 
         db = fmDM->AppDB.get();
     TSQLQueryEx q(db);
     q.SetReadOnly(true);
-    q.SetUniDirectional(true);
     q.SetSQL(TMachineEnvRecords::StatementText(*db, machineNums));
     q.ParamByName(QStringLiteral("from_time")).SetAsDateTime(fromTime);
     q.ParamByName(QStringLiteral("to_time")).SetAsDateTime(toTime);
-    q.Open();
+    TForwardCursor rows = q.OpenForwardOnly();
     TMachineEnvRec rec;
     QByteArray numBytes;
     bool first = true;
-    while (!q.Eof()) {
-        const QByteArrayView num = q.BytesAt(0);
+    while (!rows.Eof()) {
+        const QByteArrayView num = rows.AsBytes(0);
         bool newMachine = first;
         if (first || num != numBytes) {
             // One text per machine, shared by all its rows.
@@ -43,13 +42,13 @@ void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const 
             rec.MachineNum = s;
             first = false;
         }
-        rec.RecTime = q.DateTimeAt(1);
-        rec.Temperature = q.IsNullAt(2) ? NaN : q.FloatAt(2);
-        rec.RH = q.IsNullAt(3) ? NaN : q.FloatAt(3);
+        rec.RecTime = rows.AsDateTime(1);
+        rec.Temperature = rows.IsNull(2) ? NaN : rows.AsFloat(2);
+        rec.RH = rows.IsNull(3) ? NaN : rows.AsFloat(3);
         rec.AbsH =
             (std::isnan(rec.Temperature) || std::isnan(rec.RH)) ? NaN : RHToAbsH(rec.Temperature, rec.RH);
         onRow(rec, newMachine);
-        q.Next();
+        rows.Next();
     }
     q.Free();
 }
