@@ -180,15 +180,16 @@ private:
     }
 
     // Keeps Spare blocks ready, and memory as large as the records of the
-    // blocks taken so far mapped for the final array.
+    // blocks taken so far (and the spares) mapped for the final array.
     void run() {
         std::unique_lock<std::mutex> g(FLock);
         for (;;) {
-            FWake.wait(
-                g, [&] { return FStop || FReady.size() < Spare || FWarm.size() * WarmChunk < warmNeeded(); });
+            FWake.wait(g, [&] {
+                return FStop || FReady.size() < spareNeeded() || FWarm.size() * WarmChunk < warmNeeded();
+            });
             if (FStop)
                 return;
-            if (FReady.size() < Spare) {
+            if (FReady.size() < spareNeeded()) {
                 g.unlock();
                 Block b = newBlock();
                 g.lock();
@@ -204,7 +205,13 @@ private:
             }
         }
     }
-    size_t warmNeeded() const { return (FTaken + Spare) * BlockRows * sizeof(TMachineEnvRec); }
+    // Nothing ahead before the first block is taken, and no memory for the
+    // array while it fits in a block or two: a short range loads without
+    // mapping more than it needs.
+    size_t spareNeeded() const { return FTaken ? Spare : 0; }
+    size_t warmNeeded() const {
+        return FTaken < 2 ? 0 : (FTaken + Spare) * BlockRows * sizeof(TMachineEnvRec);
+    }
 
     // The fetching side's own.
     std::vector<Block> FBlocks;

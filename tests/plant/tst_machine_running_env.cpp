@@ -2,6 +2,7 @@
 
 #include "db/DM.h"
 #include "db/trans_query.h"
+#include "plant/env_records_data.h"
 #include "plant/humidity.h"
 #include "support/app_fixture.h"
 #include "support/tcp_proxy.h"
@@ -14,23 +15,7 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Minute = 1.0 / 1440.0;
-
-TDateTime at(const char* text) {
-    return ToDateTime(
-        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-TMachineEnvRec rec(const QString& num, TDateTime t, double T, double RH) {
-    TMachineEnvRec r;
-    r.MachineNum = num;
-    r.RecTime = t;
-    r.Temperature = T;
-    r.RH = RH;
-    r.AbsH = (std::isnan(T) || std::isnan(RH)) ? NaN : RHToAbsH(T, RH);
-    return r;
-}
+using namespace EnvRecordsData;
 
 QString sqlText(const QString& s) {
     return QString(s)

@@ -1,7 +1,7 @@
 #include "plant/records_export.h"
 
 #include "base/format.h"
-#include "plant/humidity.h"
+#include "plant/env_records_data.h"
 #include "support/app_fixture.h"
 #include "support/test_files.h"
 
@@ -13,24 +13,9 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Minute = 1.0 / 1440.0;
+using namespace EnvRecordsData;
+
 const QByteArray Bom("\xEF\xBB\xBF");
-
-TDateTime at(const char* text) {
-    return ToDateTime(
-        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-TMachineEnvRec rec(const QString& num, TDateTime t, double T, double RH) {
-    TMachineEnvRec r;
-    r.MachineNum = num;
-    r.RecTime = t;
-    r.Temperature = T;
-    r.RH = RH;
-    r.AbsH = (std::isnan(T) || std::isnan(RH)) ? NaN : RHToAbsH(T, RH);
-    return r;
-}
 
 // Records of one machine, a reading a minute.
 TMachineEnvRecords minutes(int n) {
