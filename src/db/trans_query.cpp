@@ -356,6 +356,7 @@ void TSQLQueryEx::openStream(TForwardCursor& cursor) {
     }
     cursor.Close();
     cursor.FStream = std::move(stream);
+    cursor.FFetches = 0;
     cursor.FQuery = this;
     FCursor = &cursor;
     // The first row is part of the statement's run: a connection lost
@@ -491,7 +492,8 @@ qint64 TSQLQueryEx::LastInsertID() {
 // ------------------------------------------------------------ TForwardCursor
 
 TForwardCursor::TForwardCursor(TForwardCursor&& other) noexcept
-    : FQuery(other.FQuery), FStream(std::move(other.FStream)), FEof(other.FEof) {
+    : FQuery(other.FQuery), FStream(std::move(other.FStream)), FEof(other.FEof), FFetches(other.FFetches),
+      FWaitStart(other.FWaitStart) {
     if (FQuery)
         FQuery->FCursor = this;
     other.FQuery = nullptr;
@@ -507,6 +509,8 @@ TForwardCursor& TForwardCursor::operator=(TForwardCursor&& other) noexcept {
     FQuery = other.FQuery;
     FStream = std::move(other.FStream);
     FEof = other.FEof;
+    FFetches = other.FFetches;
+    FWaitStart = other.FWaitStart;
     if (FQuery)
         FQuery->FCursor = this;
     other.FQuery = nullptr;
@@ -538,13 +542,19 @@ void TForwardCursor::Next() {
 }
 
 void TForwardCursor::fetch() {
-    const qint64 start = TSQLConnection::NowMs();
+    // Most rows come from what the connection has buffered already, and a
+    // clock read per row costs a tenth of the fetch itself; the clock is read
+    // for the first row and then every so many rows. A read that fails after
+    // waiting counts its wait from that reading, at most a few milliseconds
+    // of rows early.
+    if (FFetches++ % ClockEvery == 0)
+        FWaitStart = TSQLConnection::NowMs();
     try {
         FEof = !FStream->Fetch();
     } catch (const ESQLDatabaseError& e) {
         // The statement goes before the connection may close under it.
         Close();
-        FQuery->FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), start);
+        FQuery->FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), FWaitStart);
     } catch (...) {
         Close();
         throw;

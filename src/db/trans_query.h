@@ -121,9 +121,12 @@ private:
     void fetch();
     // Forgets the query, which must not be reached any more.
     void detach();
+    static constexpr quint32 ClockEvery = 1024;
     TSQLQueryEx* FQuery = nullptr;
     std::unique_ptr<TStmtStream> FStream;
     bool FEof = true; // also true whenever there is no stream
+    quint32 FFetches = 0;
+    qint64 FWaitStart = 0;
 };
 
 // Every statement of the program runs through this query. Without a given

@@ -421,6 +421,39 @@ private slots:
         q.Free(); // it only read: nothing is lost
     }
 
+    // Rows that stop coming in the middle of a read end after the
+    // connection's timeout, reported as such, and are not read again.
+    void forwardOnlyStalledMidStream() {
+        FCheck->ExecuteDirect("insert into t(id, s) select seq, repeat('x', 100) from seq_1_to_50000");
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        openThrough(proxy, db);
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("select id, s from t order by id"));
+        TForwardCursor rows = q.OpenForwardOnly();
+        for (int i = 0; i < 2000; ++i)
+            rows.Next();
+        proxy.SetHold(true);
+        QElapsedTimer t;
+        t.start();
+        try {
+            while (!rows.Eof())
+                rows.Next();
+            QFAIL("the stalled read must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(e.TimedOut, qPrintable(e.Message()));
+            QVERIFY2(
+                e.Message().startsWith(QStringLiteral("应用数据库在 2 秒内没有应答，连接已断开，请稍后重试")),
+                qPrintable(e.Message()));
+        }
+        QVERIFY2(t.elapsed() < 3900, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(rows.Eof());
+        QVERIFY(!db.Connected());
+        QCOMPARE(proxy.Connections(), 1);
+        q.Free();
+        proxy.SetHold(false);
+    }
+
     // A single statement cut by a lost connection runs again on a new one.
     void reconnectOn2013() {
         const unsigned long before = FDb->ThreadID();
