@@ -56,8 +56,8 @@ void appendValue(QByteArray& line, double v) {
         line += QByteArray::number(v, 'f', 1);
 }
 
-} // namespace
-
+// One CSV field by the usual rules: quoted, with quotes doubled, when it
+// holds a quote, a comma or a line break; otherwise as it is.
 QByteArray CsvField(const QByteArray& text) {
     if (!text.contains('"') && !text.contains(',') && !text.contains('\n') && !text.contains('\r'))
         return text;
@@ -72,6 +72,8 @@ QByteArray CsvField(const QByteArray& text) {
     out += '"';
     return out;
 }
+
+} // namespace
 
 bool ExportRecordsCsv(const TMachineEnvRecords& records, const QString& fileName,
                       const std::function<bool(qint64 done, qint64 total)>& progress) {

@@ -11,7 +11,3 @@
 // there stays as it was). A failure to write raises Exception whose text names the file.
 bool ExportRecordsCsv(const TMachineEnvRecords& records, const QString& fileName,
                       const std::function<bool(qint64 done, qint64 total)>& progress = {});
-
-// One CSV field by the usual rules: quoted, with quotes doubled, when it
-// holds a quote, a comma or a line break; otherwise as it is.
-QByteArray CsvField(const QByteArray& text);
