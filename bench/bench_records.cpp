@@ -1,17 +1,19 @@
 // Prints the figures of the records view (one "name value unit" per line):
 // loading a year of readings of five machines and the last 24 hours of a
 // 500-machine area against a minimal prepared-statement fetch of the same
-// statement in the same process, the memory of the loaded set, and the cost
-// of painting the chart and of one mouse move over it.
+// statement in the same process, the memory of the loaded set, writing its
+// CSV, and the cost of painting the chart and of one mouse move over it.
 //
 // The database is a scratch one filled by sql/bench_records.sql; connection
 // from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
 #include "db/sql_connection.h"
 #include "plant/machine_running_env.h"
+#include "plant/records_export.h"
 #include "views/env_chart.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,6 +159,16 @@ int main(int argc, char** argv) {
     records.Load(yearFrom, yearTo, year, &db);
     malloc_trim(0);
     print("records_bytes_per_row", double(residentBytes() - before) / records.Count(), "B");
+
+    // The CSV of the year, as the export button writes it.
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("records.csv"));
+        std::vector<double> exports;
+        for (int round = 0; round < 3; ++round)
+            exports.push_back(seconds([&] { ExportRecordsCsv(records, file); }));
+        print("records_export_s", median(exports), "s");
+    }
 
     // Painting: 1,000 rows against the year, five machines, 1920 x 1080.
     TMachineEnvRecords small;

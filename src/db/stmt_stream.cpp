@@ -23,6 +23,7 @@ struct TStmtStream::Impl {
         if (Stmt)
             mysql_stmt_close(Stmt);
     }
+    MYSQL* Handle = nullptr;
     MYSQL_STMT* Stmt = nullptr;
     std::vector<MYSQL_BIND> ParamBinds;
     std::vector<MYSQL_TIME> ParamTimes;
@@ -34,14 +35,25 @@ struct TStmtStream::Impl {
 };
 
 void TStmtStream::raise() {
-    const int code = int(mysql_stmt_errno(D->Stmt));
-    const QString msg = QString::fromUtf8(mysql_stmt_error(D->Stmt));
+    int code = int(mysql_stmt_errno(D->Stmt));
+    QString msg = QString::fromUtf8(mysql_stmt_error(D->Stmt));
+    if (code == 0) {
+        // A read that failed while streaming rows (the link broke) leaves
+        // its error on the connection, not on the statement.
+        code = int(mysql_errno(D->Handle));
+        msg = QString::fromUtf8(mysql_error(D->Handle));
+    }
+    if (code == 0) {
+        code = 2000; // the client library's unknown error
+        msg = QStringLiteral("Unknown error while reading the statement's rows");
+    }
     throw ESQLDatabaseError(code, msg);
 }
 
 TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray& sql,
                          const std::vector<const TParam*>& params)
     : D(std::make_unique<Impl>()) {
+    D->Handle = handle;
     D->Stmt = mysql_stmt_init(handle);
     if (!D->Stmt)
         throw ESQLDatabaseError(2008, QStringLiteral("MySQL client ran out of memory"));

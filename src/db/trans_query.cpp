@@ -325,7 +325,7 @@ QByteArray TSQLQueryEx::ExpandedSQL() const {
     return out;
 }
 
-void TSQLQueryEx::openStream() {
+void TSQLQueryEx::openStream(TForwardCursor& cursor) {
     // The same text as the stored path, each :name replaced by a placeholder
     // whose value travels in binary.
     QByteArray sql;
@@ -348,38 +348,32 @@ void TSQLQueryEx::openStream() {
         FDatabase->Reopen();
     FDatabase->Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
     const qint64 start = TSQLConnection::NowMs();
+    std::unique_ptr<TStmtStream> stream;
     try {
-        FStream = std::make_unique<TStmtStream>(FDatabase->FHandle, *FDatabase, sql, params);
+        stream = std::make_unique<TStmtStream>(FDatabase->FHandle, *FDatabase, sql, params);
     } catch (const ESQLDatabaseError& e) {
         FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), start);
     }
-    FActive = true;
-    streamStep();
+    cursor.Close();
+    cursor.FStream = std::move(stream);
+    cursor.FFetches = 0;
+    cursor.FQuery = this;
+    FCursor = &cursor;
+    // The first row is part of the statement's run: a connection lost
+    // before it arrives is handled like one lost while the statement ran.
+    cursor.fetch();
 }
 
-void TSQLQueryEx::streamStep() {
-    const qint64 start = TSQLConnection::NowMs();
-    try {
-        FStreamEof = !FStream->Fetch();
-    } catch (const ESQLDatabaseError& e) {
-        // The statement goes before the connection may close under it.
-        Close();
-        FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), start);
-    } catch (...) {
-        Close();
-        throw;
-    }
-}
-
-void TSQLQueryEx::runStep(bool withResult) {
+void TSQLQueryEx::runStep(Step step, TForwardCursor* cursor) {
     if (!FTransaction->Active())
         FTransaction->StartTransaction(FOwnsTransaction && FReadOnly);
     parseParams();
-    if (withResult && FUniDirectional) {
-        openStream();
+    if (step == Step::Stream) {
+        openStream(*cursor);
         FTransaction->StatementDone(false);
         return;
     }
+    const bool withResult = step == Step::Store;
     const QByteArray sql = ExpandedSQL();
     TResultSet result;
     FDatabase->ExecuteDirect(sql, withResult ? &result : nullptr);
@@ -391,12 +385,12 @@ void TSQLQueryEx::runStep(bool withResult) {
     }
 }
 
-void TSQLQueryEx::runWithReconnect(bool withResult) {
+void TSQLQueryEx::runWithReconnect(Step step, TForwardCursor* cursor) {
     if (FFreed)
         throw EDatabaseError(QStringLiteral("Query already freed"));
     const int before = FTransaction->Active() ? FTransaction->StatementCount() : 0;
     try {
-        runStep(withResult);
+        runStep(step, cursor);
     } catch (const ESQLDatabaseError& e) {
         // Gone before the statement reached the server (2006) or while it ran
         // (2013): either way the server dropped the transaction with the
@@ -412,7 +406,7 @@ void TSQLQueryEx::runWithReconnect(bool withResult) {
                     e.Message() +
                         QStringLiteral("\r\n连接中断，事务中此前的语句已随连接丢失，本语句未重新执行"));
             FDatabase->Reopen();
-            runStep(withResult);
+            runStep(step, cursor);
             return;
         }
         // A lost session took its transaction along; it stays marked lost
@@ -430,47 +424,46 @@ void TSQLQueryEx::runWithReconnect(bool withResult) {
 
 void TSQLQueryEx::Open() {
     Close();
-    runWithReconnect(true);
+    runWithReconnect(Step::Store);
+}
+
+TForwardCursor TSQLQueryEx::OpenForwardOnly() {
+    Close();
+    TForwardCursor cursor;
+    runWithReconnect(Step::Stream, &cursor);
+    return cursor;
 }
 
 void TSQLQueryEx::Execute() {
     Close();
-    runWithReconnect(false);
+    runWithReconnect(Step::Execute);
 }
 
 void TSQLQueryEx::Close() {
-    FStream.reset();
-    FStreamEof = true;
+    if (FCursor) {
+        FCursor->Close();
+        FCursor->detach();
+        FCursor = nullptr;
+    }
     FResult = TResultSet();
     FRow = 0;
     FActive = false;
 }
 
 bool TSQLQueryEx::Eof() const {
-    if (FStream)
-        return FStreamEof;
     return !FActive || FRow >= FResult.Rows.size();
 }
 
 void TSQLQueryEx::Next() {
-    if (FStream) {
-        if (!FStreamEof)
-            streamStep();
-        return;
-    }
     if (!Eof())
         ++FRow;
 }
 
 bool TSQLQueryEx::IsEmpty() const {
-    if (FStream)
-        return FStreamEof; // only known before the first Next
     return FResult.Rows.empty();
 }
 
 TField TSQLQueryEx::Fields(int index) const {
-    if (FStream)
-        throw EDatabaseError(QStringLiteral("A forward-only query is read with its typed readers"));
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(index));
     const std::optional<QByteArray>* value = Eof() ? nullptr : &FResult.Rows[FRow][size_t(index)];
@@ -494,6 +487,78 @@ qint64 TSQLQueryEx::LastInsertID() {
     const qint64 id = Fields(0).AsLargeInt();
     Close();
     return id;
+}
+
+// ------------------------------------------------------------ TForwardCursor
+
+TForwardCursor::TForwardCursor(TForwardCursor&& other) noexcept
+    : FQuery(other.FQuery), FStream(std::move(other.FStream)), FEof(other.FEof), FFetches(other.FFetches),
+      FWaitStart(other.FWaitStart) {
+    if (FQuery)
+        FQuery->FCursor = this;
+    other.FQuery = nullptr;
+    other.FEof = true;
+}
+
+TForwardCursor& TForwardCursor::operator=(TForwardCursor&& other) noexcept {
+    if (this == &other)
+        return *this;
+    Close();
+    if (FQuery)
+        FQuery->FCursor = nullptr;
+    FQuery = other.FQuery;
+    FStream = std::move(other.FStream);
+    FEof = other.FEof;
+    FFetches = other.FFetches;
+    FWaitStart = other.FWaitStart;
+    if (FQuery)
+        FQuery->FCursor = this;
+    other.FQuery = nullptr;
+    other.FEof = true;
+    return *this;
+}
+
+TForwardCursor::~TForwardCursor() {
+    if (FQuery)
+        FQuery->FCursor = nullptr;
+}
+
+void TForwardCursor::noRow() {
+    throw EDatabaseError(QStringLiteral("No current row of the forward-only read"));
+}
+
+void TForwardCursor::detach() {
+    FQuery = nullptr;
+}
+
+void TForwardCursor::Close() {
+    FStream.reset();
+    FEof = true;
+}
+
+void TForwardCursor::Next() {
+    if (!FEof)
+        fetch();
+}
+
+void TForwardCursor::fetch() {
+    // Most rows come from what the connection has buffered already, and a
+    // clock read per row costs a tenth of the fetch itself; the clock is read
+    // for the first row and then every so many rows. A read that fails after
+    // waiting counts its wait from that reading, at most a few milliseconds
+    // of rows early.
+    if (FFetches++ % ClockEvery == 0)
+        FWaitStart = TSQLConnection::NowMs();
+    try {
+        FEof = !FStream->Fetch();
+    } catch (const ESQLDatabaseError& e) {
+        // The statement goes before the connection may close under it.
+        Close();
+        FQuery->FDatabase->RaiseSQLError(e.ErrorCode, e.Message(), FWaitStart);
+    } catch (...) {
+        Close();
+        throw;
+    }
 }
 
 namespace {

@@ -75,6 +75,60 @@ private:
     const std::optional<QByteArray>* FValue;
 };
 
+class TSQLQueryEx;
+
+// The rows of a forward-only read (TSQLQueryEx::OpenForwardOnly), read in
+// order and only once: Eof, Next, and typed readers of the current row by
+// column position. It owns the statement's stream; the connection is busy
+// until the stream ends, which happens when the cursor goes, or earlier when
+// its query is closed, given a new statement or freed, or the connection
+// closes (Eof from then on). Reading a row that is not there raises.
+class TForwardCursor {
+public:
+    TForwardCursor() = default;
+    TForwardCursor(TForwardCursor&& other) noexcept;
+    TForwardCursor& operator=(TForwardCursor&& other) noexcept;
+    ~TForwardCursor();
+    TForwardCursor(const TForwardCursor&) = delete;
+    TForwardCursor& operator=(const TForwardCursor&) = delete;
+
+    bool Eof() const { return FEof; }
+    // Moves to the next row; at the end it does nothing. A failure ends the
+    // stream and raises (a lost connection is not read again: the rows
+    // before it were handed out already).
+    void Next();
+    int FieldCount() const { return FStream ? FStream->ColumnCount() : 0; }
+
+    bool IsNull(int col) const { return row().IsNull(col); }
+    // Numbers of any kind; NULL reads as 0, as Fields() does.
+    double AsFloat(int col) const { return row().AsFloat(col); }
+    qint64 AsLargeInt(int col) const { return row().AsLargeInt(col); }
+    TDateTime AsDateTime(int col) const { return row().AsDateTime(col); }
+    // The text's bytes, valid until Next.
+    QByteArrayView AsBytes(int col) const { return row().AsBytes(col); }
+
+    // Ends the stream; the connection is free again.
+    void Close();
+
+private:
+    friend class TSQLQueryEx;
+    const TStmtStream& row() const {
+        if (FEof)
+            noRow();
+        return *FStream;
+    }
+    [[noreturn]] static void noRow();
+    void fetch();
+    // Forgets the query, which must not be reached any more.
+    void detach();
+    static constexpr quint32 ClockEvery = 1024;
+    TSQLQueryEx* FQuery = nullptr;
+    std::unique_ptr<TStmtStream> FStream;
+    bool FEof = true; // also true whenever there is no stream
+    quint32 FFetches = 0;
+    qint64 FWaitStart = 0;
+};
+
 // Every statement of the program runs through this query. Without a given
 // transaction it owns one, started by its first statement and committed by
 // Free(). A statement cut by a lost connection (2013) runs once more on a new
@@ -105,19 +159,15 @@ public:
     // Its own transaction starts READ ONLY; set before the first statement.
     void SetReadOnly(bool on) { FReadOnly = on; }
     bool ReadOnly() const { return FReadOnly; }
-    // Forward only: Open() prepares the statement with its parameters bound
-    // as values and streams the rows in the binary protocol, one at a time,
-    // so a large result never sits in memory. Read the current row with the
-    // typed readers below (Fields is for stored results); Eof and Next move on.
-    void SetUniDirectional(bool on) { FUniDirectional = on; }
-    bool UniDirectional() const { return FUniDirectional; }
-    bool IsNullAt(int col) const { return FStream->IsNull(col); }
-    double FloatAt(int col) const { return FStream->AsFloat(col); }
-    qint64 LargeIntAt(int col) const { return FStream->AsLargeInt(col); }
-    TDateTime DateTimeAt(int col) const { return FStream->AsDateTime(col); }
-    QByteArrayView BytesAt(int col) const { return FStream->AsBytes(col); }
 
+    // Opens the statement's rows into Eof/Next/Fields (a stored result).
     void Open();
+    // Opens the statement as a forward-only read: prepared with its
+    // parameters bound as values, its rows streamed in the binary protocol one
+    // at a time, so a large result never sits in memory. Runs under the same
+    // transaction, reconnect and timeout rules as Open(); the query's own
+    // Eof/Next/Fields see nothing of it.
+    TForwardCursor OpenForwardOnly();
     void Execute();
     void Close();
     bool Active() const { return FActive; }
@@ -126,7 +176,7 @@ public:
     void Next();
     bool IsEmpty() const;
     int RecordCount() const { return int(FResult.Rows.size()); }
-    int FieldCount() const { return FStream ? FStream->ColumnCount() : int(FResult.FieldNames.size()); }
+    int FieldCount() const { return int(FResult.FieldNames.size()); }
     TField Fields(int index) const;
     TField FieldByName(const QString& name) const;
     // Position of a column by name (not case-sensitive); raises when absent.
@@ -146,13 +196,15 @@ public:
     QByteArray ExpandedSQL() const;
 
 private:
+    friend class TForwardCursor;
+    // What a statement run hands back: nothing, a stored result, or a stream.
+    enum class Step { Execute, Store, Stream };
     // Ends the query; hands over its own transaction (null when given one).
     std::unique_ptr<TSQLTransaction> finish();
-    void runWithReconnect(bool withResult);
-    void runStep(bool withResult);
+    void runWithReconnect(Step step, TForwardCursor* cursor = nullptr);
+    void runStep(Step step, TForwardCursor* cursor);
     void parseParams();
-    void openStream();
-    void streamStep();
+    void openStream(TForwardCursor& cursor);
 
     TSQLConnection* FDatabase;
     TSQLTransaction* FTransaction = nullptr;
@@ -167,9 +219,7 @@ private:
     bool FActive = false;
     size_t FRow = 0;
     bool FReadOnly = false;
-    bool FUniDirectional = false;
-    std::unique_ptr<TStmtStream> FStream;
-    bool FStreamEof = true;
+    TForwardCursor* FCursor = nullptr; // the open forward-only read, if any
 };
 
 // Server errors after which only running the whole transaction again helps:

@@ -31,6 +31,118 @@ void TEnvChartModel::Layout(QSize surface) {
     AbsHRect = QRect(QPoint(l, RHRect.bottom() + 10), QPoint(r, PlotRect.bottom()));
 }
 
+void TEnvChartModel::TakeRecords(const TMachineEnvRecords* records) {
+    Records = records;
+    FSpreads.clear();
+    FSpreadFrom = 0;
+    FSpreadStep = 0;
+    if (!records)
+        return;
+    double dt = 0;
+    const int n = records->CurveWindows(dt);
+    if (n <= 0)
+        return;
+    FSpreadFrom = records->FromTime;
+    FSpreadStep = dt;
+    const auto widen = [](double v, double& lo, double& hi) {
+        if (std::isnan(v))
+            return;
+        if (std::isnan(lo) || v < lo)
+            lo = v;
+        if (std::isnan(hi) || v > hi)
+            hi = v;
+    };
+    for (const TMachineNumRange& m : records->Machines) {
+        std::vector<TSpread> spreads;
+        spreads.reserve(size_t(n) + 1);
+        // The windows of the curve means: the same rows, the same times.
+        TDateTime t = records->FromTime;
+        for (int k = 0; k <= n; ++k) {
+            const auto [lo, hi] = records->FindWindow(m.MachineNum, t, dt);
+            TSpread s;
+            for (int i = lo; i <= hi; ++i) {
+                const TMachineEnvRec& r = records->Recs[size_t(i)];
+                widen(r.Temperature, s.TMin, s.TMax);
+                widen(r.RH, s.RHMin, s.RHMax);
+                widen(r.AbsH, s.AbsHMin, s.AbsHMax);
+            }
+            spreads.push_back(s);
+            t = t + dt;
+        }
+        FSpreads.emplace_back(m.MachineNum, std::move(spreads));
+    }
+}
+
+const std::vector<TEnvChartModel::TSpread>* TEnvChartModel::SpreadOf(const QString& machine) const {
+    for (const auto& [num, spreads] : FSpreads)
+        if (num == machine)
+            return &spreads;
+    return nullptr;
+}
+
+TEnvChartModel::TBands TEnvChartModel::BandsOf(const QString& machine) const {
+    TBands bands;
+    const std::vector<TSpread>* spreads = SpreadOf(machine);
+    if (!spreads)
+        return bands;
+    std::vector<int> xs;
+    xs.reserve(spreads->size());
+    TDateTime t = FSpreadFrom;
+    for (size_t k = 0; k < spreads->size(); ++k) {
+        xs.push_back(TimeToX(t));
+        t = t + FSpreadStep;
+    }
+    const auto panel = [&](double TSpread::*lo, double TSpread::*hi, int (TEnvChartModel::*toY)(double) const,
+                           std::vector<std::vector<QPoint>>& out) {
+        size_t k = 0;
+        while (k < spreads->size()) {
+            if (std::isnan((*spreads)[k].*hi)) {
+                ++k;
+                continue;
+            }
+            size_t end = k;
+            while (end < spreads->size() && !std::isnan((*spreads)[end].*hi))
+                ++end;
+            std::vector<QPoint> outline;
+            outline.reserve(2 * (end - k));
+            for (size_t i = k; i < end; ++i)
+                outline.emplace_back(xs[i], (this->*toY)((*spreads)[i].*hi));
+            for (size_t i = end; i-- > k;)
+                outline.emplace_back(xs[i], (this->*toY)((*spreads)[i].*lo));
+            out.push_back(std::move(outline));
+            k = end;
+        }
+    };
+    panel(&TSpread::TMin, &TSpread::TMax, &TEnvChartModel::TToY, bands.T);
+    panel(&TSpread::RHMin, &TSpread::RHMax, &TEnvChartModel::RHToY, bands.RH);
+    panel(&TSpread::AbsHMin, &TSpread::AbsHMax, &TEnvChartModel::AbsHToY, bands.AbsH);
+    return bands;
+}
+
+std::vector<TEnvChartModel::TLimitLine> TEnvChartModel::LimitLines() const {
+    std::vector<TLimitLine> lines;
+    const auto add = [&](TPanel panel, double value, int machine) {
+        const bool t = panel == TPanel::T;
+        if (!(value >= (t ? TMin : RHMin) && value <= (t ? TMax : RHMax)))
+            return; // a line on the panel's edge would claim another value
+        for (const TLimitLine& l : lines)
+            if (l.Panel == panel && l.Value == value)
+                return;
+        lines.push_back({panel, value, t ? TToY(value) : RHToY(value), machine});
+    };
+    for (int n = 0; n < ShownMachines(); ++n) {
+        const auto it = Limits.find(Machines[n]);
+        if (it == Limits.end())
+            continue;
+        const TEnvLimits& l = it->second;
+        add(TPanel::T, l.TMin, n);
+        add(TPanel::T, l.TMax, n);
+        add(TPanel::RH, l.RHMin, n);
+        add(TPanel::RH, l.RHMax, n);
+    }
+    return lines;
+}
+
 int TEnvChartModel::ShownMachines() const {
     return std::min<int>(MaxMachines, int(Machines.size()));
 }

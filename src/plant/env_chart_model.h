@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
 
 #include <QPoint>
@@ -8,12 +9,15 @@
 #include <QSize>
 #include <QStringList>
 
+#include <limits>
+#include <map>
 #include <vector>
 
 // The numbers of the recorded-readings chart, without any drawing: where its
 // plot and three panels (temperature, RH, AbsH) lie in a surface, how times
 // and values map to pixels and back, the curve points of each machine's
-// windows and the texts of the hover read-out.
+// windows with the spread of the readings in them, the machines' alarm
+// limits, and the texts of the hover read-out.
 class TEnvChartModel {
 public:
     static constexpr int MaxMachines = 5;
@@ -22,11 +26,18 @@ public:
     // The value range of each panel.
     static constexpr double TMin = 20, TMax = 40, RHMin = 50, RHMax = 100, AbsHMin = 10, AbsHMax = 50;
 
-    // What the chart shows.
+    // What the chart shows; the records through TakeRecords.
     const TMachineEnvRecords* Records = nullptr;
     QStringList Machines;   // the checked machines in list order
     TDateTime FromTime = 0; // the pickers' range
     TDateTime ToTime = 0;
+    // The checked machines' alarm limits, read where the records are loaded.
+    std::map<QString, TEnvLimits> Limits;
+
+    // Takes freshly loaded records: the lowest and highest reading of every
+    // machine's windows are found once here, as the means are when the rows
+    // are taken, so painting does not grow with the history.
+    void TakeRecords(const TMachineEnvRecords* records);
 
     // Places the plot and its panels in a surface of the size. Rectangles
     // include all four edges.
@@ -49,12 +60,40 @@ public:
     int AbsHToY(double v) const;
     double YToAbsH(int y) const;
 
-    // The pixels of a machine's curves: one point per window boundary of the
-    // loaded range in each panel; empty when nothing is loaded.
+    // The pixels of a machine's curves in each panel: one point per window of
+    // the loaded range, at its middle time; empty when nothing is loaded.
     struct TCurves {
         std::vector<QPoint> T, RH, AbsH;
     };
     TCurves CurvesOf(const QString& machine) const;
+
+    // The lowest and highest readings of one window; NaN where it has none.
+    struct TSpread {
+        static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+        double TMin = NaN, TMax = NaN, RHMin = NaN, RHMax = NaN, AbsHMin = NaN, AbsHMax = NaN;
+    };
+    // A machine's spreads, one per window of the curves; nil for a machine
+    // without rows.
+    const std::vector<TSpread>* SpreadOf(const QString& machine) const;
+    // The pixels of a machine's spread in each panel: one outline per run of
+    // windows with readings, the highest values left to right, then the
+    // lowest right to left.
+    struct TBands {
+        std::vector<std::vector<QPoint>> T, RH, AbsH;
+    };
+    TBands BandsOf(const QString& machine) const;
+
+    // One alarm limit as a line across its panel.
+    enum class TPanel { T, RH };
+    struct TLimitLine {
+        TPanel Panel;
+        double Value;
+        int Y;
+        int Machine; // the first shown machine with this limit
+    };
+    // The shown machines' limits, each value once per panel; a limit beyond
+    // the panel's range has no line there.
+    std::vector<TLimitLine> LimitLines() const;
 
     // The hover read-out at a point of the plot: the time, and the value of
     // the panel it is in (empty in the gaps between panels).
@@ -66,4 +105,10 @@ public:
     // Each shown machine's means around the time at x, as the strip under the
     // legend writes them.
     QStringList MachineValuesAt(int x) const;
+
+private:
+    // What TakeRecords found, with the windows it found it for.
+    TDateTime FSpreadFrom = 0;
+    double FSpreadStep = 0;
+    std::vector<std::pair<QString, std::vector<TSpread>>> FSpreads;
 };

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <map>
+
+class TSQLConnection;
 
 // The alarm limits a machine has when its j_attr names none.
 constexpr double DefaultTMin = 25.0, DefaultTMax = 35.0;
@@ -14,3 +19,15 @@ double StrToFloatDef(const QString& text, double def);
 
 // Round half to even at one decimal, as the limits are shown and stored.
 double RoundTenths(double v);
+
+// A machine's temperature and relative-humidity alarm limits.
+struct TEnvLimits {
+    double TMin = DefaultTMin, TMax = DefaultTMax;
+    double RHMin = DefaultRHMin, RHMax = DefaultRHMax;
+    bool operator==(const TEnvLimits&) const = default;
+};
+
+// The limits of the machines, by machine number, read from machines.j_attr
+// the way the latest-status view judges with them (the defaults for a missing
+// or unreadable value). A machine the table does not hold has none.
+std::map<QString, TEnvLimits> LoadEnvLimits(const QStringList& machineNums, TSQLConnection* db);

@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -16,44 +21,211 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double HalfSecond = 5.787037037037037e-06;
 constexpr double FifteenMinutes = 0.010416666666666668;
 
-// Streams the rows of the records statement to onRow(rec, newMachine); rec
-// carries the machine number text shared with the rows before it.
-template <typename OnRow>
+// Streams the rows of the records statement: onMachine(num) before the
+// first row of each machine, onRow(time, temperature, rh) for every row,
+// NULL values as NaN.
+template <typename OnMachine, typename OnRow>
 void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                OnRow onRow) {
+                OnMachine onMachine, OnRow onRow) {
     if (!db)
         throw std::logic_error("records read without a database");
     TSQLQueryEx q(db);
     q.SetReadOnly(true);
-    q.SetUniDirectional(true);
     q.SetSQL(TMachineEnvRecords::StatementText(*db, machineNums));
     q.ParamByName(QStringLiteral("from_time")).SetAsDateTime(fromTime);
     q.ParamByName(QStringLiteral("to_time")).SetAsDateTime(toTime);
-    q.Open();
-    TMachineEnvRec rec;
+    TForwardCursor rows = q.OpenForwardOnly();
+    QString machine;
     QByteArray numBytes;
     bool first = true;
-    while (!q.Eof()) {
-        const QByteArrayView num = q.BytesAt(0);
-        bool newMachine = first;
+    while (!rows.Eof()) {
+        const QByteArrayView num = rows.AsBytes(0);
         if (first || num != numBytes) {
             // One text per machine, shared by all its rows.
             numBytes = num.toByteArray();
-            const QString s = QString::fromUtf8(numBytes);
-            newMachine = first || s != rec.MachineNum;
-            rec.MachineNum = s;
+            QString s = QString::fromUtf8(numBytes);
+            if (first || s != machine) {
+                machine = std::move(s);
+                onMachine(machine);
+            }
             first = false;
         }
-        rec.RecTime = q.DateTimeAt(1);
-        rec.Temperature = q.IsNullAt(2) ? NaN : q.FloatAt(2);
-        rec.RH = q.IsNullAt(3) ? NaN : q.FloatAt(3);
-        rec.AbsH =
-            (std::isnan(rec.Temperature) || std::isnan(rec.RH)) ? NaN : RHToAbsH(rec.Temperature, rec.RH);
-        onRow(rec, newMachine);
-        q.Next();
+        onRow(rows.AsDateTime(1), rows.IsNull(2) ? NaN : rows.AsFloat(2),
+              rows.IsNull(3) ? NaN : rows.AsFloat(3));
+        rows.Next();
     }
     q.Free();
 }
+
+TMachineEnvRec makeRec(const QString& machine, TDateTime time, double temperature, double rh) {
+    TMachineEnvRec rec;
+    rec.MachineNum = machine;
+    rec.RecTime = time;
+    rec.Temperature = temperature;
+    rec.RH = rh;
+    rec.AbsH = (std::isnan(temperature) || std::isnan(rh)) ? NaN : RHToAbsH(temperature, rh);
+    return rec;
+}
+
+// Runs fn(i) for i in [0, n), when parallel on this thread and one more,
+// each taking every other index; for work on separate parts of data that
+// nobody changes meanwhile.
+template <typename Fn> void forEachIndex(size_t n, bool parallel, Fn fn) {
+    if (n < 2 || !parallel) {
+        for (size_t i = 0; i < n; ++i)
+            fn(i);
+        return;
+    }
+    std::exception_ptr error;
+    std::thread other([&] {
+        try {
+            for (size_t i = 1; i < n; i += 2)
+                fn(i);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    try {
+        for (size_t i = 0; i < n; i += 2)
+            fn(i);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The fetched values of a load, kept in blocks until the number of rows is
+// known and the records can be made in an array of exactly that size. What
+// costs most besides the fetch itself is the system providing fresh memory
+// pages, for the blocks and for the final array: a second thread maps both
+// ahead while the connection streams, so neither the fetch nor the pass after
+// the last row waits for it.
+class TFetchedRows {
+public:
+    TFetchedRows() : FThread([this] { run(); }) {}
+    ~TFetchedRows() {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TFetchedRows(const TFetchedRows&) = delete;
+    TFetchedRows& operator=(const TFetchedRows&) = delete;
+
+    void Add(TDateTime time, double temperature, double rh) {
+        if (FFill == BlockRows)
+            nextBlock();
+        const double absH = (std::isnan(temperature) || std::isnan(rh)) ? NaN : RHToAbsH(temperature, rh);
+        FBlocks.back()[FFill++] = {time, temperature, rh, absH};
+    }
+
+    // The records, made once in an array of exactly their number; machines
+    // gives each run of rows its machine number.
+    void MoveInto(TArrayOfMachineEnvRec& recs, const std::vector<TMachineNumRange>& machines) {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            FStop = true;
+            FWarm.clear(); // its pages now serve the array below
+        }
+        FWake.notify_all();
+        FThread.join();
+        const size_t total = FBlocks.empty() ? 0 : (FBlocks.size() - 1) * BlockRows + FFill;
+        recs = TArrayOfMachineEnvRec();
+        recs.reserve(total);
+        Platform::PrepareForWrite(recs.data(), total * sizeof(TMachineEnvRec));
+        for (const TMachineNumRange& m : machines)
+            for (qint32 i = m.FirstIndex; i <= m.LastIndex; ++i) {
+                const Raw& r = FBlocks[size_t(i) / BlockRows][size_t(i) % BlockRows];
+                recs.push_back({m.MachineNum, r.Time, r.Temperature, r.RH, r.AbsH});
+            }
+        FBlocks.clear();
+    }
+
+private:
+    static constexpr size_t BlockRows = 65536;
+    static constexpr size_t Spare = 2; // blocks mapped ahead
+    static constexpr size_t WarmChunk = size_t(32) << 20;
+    struct Raw {
+        TDateTime Time;
+        double Temperature;
+        double RH;
+        double AbsH;
+    };
+    using Block = std::unique_ptr<Raw[]>;
+
+    static Block newBlock() {
+        Block b = std::make_unique_for_overwrite<Raw[]>(BlockRows);
+        Platform::PrepareForWrite(b.get(), BlockRows * sizeof(Raw));
+        return b;
+    }
+
+    void nextBlock() {
+        Block b;
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            ++FTaken;
+            if (!FReady.empty()) {
+                b = std::move(FReady.front());
+                FReady.pop_front();
+            }
+        }
+        FWake.notify_one();
+        FBlocks.push_back(b ? std::move(b) : newBlock());
+        FFill = 0;
+    }
+
+    // Keeps Spare blocks ready, and memory as large as the records of the
+    // blocks taken so far (and the spares) mapped for the final array.
+    void run() {
+        std::unique_lock<std::mutex> g(FLock);
+        for (;;) {
+            FWake.wait(g, [&] {
+                return FStop || FReady.size() < spareNeeded() || FWarm.size() * WarmChunk < warmNeeded();
+            });
+            if (FStop)
+                return;
+            if (FReady.size() < spareNeeded()) {
+                g.unlock();
+                Block b = newBlock();
+                g.lock();
+                FReady.push_back(std::move(b));
+            } else {
+                g.unlock();
+                auto chunk = std::make_unique_for_overwrite<char[]>(WarmChunk);
+                Platform::PrepareForWrite(chunk.get(), WarmChunk);
+                g.lock();
+                if (FStop)
+                    return; // the chunk goes with this scope
+                FWarm.push_back(std::move(chunk));
+            }
+        }
+    }
+    // Nothing ahead before the first block is taken, and no memory for the
+    // array while it fits in a block or two: a short range loads without
+    // mapping more than it needs.
+    size_t spareNeeded() const { return FTaken ? Spare : 0; }
+    size_t warmNeeded() const {
+        return FTaken < 2 ? 0 : (FTaken + Spare) * BlockRows * sizeof(TMachineEnvRec);
+    }
+
+    // The fetching side's own.
+    std::vector<Block> FBlocks;
+    size_t FFill = BlockRows; // rows in the last block
+    // Shared with the thread, under FLock.
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<Block> FReady;
+    std::vector<std::unique_ptr<char[]>> FWarm;
+    size_t FTaken = 0;
+    bool FStop = false;
+    std::thread FThread;
+};
 
 // One extreme with its rows: lower (min) or higher (max) values win.
 void updateMin(double v, double tol, const TMachineEnvRec& row, double& extreme,
@@ -191,45 +363,37 @@ void TMachineEnvRecords::Clear() {
     FCurves.clear();
 }
 
+void CheckRecordsRange(TDateTime fromTime, TDateTime toTime) {
+    if (toTime - fromTime > MaxRecordsRangeDays)
+        throw Exception(QStringLiteral("所选时间范围超过400天，请缩小时间范围"));
+}
+
 void TMachineEnvRecords::Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
                               TSQLConnection* db) {
+    CheckRecordsRange(fromTime, toTime);
     Clear();
-    FromTime = fromTime;
-    ToTime = toTime;
-    // The rows go into blocks that are never moved while reading (the
-    // amortised growth), then once into an array of exactly their number.
-    std::vector<TArrayOfMachineEnvRec> blocks;
-    size_t total = 0;
-    const auto gather = [&] {
-        Recs.reserve(total);
-        Platform::PrepareForWrite(Recs.data(), total * sizeof(TMachineEnvRec));
-        for (TArrayOfMachineEnvRec& b : blocks) {
-            Recs.insert(Recs.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
-            b = TArrayOfMachineEnvRec();
-        }
-    };
     try {
-        streamRows(db, fromTime, toTime, machineNums, [&](const TMachineEnvRec& rec, bool newMachine) {
-            if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
-                blocks.emplace_back();
-                const size_t n = std::min<size_t>(size_t(1) << 17, std::max<size_t>(4096, total));
-                blocks.back().reserve(n);
-                Platform::PrepareForWrite(blocks.back().data(), n * sizeof(TMachineEnvRec));
-            }
-            const qint32 i = qint32(total++);
-            blocks.back().push_back(rec);
-            if (newMachine)
-                Machines.push_back({rec.MachineNum, i, i});
-            else
-                Machines.back().LastIndex = i;
-        });
+        TFetchedRows rows;
+        qint32 count = 0;
+        streamRows(
+            db, fromTime, toTime, machineNums,
+            [&](const QString& machine) {
+                Machines.push_back({machine, count, count});
+            },
+            [&](TDateTime time, double temperature, double rh) {
+                Machines.back().LastIndex = count++;
+                rows.Add(time, temperature, rh);
+            });
+        rows.MoveInto(Recs, Machines);
+        FromTime = fromTime;
+        ToTime = toTime;
+        finish(Recs.size());
+
     } catch (...) {
-        // The rows read so far stay, matching the machine index.
-        gather();
+        // Half a load would be drawn as if it were the range asked for.
+        Clear();
         throw;
     }
-    gather();
-    finish(Recs.size());
 }
 
 void TMachineEnvRecords::Assign(TDateTime fromTime, TDateTime toTime, TArrayOfMachineEnvRec recs) {
@@ -255,7 +419,9 @@ void TMachineEnvRecords::finish(qsizetype) {
     FCurves.assign(Machines.size(), {});
     if (n <= 0)
         return;
-    for (size_t m = 0; m < Machines.size(); ++m) {
+    // Each machine's points read only its own rows and write only its own
+    // list; a second thread pays off only for many rows.
+    forEachIndex(Machines.size(), Recs.size() >= 100000, [&](size_t m) {
         std::vector<TMachineEnvRec>& points = FCurves[m];
         points.reserve(size_t(n) + 1);
         TDateTime t = FromTime;
@@ -267,7 +433,7 @@ void TMachineEnvRecords::finish(qsizetype) {
             points.push_back(std::move(r));
             t = t + dt;
         }
-    }
+    });
 }
 
 void TMachineEnvRecords::ComputeRange(TMachineEnvRange& range) const {
@@ -284,12 +450,16 @@ int TMachineEnvRecords::LoadRange(TDateTime fromTime, TDateTime toTime, const QS
                                   TMachineEnvRange& range, TSQLConnection* db) {
     range.Clear();
     int count = 0;
-    streamRows(db, fromTime, toTime, machineNums, [&](const TMachineEnvRec& rec, bool) {
-        if (count++ == 0)
-            range.InitFrom(rec);
-        else
-            range.Update(rec);
-    });
+    QString machine;
+    streamRows(
+        db, fromTime, toTime, machineNums, [&](const QString& m) { machine = m; },
+        [&](TDateTime time, double temperature, double rh) {
+            const TMachineEnvRec rec = makeRec(machine, time, temperature, rh);
+            if (count++ == 0)
+                range.InitFrom(rec);
+            else
+                range.Update(rec);
+        });
     return count;
 }
 

@@ -11,6 +11,14 @@
 
 class TSQLConnection;
 
+// The longest time range Load reads: a year of five machines is about
+// 2.6 million rows, and the whole load runs while the user waits.
+constexpr double MaxRecordsRangeDays = 400;
+
+// Raises Exception with a message for the user when [fromTime, toTime) is
+// longer than MaxRecordsRangeDays.
+void CheckRecordsRange(TDateTime fromTime, TDateTime toTime);
+
 // One recorded reading. Missing values are NaN.
 struct TMachineEnvRec {
     QString MachineNum;
@@ -66,7 +74,10 @@ public:
     std::vector<TMachineNumRange> Machines;
 
     // Replaces the content with the readings of [fromTime, toTime) of the
-    // machines (all machines when none is given). Database errors propagate.
+    // machines (all machines when none is given). A range longer than
+    // MaxRecordsRangeDays is refused before anything changes (CheckRecordsRange).
+    // Any failure while loading leaves the set empty, as after Clear, and
+    // propagates.
     void Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums, TSQLConnection* db);
     // Takes rows already in machine and time order (data that does not come
     // from the database: tests, benchmarks) and builds what Load builds.

@@ -26,11 +26,7 @@ QPixmap image(const char* name) {
     return QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(name)));
 }
 
-void setFontColour(QWidget* w, const QColor& c, int pixelSize) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::ButtonText, c);
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
+void setPixelSize(QWidget* w, int pixelSize) {
     QFont f = w->font();
     f.setPixelSize(pixelSize);
     w->setFont(f);
@@ -156,7 +152,8 @@ TSpeedButton* TfrmMain::makeToolButton(const char* name, const QString& tip) {
     b->setToolTip(tip);
     b->setAccessibleName(tip); // the face is a picture: screen readers get the hint
     b->setFixedSize(120, 48);
-    setFontColour(b, QColor(0, 255, 0), 16);
+    SetTextColour(b, QColor(0, 255, 0));
+    setPixelSize(b, 16);
     return b;
 }
 
@@ -168,7 +165,8 @@ TSpeedButton* TfrmMain::makeFuncButton(const char* name, const QString& caption,
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(118, 100);
     b->setCheckable(true);
-    setFontColour(b, Qt::white, 16);
+    SetTextColour(b, Qt::white);
+    setPixelSize(b, 16);
     b->setStyleSheet(
         QStringLiteral("QToolButton { border: none; } QToolButton:checked { background: #2d7bd0; }"));
     b->SetImages(&imlFuncBtns);

@@ -31,12 +31,6 @@ QFont kaiFont(int pixelSize) {
     return f;
 }
 
-void setTextColor(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
-}
 } // namespace
 
 TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
@@ -62,13 +56,13 @@ TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
     lbModuleName->setObjectName(QStringLiteral("lbModuleName"));
     lbModuleName->setAlignment(Qt::AlignCenter);
     lbModuleName->setFont(kaiFont(96));
-    setTextColor(lbModuleName, Qt::yellow);
+    SetTextColour(lbModuleName, Qt::yellow);
 
     lbModuleVersion = new QLabel(this);
     lbModuleVersion->setObjectName(QStringLiteral("lbModuleVersion"));
     lbModuleVersion->setAlignment(Qt::AlignCenter);
     lbModuleVersion->setFont(kaiFont(32));
-    setTextColor(lbModuleVersion, Qt::yellow);
+    SetTextColour(lbModuleVersion, Qt::yellow);
 
     sbtLogin = new QToolButton(this);
     sbtLogin->setObjectName(QStringLiteral("sbtLogin"));
@@ -77,7 +71,7 @@ TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
     sbtLogin->setIconSize(QSize(120, 48));
     sbtLogin->setToolTip(QStringLiteral("登录"));
     sbtLogin->setAccessibleName(QStringLiteral("登录"));
-    setTextColor(sbtLogin, QColor(0, 255, 0));
+    SetTextColour(sbtLogin, QColor(0, 255, 0));
     connect(sbtLogin, &QToolButton::clicked, this, &TfmMain::sbtLoginClick);
 
     // A logout, a shutdown or `kill` ends the program the way closing the

@@ -13,6 +13,10 @@ namespace {
 using NamedColours::Aqua, NamedColours::Blue, NamedColours::Green, NamedColours::Grey, NamedColours::Purple,
     NamedColours::Red, NamedColours::Yellow;
 
+// How much of its colour a band lays over what lies behind it: five
+// machines' bands stacked still leave the curves readable.
+constexpr double BandOpacity = 0.3;
+
 int floorInt(double v) {
     return int(std::floor(v));
 }
@@ -49,6 +53,7 @@ void TEnvChartDrawing::Paint(QImage& image) {
     p.drawRect(QRect(plot.left(), plot.top(), plot.width() - 2, plot.height() - 2));
 
     DrawLegend(p, QRect(QPoint(plot.left(), titleSize.height() + 16), QPoint(plot.right(), plot.top())));
+    DrawBands(p);
 
     const QRect &tr = Model.TRect, &rhr = Model.RHRect, &ar = Model.AbsHRect;
     p.setFont(ChartFont(QStringLiteral("Times New Roman"), 11));
@@ -62,6 +67,7 @@ void TEnvChartDrawing::Paint(QImage& image) {
     DrawValueAxis(p, ar.left(), 8, ar.bottom(), ar.top(), TEnvChartModel::AbsHMin, TEnvChartModel::AbsHMax, 5,
                   5, QStringLiteral("%.1fg/m³"));
 
+    DrawLimits(p);
     DrawCurves(p);
 
     p.setPen(QPen(Qt::white, 1, Qt::SolidLine));
@@ -190,6 +196,52 @@ void TEnvChartDrawing::DrawLegend(QPainter& p, const QRect& r) {
     }
 }
 
+void TEnvChartDrawing::DrawBands(QPainter& p) {
+    // Each band is drawn opaque into a mask and laid over the chart once, so
+    // a pixel that the fill and its outline both cover is not darker.
+    QImage mask;
+    for (int n = 0; n < Model.ShownMachines(); ++n) {
+        const TEnvChartModel::TBands bands = Model.BandsOf(Model.Machines[n]);
+        const struct {
+            const QRect& Rect;
+            QColor Colour;
+            const std::vector<std::vector<QPoint>>& Outlines;
+        } panels[] = {
+            {Model.TRect, Red, bands.T}, {Model.RHRect, Green, bands.RH}, {Model.AbsHRect, Blue, bands.AbsH}};
+        for (const auto& panel : panels) {
+            if (panel.Outlines.empty() || panel.Rect.isEmpty())
+                continue;
+            if (mask.size() != panel.Rect.size())
+                mask = QImage(panel.Rect.size(), QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            {
+                QPainter m(&mask);
+                m.translate(-panel.Rect.topLeft());
+                // The outline is part of the band: a window's highest reading
+                // reaches its pixel even where the fill tapers to a point.
+                m.setPen(QPen(panel.Colour, 0, Qt::SolidLine));
+                m.setBrush(panel.Colour);
+                for (const std::vector<QPoint>& outline : panel.Outlines)
+                    m.drawPolygon(outline.data(), int(outline.size()));
+            }
+            p.save();
+            p.setOpacity(BandOpacity);
+            p.drawImage(panel.Rect.topLeft(), mask);
+            p.restore();
+        }
+    }
+}
+
+void TEnvChartDrawing::DrawLimits(QPainter& p) {
+    // In the machines' legend styles; from the column after the value axis
+    // to the panel's right edge.
+    for (const TEnvChartModel::TLimitLine& l : Model.LimitLines()) {
+        const QRect& r = l.Panel == TEnvChartModel::TPanel::T ? Model.TRect : Model.RHRect;
+        p.setPen(QPen(Yellow, 1, TEnvChartModel::PenStyleOf(l.Machine)));
+        p.drawLine(r.left() + 1, l.Y, r.right(), l.Y);
+    }
+}
+
 void TEnvChartDrawing::DrawCurves(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     for (int n = 0; n < Model.ShownMachines(); ++n) {
@@ -225,12 +277,6 @@ QRect TEnvChartDrawing::LegendValuesRect() const {
     const int bottom = std::min(FLegendValuesOrigin.y() + (6 * hh) / 5 + 2, Model.PlotRect.top());
     return QRect(FLegendValuesOrigin.x(), FLegendValuesOrigin.y(), 5 * FLegendColumnWidth + 2,
                  bottom - FLegendValuesOrigin.y());
-}
-
-std::optional<QRect> TEnvChartDrawing::ReadoutRect() const {
-    if (!FReadoutPixels.Saved())
-        return std::nullopt;
-    return FReadoutPixels.Rect();
 }
 
 QRegion TEnvChartDrawing::ClearLegendValues(QPainter& p) {

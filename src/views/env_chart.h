@@ -15,7 +15,8 @@ class QPainter;
 
 // The curve chart of recorded readings and its hover read-out, drawn on an
 // image: three panels (temperature, RH, AbsH) over one time axis, the curves
-// of up to five machines, and, following the mouse, an XOR crosshair, a
+// of up to five machines over the translucent spread of their readings, the
+// machines' alarm limits, and, following the mouse, an XOR crosshair, a
 // read-out box over saved pixels and the machines' means under the legend.
 class TEnvChartDrawing : public TChartDrawing {
 public:
@@ -25,14 +26,10 @@ public:
     QRegion HoverMove(QImage& image, const QPoint& at) override;
     QRegion HoverLeave(QImage& image) override;
 
-    // The strip under the legend where the hover writes the machines' means
-    // (right and bottom edges excluded).
-    QRect LegendValuesRect() const;
-    // Where the read-out box stands, if one is shown.
-    std::optional<QRect> ReadoutRect() const;
-    QPoint CrosshairAt() const { return FCrosshair.At(); }
-
 private:
+    // The strip under the legend where the hover writes the machines' means.
+    QRect LegendValuesRect() const;
+
     // The read-out's "Courier" 9 pt face and its metrics, made once: a move
     // only writes the values, it does not look the font up again.
     struct TReadoutFont {
@@ -48,6 +45,8 @@ private:
     void DrawValueAxis(QPainter& p, int x, int tick, int yBottom, int yTop, double vmin, double vmax,
                        double step, int m, const QString& format);
     void DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from, TDateTime to);
+    void DrawBands(QPainter& p);
+    void DrawLimits(QPainter& p);
     void DrawCurves(QPainter& p);
     QRegion RestoreReadout(QPainter& p);
     QRegion ClearLegendValues(QPainter& p);
@@ -74,4 +73,14 @@ public:
     TDateTime& FromTime = Model.FromTime;
     TDateTime& ToTime = Model.ToTime;
     QRegion MouseMove(QImage& image, int x, int y) { return HoverMove(image, QPoint(x, y)); }
+    void Paint(QImage& image) override {
+        if (FTaken != Records) {
+            Model.TakeRecords(Records);
+            FTaken = Records;
+        }
+        TEnvChartDrawing::Paint(image);
+    }
+
+private:
+    const TMachineEnvRecords* FTaken = nullptr;
 };

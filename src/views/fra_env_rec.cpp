@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/named_colours.h"
 #include "db/DM.h"
+#include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/records_export.h"
 #include "views/env_chart.h"
@@ -43,8 +44,8 @@
 namespace {
 
 
-using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen, NamedColours::Red,
-    NamedColours::SkyBlue, NamedColours::Yellow;
+using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen,
+    NamedColours::Red, NamedColours::SkyBlue, NamedColours::Yellow;
 constexpr int DefaultRowHeight = 28;
 constexpr int Col3FontHeight = 13;
 
@@ -289,11 +290,10 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
     auto chart = std::make_unique<TEnvChartDrawing>();
-    TEnvChartModel* model = &chart->Model;
+    FChartModel = &chart->Model;
     pbMachineEnvCurves = new TChartBox(std::move(chart), page);
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
-    pbMachineEnvCurves->Prepare = [this, model] {
-        model->Records = &FRecords;
+    pbMachineEnvCurves->Prepare = [this, model = FChartModel] {
         model->Machines = CheckedMachines();
         model->FromTime = ToDateTime(dtpFrom->dateTime());
         model->ToTime = ToDateTime(dtpTo->dateTime());
@@ -397,22 +397,27 @@ void TfraEnvRec::InputTimeRangeDone() {
 void TfraEnvRec::sbtRefreshClick() {
     const QStringList machines = CheckedMachines();
     const TDateTime from = ToDateTime(dtpFrom->dateTime()), to = ToDateTime(dtpTo->dateTime());
-    if (!machines.isEmpty()) {
-        // Refused before anything is read or dropped: the chart stays as it is.
+    // Refused before anything is read or dropped: the chart stays as it is.
+    if (!machines.isEmpty())
         CheckRecordsRange(from, to);
-        THourglass hourglass;
-        try {
-            FRecords.Load(from, to, machines, Context().AppDB());
-        } catch (...) {
-            // The records are empty after a failed load; so must the chart be,
-            // or the hover would read from rows the curves do not show.
-            pbMachineEnvCurves->Invalidate();
-            throw;
+    // The chart takes whatever the load leaves, so a load that fails shows
+    // neither the bands nor the limits of the rows it replaced. The limits
+    // are read with the rows, not while painting.
+    FChartModel->Limits.clear();
+    struct Take {
+        TfraEnvRec* View;
+        ~Take() {
+            View->FChartModel->TakeRecords(&View->FRecords);
+            View->pbMachineEnvCurves->Invalidate();
         }
+    } take{this};
+    if (!machines.isEmpty()) {
+        THourglass hourglass;
+        FChartModel->Limits = LoadEnvLimits(machines, Context().AppDB());
+        FRecords.Load(from, to, machines, Context().AppDB());
     } else {
         FRecords.Clear();
     }
-    pbMachineEnvCurves->Invalidate();
 }
 
 // ------------------------------------------------------------------ export

@@ -17,6 +17,7 @@ class QTableWidget;
 class QTreeWidget;
 class TArea;
 class TChartBox;
+class TEnvChartModel;
 class TFacoriesLayout;
 class TSpeedButton;
 
@@ -82,6 +83,7 @@ private:
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;
     TChartBox* pbMachineEnvCurves;
+    TEnvChartModel* FChartModel; // owned by pbMachineEnvCurves
 
     std::unique_ptr<TFacoriesLayout> FLayouts;
     std::unique_ptr<TArea> FArea;

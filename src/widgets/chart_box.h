@@ -39,8 +39,6 @@ public:
     // Takes away the crosshair shown and draws it at the point.
     QRegion Show(QImage& image, const QPoint& at);
     QRegion Hide(QImage& image);
-    bool Shown() const { return FShown.has_value(); }
-    QPoint At() const { return FShown.value_or(QPoint(-1, -1)); }
     // The image was drawn afresh: there is nothing left to take away.
     void Forget() { FShown.reset(); }
 
@@ -57,8 +55,6 @@ public:
     // answers the rectangle they cover.
     QRegion Restore(QPainter& p);
     void Forget() { FPixels.reset(); }
-    bool Saved() const { return FPixels.has_value(); }
-    QRect Rect() const { return FRect; }
 
 private:
     QRect FRect;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <thread>
+#include <type_traits>
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_query");
@@ -303,6 +304,156 @@ private slots:
         q.Free();
     }
 
+    // A forward-only read hands out its rows in order through typed readers;
+    // a row that is not there (past the end, moved away) raises instead of
+    // reading freed memory.
+    void forwardOnlyReadsRowsInOrder() {
+        static_assert(!std::is_copy_constructible_v<TForwardCursor>);
+        static_assert(std::is_nothrow_move_constructible_v<TForwardCursor>);
+        FCheck->ExecuteDirect("insert into t(id, s) values (1, 'eins'), (2, NULL), (3, 'drei')");
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select id, s, id * 1.5 as f, timestamp('2019-08-24 20:11:22') + interval id "
+                                "second as d from t where id >= :n order by id"));
+        q.ParamByName(QStringLiteral("n")).SetAsInteger(1);
+        TForwardCursor rows = q.OpenForwardOnly();
+        QCOMPARE(rows.FieldCount(), 4);
+        QVERIFY(q.Eof()); // the query's own result is not this one
+        QVERIFY(!rows.Eof());
+        QCOMPARE(rows.AsLargeInt(0), Q_INT64_C(1));
+        QCOMPARE(rows.AsBytes(1), QByteArrayView("eins"));
+        QCOMPARE(rows.AsFloat(2), 1.5);
+        QCOMPARE(FromDateTime(rows.AsDateTime(3)), QDateTime(QDate(2019, 8, 24), QTime(20, 11, 23)));
+        rows.Next();
+        QVERIFY(rows.IsNull(1));
+        QVERIFY(!rows.IsNull(0));
+        TForwardCursor moved = std::move(rows); // the stream goes along
+        QVERIFY(rows.Eof());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.AsLargeInt(0));
+        QCOMPARE(moved.AsLargeInt(0), Q_INT64_C(2));
+        moved.Next();
+        QCOMPARE(moved.AsBytes(1), QByteArrayView("drei"));
+        moved.Next();
+        QVERIFY(moved.Eof());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, moved.AsFloat(2));
+        moved.Next(); // stays at the end
+        QVERIFY(moved.Eof());
+        q.Free();
+    }
+
+    // The read ends with its query or connection; the connection is free for
+    // the next statement, and the cursor only says it is at the end.
+    void forwardOnlyEndsWithItsQuery_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("query closed") << "close";
+        QTest::newRow("new statement") << "statement";
+        QTest::newRow("query freed") << "free";
+        QTest::newRow("connection closed") << "disconnect";
+        QTest::newRow("cursor closed") << "cursor";
+    }
+    void forwardOnlyEndsWithItsQuery() {
+        QFETCH(QString, how);
+        FCheck->ExecuteDirect("insert into t(id) select seq from seq_1_to_1000");
+        TForwardCursor rows;
+        {
+            TSQLQueryEx q(FDb.get());
+            q.SetSQL(QStringLiteral("select id from t order by id"));
+            rows = q.OpenForwardOnly();
+            rows.Next();
+            QCOMPARE(rows.AsLargeInt(0), Q_INT64_C(2));
+            if (how == QLatin1String("close"))
+                q.Close();
+            else if (how == QLatin1String("statement"))
+                q.SetSQL(QStringLiteral("select 1"));
+            else if (how == QLatin1String("free"))
+                q.Free();
+            else if (how == QLatin1String("disconnect"))
+                FDb->Close();
+            else
+                rows.Close();
+            QVERIFY(rows.Eof());
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.AsLargeInt(0));
+            TSQLQueryEx other(FDb.get());
+            other.SetSQL(QStringLiteral("select count(*) from t"));
+            other.Open();
+            QCOMPARE(other.Fields(0).AsInteger(), 1000);
+            other.Free();
+            q.Free();
+        }
+        // The query is gone; the cursor outlives it harmlessly.
+        rows.Next();
+        QVERIFY(rows.Eof());
+    }
+
+    // Lost before the first row, the read runs once more on a new connection,
+    // as any first statement does; lost after rows were handed out, it is
+    // reported and not run again.
+    void forwardOnlyLostConnection() {
+        FCheck->ExecuteDirect("insert into t(id, s) select seq, repeat('x', 100) from seq_1_to_20000");
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        openThrough(proxy, db);
+        proxy.CutAll();
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("select id, s from t order by id"));
+        TForwardCursor rows = q.OpenForwardOnly();
+        QCOMPARE(proxy.Connections(), 2);
+        int n = 0;
+        for (; !rows.Eof(); rows.Next())
+            QCOMPARE(rows.AsLargeInt(0), qint64(++n));
+        QCOMPARE(n, 20000);
+
+        proxy.CutAfterServerBytes(64 * 1024);
+        rows = q.OpenForwardOnly();
+        n = 0;
+        try {
+            for (; !rows.Eof(); rows.Next())
+                ++n;
+            QFAIL("the cut read must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(IsConnectionLostError(e.ErrorCode),
+                     qPrintable(QString::number(e.ErrorCode) + e.Message()));
+            QVERIFY2(e.Message().startsWith(ConnectionLostText()), qPrintable(e.Message()));
+        }
+        QVERIFY2(n > 0 && n < 20000, qPrintable(QString::number(n)));
+        QVERIFY(rows.Eof());
+        QCOMPARE(proxy.Connections(), 2);
+        QVERIFY(!db.Connected());
+        q.Free(); // it only read: nothing is lost
+    }
+
+    // Rows that stop coming in the middle of a read end after the
+    // connection's timeout, reported as such, and are not read again.
+    void forwardOnlyStalledMidStream() {
+        FCheck->ExecuteDirect("insert into t(id, s) select seq, repeat('x', 100) from seq_1_to_50000");
+        TcpProxy proxy(FServer.Port);
+        TSQLConnection db;
+        openThrough(proxy, db);
+        TSQLQueryEx q(&db);
+        q.SetSQL(QStringLiteral("select id, s from t order by id"));
+        TForwardCursor rows = q.OpenForwardOnly();
+        for (int i = 0; i < 2000; ++i)
+            rows.Next();
+        proxy.SetHold(true);
+        QElapsedTimer t;
+        t.start();
+        try {
+            while (!rows.Eof())
+                rows.Next();
+            QFAIL("the stalled read must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(e.TimedOut, qPrintable(e.Message()));
+            QVERIFY2(
+                e.Message().startsWith(QStringLiteral("应用数据库在 2 秒内没有应答，连接已断开，请稍后重试")),
+                qPrintable(e.Message()));
+        }
+        QVERIFY2(t.elapsed() < 3900, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(rows.Eof());
+        QVERIFY(!db.Connected());
+        QCOMPARE(proxy.Connections(), 1);
+        q.Free();
+        proxy.SetHold(false);
+    }
+
     // A single statement cut by a lost connection runs again on a new one.
     void reconnectOn2013() {
         const unsigned long before = FDb->ThreadID();
@@ -444,14 +595,16 @@ private slots:
             q.SetSQL(QStringLiteral("insert into t(id) values (1)"));
             q.Execute();
         }
-        q.SetUniDirectional(forwardOnly);
         q.SetSQL(QStringLiteral("select id from t where id > :n"));
         q.ParamByName(QStringLiteral("n")).SetAsInteger(0);
         proxy.SetHold(true);
         QElapsedTimer t;
         t.start();
         try {
-            q.Open();
+            if (forwardOnly)
+                TForwardCursor rows = q.OpenForwardOnly();
+            else
+                q.Open();
             QFAIL("the unanswered statement must fail");
         } catch (const ESQLDatabaseError& e) {
             QVERIFY2(e.TimedOut, qPrintable(e.Message()));

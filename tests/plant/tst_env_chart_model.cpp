@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,6 +128,81 @@ private slots:
         QCOMPARE(TEnvChartModel::PenStyleOf(0), Qt::SolidLine);
         QCOMPARE(TEnvChartModel::PenStyleOf(4), Qt::DashDotDotLine);
         QCOMPARE(TEnvChartModel::PenStyleOf(9), Qt::DashDotDotLine);
+    }
+
+    // Each window's spread holds the lowest and highest reading of the rows
+    // its mean is taken over: a spike the mean hides is in its window's spread.
+    void spreadOfWindows() {
+        const TMachineEnvRecords spike = ChartReadings::DayWithSpike();
+        TEnvChartModel m = model({QStringLiteral("S1")});
+        m.TakeRecords(&spike);
+        const auto* spreads = m.SpreadOf(QStringLiteral("S1"));
+        const auto* means = spike.CurvePoints(QStringLiteral("S1"));
+        QVERIFY(spreads && means);
+        QCOMPARE(spreads->size(), means->size());
+        double dt = 0;
+        spike.CurveWindows(dt);
+        const TDateTime at = Day0 + ChartReadings::SpikeMinute * Minute;
+        int holding = 0;
+        for (size_t k = 0; k < spreads->size(); ++k) {
+            const TEnvChartModel::TSpread& s = (*spreads)[k];
+            const TMachineEnvRec& mean = (*means)[k];
+            QVERIFY(s.TMin <= mean.Temperature && mean.Temperature <= s.TMax);
+            QVERIFY(s.RHMin <= mean.RH && mean.RH <= s.RHMax);
+            QVERIFY(s.AbsHMin <= mean.AbsH && mean.AbsH <= s.AbsHMax);
+            if (std::abs(mean.RecTime - at) <= dt / 2) {
+                ++holding;
+                QCOMPARE(s.TMax, ChartReadings::SpikeT);
+                QVERIFY(mean.Temperature < 29);
+            } else {
+                QVERIFY(s.TMax < 29);
+            }
+        }
+        QCOMPARE(holding, 1);
+    }
+
+    // Windows without readings have no spread and break the band; a machine
+    // without rows has none.
+    void bandsBreakWhereReadingsStop() {
+        TEnvChartModel m = model();
+        m.TakeRecords(&FRecords);
+        const auto* spreads = m.SpreadOf(QStringLiteral("K2"));
+        QVERIFY(spreads);
+        const auto empty = std::count_if(spreads->begin(), spreads->end(),
+                                         [](const TEnvChartModel::TSpread& s) { return std::isnan(s.TMax); });
+        QVERIFY(empty >= 4);
+        const TEnvChartModel::TBands bands = m.BandsOf(QStringLiteral("K2"));
+        QCOMPARE(bands.T.size(), size_t(1));
+        QCOMPARE(bands.T[0].size(), 2 * (spreads->size() - size_t(empty)));
+        // Highest values left to right, then lowest back to the start.
+        QCOMPARE(bands.T[0].front().x(), m.PlotRect.left());
+        QCOMPARE(bands.T[0].back().x(), m.PlotRect.left());
+        QCOMPARE(bands.T[0].front().y(), m.TToY((*spreads)[0].TMax));
+        QCOMPARE(bands.T[0].back().y(), m.TToY((*spreads)[0].TMin));
+        QCOMPARE(m.BandsOf(QStringLiteral("K1")).RH.size(), size_t(1));
+        QVERIFY(!m.SpreadOf(QStringLiteral("K9")));
+        QVERIFY(m.BandsOf(QStringLiteral("K9")).T.empty());
+        // Records taken away take their spreads with them.
+        m.TakeRecords(nullptr);
+        QVERIFY(!m.SpreadOf(QStringLiteral("K1")));
+    }
+
+    // Each limit value is one line per panel, in the first shown machine's
+    // style that has it; limits beyond a panel's range and machines without
+    // limits or not shown draw none.
+    void limitLines() {
+        TEnvChartModel m = model({"A", "B", "C", "D", "E", "F"});
+        m.Limits[QStringLiteral("B")] = {25, 35, 60, 70};
+        m.Limits[QStringLiteral("C")] = {22, 35, 45, 70};
+        m.Limits[QStringLiteral("D")] = {25, 41, 60, 100};
+        m.Limits[QStringLiteral("F")] = {30, 31, 80, 81};
+        QStringList got;
+        for (const TEnvChartModel::TLimitLine& l : m.LimitLines()) {
+            const bool t = l.Panel == TEnvChartModel::TPanel::T;
+            QCOMPARE(l.Y, t ? m.TToY(l.Value) : m.RHToY(l.Value));
+            got << QStringLiteral("%1 %2 %3").arg(t ? "T" : "RH").arg(l.Value).arg(l.Machine);
+        }
+        QCOMPARE(got, QStringList({"T 25 1", "T 35 1", "RH 60 1", "RH 70 1", "T 22 2", "RH 100 3"}));
     }
 
     void readout_data() {

@@ -1,32 +1,21 @@
 #include "plant/machine_running_env.h"
 
 #include "db/DM.h"
+#include "db/trans_query.h"
+#include "plant/env_records_data.h"
 #include "plant/humidity.h"
 #include "support/app_fixture.h"
+#include "support/tcp_proxy.h"
 
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Minute = 1.0 / 1440.0;
-
-TDateTime at(const char* text) {
-    return ToDateTime(
-        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-TMachineEnvRec rec(const QString& num, TDateTime t, double T, double RH) {
-    TMachineEnvRec r;
-    r.MachineNum = num;
-    r.RecTime = t;
-    r.Temperature = T;
-    r.RH = RH;
-    r.AbsH = (std::isnan(T) || std::isnan(RH)) ? NaN : RHToAbsH(T, RH);
-    return r;
-}
+using namespace EnvRecordsData;
 
 QString sqlText(const QString& s) {
     return QString(s)
@@ -49,8 +38,25 @@ class tst_machine_running_env : public QObject {
                          QString::number(25 + i), rh));
     }
 
+    // perMachine readings a minute apart from 2031-06-01 00:01 for each
+    // machine: temperature (200 + i % 100) / 10, RH 50 + i % 30 or NULL
+    // for every 17th reading (i counting from 1).
+    void insertMany(const QStringList& nums, int perMachine) {
+        for (const QString& num : nums)
+            F.Exec(
+                QStringLiteral("insert into machine_running_rec select '%1', "
+                               "timestamp('2031-06-01') + interval seq minute, (200 + mod(seq, 100)) / 10, "
+                               "case when mod(seq, 17) = 0 then null else 50 + mod(seq, 30) end "
+                               "from seq_1_to_%2")
+                    .arg(sqlText(num))
+                    .arg(perMachine));
+    }
+
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_rec")), qPrintable(F.Error)); }
+    void initTestCase() {
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_rec")), qPrintable(F.Error));
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     void cleanupTestCase() { F.TearDown(); }
     void init() { F.Exec(QStringLiteral("delete from machine_running_rec where rec_time >= '2031-01-01'")); }
 
@@ -132,6 +138,126 @@ private slots:
             QCOMPARE(r.FindMachine(decoy), std::make_pair(0, -1));
         }
         F.DM->AppDB->ExecuteDirect("set session sql_mode = default");
+    }
+
+    // Many rows, machines changing inside the loader's blocks: every row
+    // arrives in order with its values, the index and the curves match.
+    void largeLoadKeepsEveryRow() {
+        const QStringList nums{QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")};
+        const int perMachine = 50000;
+        insertMany(nums, perMachine);
+        TMachineEnvRecords r;
+        r.Load(at("2031-06-01 00:00:00"), at("2031-08-01 00:00:00"), nums, F.DM->AppDB.get());
+        QCOMPARE(r.Count(), 3 * perMachine);
+        QCOMPARE(int(r.Recs.capacity()), r.Count());
+        QCOMPARE(int(r.Machines.size()), 3);
+        for (int m = 0; m < 3; ++m) {
+            QCOMPARE(r.Machines[size_t(m)].MachineNum, nums[m]);
+            QCOMPARE(r.Machines[size_t(m)].FirstIndex, m * perMachine);
+            QCOMPARE(r.Machines[size_t(m)].LastIndex, (m + 1) * perMachine - 1);
+            for (int i = 1; i <= perMachine; ++i) {
+                const TMachineEnvRec& row = r.Recs[size_t(m * perMachine + i - 1)];
+                const double T = (200 + i % 100) / 10.0;
+                const double RH = i % 17 == 0 ? NaN : 50 + i % 30;
+                if (row.MachineNum != nums[m] ||
+                    std::fabs(row.RecTime - (at("2031-06-01 00:00:00") + i * Minute)) > 1e-9 ||
+                    row.Temperature != T || (std::isnan(RH) ? !std::isnan(row.RH) : row.RH != RH) ||
+                    (std::isnan(RH) ? !std::isnan(row.AbsH) : row.AbsH != RHToAbsH(T, RH)))
+                    QFAIL(qPrintable(QStringLiteral("row %1 of %2 differs").arg(i).arg(nums[m])));
+            }
+        }
+        double dt = 0;
+        const int n = r.CurveWindows(dt);
+        for (const QString& num : nums) {
+            const auto* points = r.CurvePoints(num);
+            QVERIFY(points);
+            QCOMPARE(int(points->size()), n + 1);
+            for (int k = 0; k <= n; k += 7) {
+                const TMachineEnvRec a = r.AverageAt(num, r.FromTime + k * dt, dt);
+                QCOMPARE((*points)[size_t(k)].Temperature, a.Temperature);
+                QCOMPARE((*points)[size_t(k)].AbsH, a.AbsH);
+            }
+        }
+    }
+
+    // Longer than 400 days is refused before anything is read or dropped;
+    // a year (最近一年), leap or not, loads.
+    void rangeLimit_data() {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("a year") << 365.0 << true;
+        QTest::newRow("a leap year") << 366.0 << true;
+        QTest::newRow("400 days") << 400.0 << true;
+        QTest::newRow("400 days and a minute") << 400.0 + Minute << false;
+        QTest::newRow("ten years") << 3652.0 << false;
+    }
+    void rangeLimit() {
+        QFETCH(double, days);
+        QFETCH(bool, allowed);
+        insertRows(QStringLiteral("R1"));
+        const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
+        TMachineEnvRecords r;
+        r.Load(from, to, {QStringLiteral("R1")}, F.DM->AppDB.get());
+        QCOMPARE(r.Count(), 3);
+        // Never opened: a refused range must not reach the database at all.
+        TSQLConnection unused;
+        F.Server.Configure(unused, F.Database);
+        if (allowed) {
+            CheckRecordsRange(to - days, to);
+            r.Load(to - days, to, {QStringLiteral("R1")}, F.DM->AppDB.get());
+            QCOMPARE(r.Count(), 3);
+            QCOMPARE(r.FromTime, to - days);
+            return;
+        }
+        for (auto check :
+             {std::function<void()>([&] { CheckRecordsRange(to - days, to); }),
+              std::function<void()>([&] { r.Load(to - days, to, {QStringLiteral("R1")}, &unused); })}) {
+            try {
+                check();
+                QFAIL("the range must be refused");
+            } catch (const Exception& e) {
+                QCOMPARE(e.Message(), QStringLiteral("所选时间范围超过400天，请缩小时间范围"));
+            }
+        }
+        QVERIFY(!unused.Connected());
+        QCOMPARE(r.Count(), 3);
+        QCOMPARE(r.FromTime, from);
+        QCOMPARE(r.ToTime, to);
+        QVERIFY(r.CurvePoints(QStringLiteral("R1")));
+    }
+
+    // A load cut in the middle of its rows keeps none of them (nor what was
+    // loaded before): the chart is never drawn from half a range.
+    void cutLoadLeavesNothing() {
+        const QStringList nums{QStringLiteral("P1"), QStringLiteral("P2")};
+        insertMany(nums, 20000);
+        TcpProxy proxy(F.Server.Port);
+        TSQLConnection db;
+        F.Server.Configure(db, F.Database, proxy.Port());
+        const TDateTime from = at("2031-06-01 00:00:00"), to = at("2031-07-01 00:00:00");
+        TMachineEnvRecords r;
+        r.Load(from, to, nums, &db);
+        QCOMPARE(r.Count(), 40000);
+        proxy.CutAfterServerBytes(64 * 1024); // a twentieth of the answer
+        try {
+            r.Load(from, to, nums, &db);
+            QFAIL("the cut load must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QVERIFY2(IsConnectionLostError(e.ErrorCode),
+                     qPrintable(QString::number(e.ErrorCode) + e.Message()));
+            QVERIFY2(e.Message().startsWith(ConnectionLostText()), qPrintable(e.Message()));
+        }
+        QCOMPARE(proxy.Connections(), 1); // rows had come: the statement is not run again
+        QCOMPARE(r.Count(), 0);
+        QVERIFY(r.Machines.empty());
+        QVERIFY(std::isnan(r.FromTime) && std::isnan(r.ToTime));
+        QVERIFY(!r.CurvePoints(QStringLiteral("P1")));
+        double dt = 0;
+        QCOMPARE(r.CurveWindows(dt), 0);
+
+        r.Load(from, to, nums, &db); // and the next load works on a new connection
+        QCOMPARE(r.Count(), 40000);
+        QCOMPARE(proxy.Connections(), 2);
     }
 
     void nullRHAndExcludedRows() {

@@ -128,6 +128,12 @@ void TcpProxy::pump(int client, int server) {
                 done = true;
             } else if (i == 1 && (FHold || (FHoldFromCommit && packets.SawCommit))) {
                 // swallowed
+            } else if (i == 1 && FServerBytesLeft >= 0 && (FServerBytesLeft -= n) < 0) {
+                // The part within the budget gets through, then the link breaks.
+                const ssize_t pass = n + ssize_t(FServerBytesLeft.exchange(-1));
+                if (pass > 0)
+                    send(fds[0].fd, buf, size_t(pass), MSG_NOSIGNAL);
+                done = true;
             } else if (send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n) {
                 done = true;
             }

@@ -34,6 +34,10 @@ public:
     // from then on is swallowed: the link breaks while the commit is on its
     // way, after the server got it.
     void SetHoldFromCommit(bool on) { FHoldFromCommit = on; }
+    // From now on, a connection is cut once its server has sent this many
+    // more bytes (counted over all connections): a link that breaks in the
+    // middle of a long answer. Negative: off.
+    void CutAfterServerBytes(int64_t bytes) { FServerBytesLeft = bytes; }
     int Connections() const { return FAccepted.load(); }
 
 private:
@@ -47,6 +51,7 @@ private:
     std::atomic<bool> FHold{false};
     std::atomic<bool> FDropFirstStatement{false};
     std::atomic<bool> FHoldFromCommit{false};
+    std::atomic<int64_t> FServerBytesLeft{-1};
     std::atomic<int> FAccepted{0};
     std::thread FAcceptThread;
     std::mutex FLock;

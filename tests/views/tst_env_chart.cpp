@@ -3,7 +3,10 @@
 #include "support/chart_readings.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 using ChartReadings::Day0;
 
@@ -28,6 +31,73 @@ private slots:
         QCOMPARE(img.pixelColor(80, 150), QColor(255, 0, 0)); // temperature axis
         QCOMPARE(img.pixelColor(80, 300), QColor(0, 128, 0)); // RH axis
         QCOMPARE(img.pixelColor(80, 450), QColor(0, 0, 255)); // AbsH axis
+    }
+
+    // A spike the window's mean hides still shows: the band behind the curve
+    // reaches the spike's value at its window, translucent red on black, and
+    // no higher.
+    void spikeReachesItsValue() {
+        const TMachineEnvRecords spike = ChartReadings::DayWithSpike();
+        TEnvChartDrawing c;
+        prepare(c.Model, {QStringLiteral("S1")});
+        c.Model.TakeRecords(&spike);
+        QImage img(800, 580, QImage::Format_RGB32);
+        c.Paint(img);
+        double dt = 0;
+        spike.CurveWindows(dt);
+        const TDateTime at = Day0 + ChartReadings::SpikeMinute * ChartReadings::Minute;
+        const int k = int(std::lround((at - Day0) / dt));
+        const int x = c.Model.TimeToX(Day0 + k * dt);
+        const int y = c.Model.TToY(ChartReadings::SpikeT);
+        const QColor band = img.pixelColor(x, y);
+        QVERIFY2(band.red() > 40 && band.red() < 128 && band.green() == 0 && band.blue() == 0,
+                 qPrintable(band.name()));
+        QCOMPARE(img.pixelColor(x, y - 1), QColor(Qt::black));
+        // The mean curve stays far below it.
+        const double mean = (*spike.CurvePoints(QStringLiteral("S1")))[size_t(k)].Temperature;
+        QVERIFY(c.Model.TToY(mean) > y + 40);
+        // Without the records taken there is no band, the curve alone.
+        TEnvChartDrawing bare;
+        prepare(bare.Model, {QStringLiteral("S1")});
+        bare.Model.Records = &spike;
+        QImage plain(800, 580, QImage::Format_RGB32);
+        bare.Paint(plain);
+        QCOMPARE(plain.pixelColor(x, y), QColor(Qt::black));
+    }
+
+    // Limit lines run across their panel in the machines' legend styles; a
+    // limit two machines share is drawn once, in the first one's style.
+    void limitLines() {
+        TEnvChartDrawing c;
+        prepare(c.Model, {QStringLiteral("K9"), QStringLiteral("K1"), QStringLiteral("K2")});
+        c.Model.TakeRecords(&FRecords);
+        c.Model.Limits[QStringLiteral("K1")] = {22, 33, 60, 70};  // dashed
+        c.Model.Limits[QStringLiteral("K2")] = {15, 33, 52, 100}; // dotted
+        QImage img(800, 580, QImage::Format_RGB32);
+        c.Paint(img);
+        const QRect& tr = c.Model.TRect;
+        // Right of the value axis's ticks.
+        const auto row = [&](const QImage& i, int y) {
+            QList<QRgb> px;
+            for (int x = tr.left() + 9; x <= tr.right(); ++x)
+                px << i.pixel(x, y);
+            return px;
+        };
+        const auto reference = [&](int y, Qt::PenStyle style) {
+            QImage ref(img.size(), QImage::Format_RGB32);
+            ref.fill(Qt::black);
+            QPainter p(&ref);
+            p.setPen(QPen(QColor(255, 255, 0), 1, style));
+            p.drawLine(tr.left() + 1, y, tr.right(), y);
+            p.end();
+            return row(ref, y);
+        };
+        // 33 ℃ of both: K1's dashes only, no dots of K2 in their gaps.
+        QCOMPARE(row(img, c.Model.TToY(33)), reference(c.Model.TToY(33), Qt::DashLine));
+        QCOMPARE(row(img, c.Model.TToY(22)), reference(c.Model.TToY(22), Qt::DashLine));
+        QCOMPARE(row(img, c.Model.RHToY(52)), reference(c.Model.RHToY(52), Qt::DotLine));
+        // 15 ℃ lies below the panel: nothing on its bottom edge but the axis line.
+        QVERIFY(!row(img, tr.bottom()).contains(qRgb(255, 255, 0)));
     }
 
     // Every hover sequence ends with the chart's own pixels back exactly.
@@ -60,15 +130,29 @@ private slots:
         c.HoverLeave(img);
         QCOMPARE(img, clean);
 
-        // A paint drops the read-out: the next move restores nothing stale.
+        // A paint drops the read-out: what follows restores nothing stale.
         c.HoverMove(img, moves.first());
         c.Paint(img);
         QCOMPARE(img, clean);
-        QCOMPARE(c.CrosshairAt(), QPoint(-1, -1));
-        QVERIFY(!c.ReadoutRect());
+        c.HoverLeave(img);
+        QCOMPARE(img, clean);
+        c.HoverMove(img, moves.first());
+        c.HoverMove(img, moves.last());
+        c.HoverLeave(img);
+        QCOMPARE(img, clean);
     }
 
-    void readoutBoxHeight() {
+    // The read-out box stands 8 right of and 16 below the point; it has one
+    // line in the gaps between panels, two in a panel.
+    void readoutBox_data() {
+        QTest::addColumn<int>("below"); // pixels below the temperature panel
+        QTest::addColumn<bool>("twoLines");
+        QTest::newRow("in the gap") << 5 << false;
+        QTest::newRow("in the panel") << -5 << true;
+    }
+    void readoutBox() {
+        QFETCH(int, below);
+        QFETCH(bool, twoLines);
         TEnvChartDrawing c;
         prepare(c.Model);
         QImage img(800, 580, QImage::Format_RGB32);
@@ -76,11 +160,15 @@ private slots:
         QFont f(QStringLiteral("Courier"));
         f.setPointSize(9);
         const int ch = QFontMetrics(f).height();
-        c.HoverMove(img, QPoint(400, c.Model.TRect.bottom() + 5));
-        QCOMPARE(c.ReadoutRect()->height(), (3 * ch) / 2 + 2);
-        c.HoverMove(img, QPoint(400, c.Model.TRect.bottom() - 5));
-        QCOMPARE(c.ReadoutRect()->height(), 3 * ch);
-        QCOMPARE(c.ReadoutRect()->left(), 408);
+        const int height = twoLines ? 3 * ch : (3 * ch) / 2 + 2;
+        const QPoint at(400, c.Model.TRect.bottom() + below);
+        const QRegion changed = c.HoverMove(img, at);
+        const int top = at.y() + 16;
+        QVERIFY(changed.contains(QPoint(408, top)));
+        QVERIFY(!changed.contains(QPoint(407, top)));
+        QVERIFY(!changed.contains(QPoint(410, top - 1)));
+        QVERIFY(changed.contains(QPoint(410, top + height - 1)));
+        QVERIFY(!changed.contains(QPoint(410, top + height)));
     }
 
     // The paint box copies the image to the screen and a move touches only
@@ -100,7 +188,9 @@ private slots:
         QCOMPARE(shot, box.Image());
         box.resize(700, 500); // a resize redraws everything: no stale read-out
         box.grab();
-        QCOMPARE(chart->CrosshairAt(), QPoint(-1, -1));
+        const QImage drawn = box.Image().copy();
+        box.HoverLeave();
+        QCOMPARE(box.Image(), drawn);
     }
 };
 

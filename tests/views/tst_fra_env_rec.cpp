@@ -6,6 +6,7 @@
 #include "plant/machine_latest_status.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
+#include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
 
@@ -178,6 +179,26 @@ private slots:
         select(2);
         QCOMPARE(FView->CheckedMachines().size(), 0);
         QCOMPARE(FView->Records().Count(), 0);
+    }
+
+    // Checking machines reads their limits with their rows, as the status view
+    // judges with them; painting the chart reads nothing.
+    void limitsOfCheckedMachines() {
+        F.Exec(
+            QStringLiteral("update machines set j_attr = '{\"range\": {\"T\": {\"min\": 22, \"max\": 31.5}, "
+                           "\"RH\": {\"min\": \"x\", \"max\": 75}}}' where machine_num = 'B-03'"));
+        select(5);
+        for (int i = 0; i < sensors()->count(); ++i)
+            if (sensors()->item(i)->text() == QLatin1String("B-02") ||
+                sensors()->item(i)->text() == QLatin1String("B-03"))
+                sensors()->item(i)->setCheckState(Qt::Checked);
+        auto* box = child<TChartBox>("pbMachineEnvCurves");
+        const auto& limits = static_cast<TEnvChartDrawing&>(box->Drawing()).Model.Limits;
+        QCOMPARE(limits.size(), size_t(2));
+        QCOMPARE(limits.at(QStringLiteral("B-02")), TEnvLimits{}); // j_attr NULL: the defaults
+        QCOMPARE(limits.at(QStringLiteral("B-03")), (TEnvLimits{22, 31.5, 60, 75}));
+        QCOMPARE(statements([&] { box->Render(); }), 0);
+        F.Exec(QStringLiteral("update machines set j_attr = '{}' where machine_num = 'B-03'"));
     }
 
     void statusReloadLeavesNoStatusPointers() {

@@ -74,11 +74,11 @@ private slots:
         QCOMPARE(img, expected);
         QVERIFY(changed.contains(QRect(span.left(), at.y(), span.width(), 1)));
         QVERIFY(changed.contains(QRect(at.x(), span.top(), 1, span.height())));
-        QCOMPARE(c.At(), at);
         c.Show(img, at + QPoint(-1, 1)); // takes the first one away
         c.Hide(img);
         QCOMPARE(img, clean);
-        QVERIFY(!c.Shown());
+        QVERIFY(c.Hide(img).isEmpty()); // nothing left to take away
+        QCOMPARE(img, clean);
     }
 
     void savedPixelsComeBack() {
@@ -95,8 +95,7 @@ private slots:
         p.end();
         QCOMPARE(img.copy(90, 70, 10, 10), clean.copy(90, 70, 10, 10));
         QCOMPARE(img.pixel(85, 65), qRgb(255, 0, 0));
-        QVERIFY(!s.Saved());
-        QPainter again(&img);
+        QPainter again(&img); // put back once only
         QVERIFY(s.Restore(again).isEmpty());
     }
 

@@ -1,0 +1,250 @@
+#include "plant/records_export.h"
+
+#include "base/format.h"
+#include "plant/env_records_data.h"
+#include "support/app_fixture.h"
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using namespace EnvRecordsData;
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+// Records of one machine, a reading a minute.
+TMachineEnvRecords minutes(int n) {
+    TArrayOfMachineEnvRec recs;
+    for (int i = 0; i < n; ++i)
+        recs.push_back(rec(QStringLiteral("M1"), 47000 + i * Minute, 25, 60));
+    TMachineEnvRecords r;
+    r.Assign(47000, 47000 + n * Minute, std::move(recs));
+    return r;
+}
+
+// Reads CSV as spreadsheet programs do (RFC 4180): records end with CRLF,
+// a quoted field may hold commas, line breaks and doubled quotes.
+QList<QStringList> parseCsv(const QByteArray& data) {
+    const QString text = QString::fromUtf8(data);
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == ',') {
+            row.append(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.append(field);
+            rows.append(row);
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows.append(row + QStringList{field}); // a last record without its line end
+    return rows;
+}
+
+QString oneDecimal(double v) {
+    return std::isnan(v) ? QString() : Fmt(QStringLiteral("%.1f"), v);
+}
+
+} // namespace
+
+class tst_records_export : public QObject {
+    Q_OBJECT
+    AppFixture F;
+    QTemporaryDir FDir;
+
+    QString path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_records_export")), qPrintable(F.Error));
+        QVERIFY(FDir.isValid());
+    }
+    void cleanupTestCase() { F.TearDown(); }
+
+    // What a supervisor loaded comes back field by field from the file.
+    void exportReadsBack() {
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec values "
+            "('A,1', '2031-05-01 08:00:07', 24.96, 60.04), ('A,1', '2031-05-01 23:59:59', -3.25, NULL), "
+            "('B\"2', '2031-05-02 00:00:00', 35, 70), ('C\\\\3', '2031-05-01 08:00:00', 20.05, 55.55), "
+            "('D''4,\"x\"', '2031-05-01 08:00:00', 21, 65), ('机台5', '2031-05-01 12:30:00', 22.5, 99.95)"));
+        TMachineEnvRecords records;
+        records.Load(at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {}, F.DM->AppDB.get());
+        QCOMPARE(records.Count(), 6);
+
+        const QString file = path("records.csv");
+        QVERIFY(ExportRecordsCsv(records, file));
+        const QByteArray data = ReadWholeFile(file);
+        QVERIFY(data.startsWith(Bom));
+        QVERIFY(data.endsWith("\r\n"));
+        // The quoting itself, as a spreadsheet expects it.
+        QVERIFY(data.contains("\r\n\"B\"\"2\",2031-05-02 00:00:00,35.0,70.0,"));
+        QVERIFY(data.contains("\r\nC\\3,2031-05-01 08:00:00,"));
+        QVERIFY(data.contains("\r\n\"D'4,\"\"x\"\"\",2031-05-01 08:00:00,21.0,65.0,"));
+
+        const QList<QStringList> rows = parseCsv(data.mid(Bom.size()));
+        QCOMPARE(rows.size(), records.Count() + 1);
+        QCOMPARE(rows[0],
+                 (QStringList{QStringLiteral("机台号"), QStringLiteral("时间"), QStringLiteral("温度(℃)"),
+                              QStringLiteral("相对湿度(%)"), QStringLiteral("绝对湿度(g/m³)")}));
+        for (int i = 0; i < records.Count(); ++i) {
+            const TMachineEnvRec& r = records.Recs[size_t(i)];
+            const QStringList expected{r.MachineNum,
+                                       FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
+                                       oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)};
+            QCOMPARE(rows[i + 1], expected);
+        }
+        QCOMPARE(rows[2][1], QStringLiteral("2031-05-01 23:59:59"));
+        QCOMPARE(rows[2][3], QString()); // no RH: empty, and no AbsH either
+        QCOMPARE(rows[2][4], QString());
+    }
+
+    // The file shows each value as the chart's read-out does.
+    void oneDecimalAsTheChart_data() {
+        QTest::addColumn<double>("value");
+        QTest::newRow("tie 0.25") << 0.25;
+        QTest::newRow("tie 0.35") << 0.35;
+        QTest::newRow("20.05") << 20.05;
+        QTest::newRow("24.96") << 24.96;
+        QTest::newRow("99.95") << 99.95;
+        QTest::newRow("small negative") << -0.04;
+        QTest::newRow("negative") << -12.35;
+        QTest::newRow("whole") << 30.0;
+    }
+    void oneDecimalAsTheChart() {
+        QFETCH(double, value);
+        TMachineEnvRecords r;
+        r.Assign(47000, 47001, {rec(QStringLiteral("V"), 47000, value, value + 50)});
+        const QString file = path("decimal.csv");
+        QVERIFY(ExportRecordsCsv(r, file));
+        const QList<QStringList> rows = parseCsv(ReadWholeFile(file).mid(Bom.size()));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1][2], Fmt(QStringLiteral("%.1f"), value));
+        QCOMPARE(rows[1][3], Fmt(QStringLiteral("%.1f"), value + 50));
+        QCOMPARE(rows[1][4], Fmt(QStringLiteral("%.1f"), r.Recs[0].AbsH));
+    }
+
+    // Times read as the program writes them everywhere (FormatDateTime),
+    // at the edges of its millisecond rounding too.
+    void timesAsTheProgramWritesThem_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const double ms = 1.0 / 86400000;
+        QTest::newRow("whole minute") << at("2031-05-01 08:00:00") << "2031-05-01 08:00:00";
+        QTest::newRow("half a second") << at("2031-05-01 12:00:00") + 500 * ms << "2031-05-01 12:00:00";
+        QTest::newRow("just below a second")
+            << at("2031-05-01 08:00:59") + 999.4 * ms << "2031-05-01 08:00:59";
+        QTest::newRow("rounds up to the next day")
+            << at("2031-05-01 23:59:59") + 999.6 * ms << "2031-05-02 00:00:00";
+        QTest::newRow("last second of a year") << at("2030-12-31 23:59:59") << "2030-12-31 23:59:59";
+        QTest::newRow("leap day") << at("2032-02-29 13:07:45") << "2032-02-29 13:07:45";
+    }
+    void timesAsTheProgramWritesThem() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), value), text);
+        TMachineEnvRecords r;
+        // The day before first, so the date text is not the first one made.
+        r.Assign(value - 2, value + 1,
+                 {rec(QStringLiteral("V"), value - 1.5, 25, 60), rec(QStringLiteral("V"), value, 25, 60)});
+        const QString file = path("times.csv");
+        QVERIFY(ExportRecordsCsv(r, file));
+        const QList<QStringList> rows = parseCsv(ReadWholeFile(file).mid(Bom.size()));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1][1], FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), value - 1.5));
+        QCOMPARE(rows[2][1], text);
+    }
+
+    void progressCounts() {
+        const TMachineEnvRecords r = minutes(10000);
+        QList<qint64> done, totals;
+        QVERIFY(ExportRecordsCsv(r, path("progress.csv"), [&](qint64 d, qint64 total) {
+            done.append(d);
+            totals.append(total);
+            return true;
+        }));
+        QCOMPARE(done, (QList<qint64>{4096, 8192, 10000}));
+        QCOMPARE(totals, (QList<qint64>{10000, 10000, 10000}));
+        QCOMPARE(parseCsv(ReadWholeFile(path("progress.csv")).mid(Bom.size())).size(), 10001);
+    }
+
+    // A cancelled export leaves nothing behind, and an older file as it was.
+    void cancelLeavesNoHalfFile_data() {
+        QTest::addColumn<QByteArray>("earlier"); // empty: no file there
+        QTest::addColumn<int>("cancelAt");       // the progress call that says stop
+        QTest::newRow("new file, first step") << QByteArray() << 1;
+        QTest::newRow("new file, at the end") << QByteArray() << 3;
+        QTest::newRow("older file kept") << QByteArray("older export\r\n") << 2;
+    }
+    void cancelLeavesNoHalfFile() {
+        QFETCH(QByteArray, earlier);
+        QFETCH(int, cancelAt);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cancelled.csv"));
+        if (!earlier.isEmpty())
+            QVERIFY(WriteWholeFile(file, earlier));
+        int calls = 0;
+        QVERIFY(!ExportRecordsCsv(minutes(10000), file, [&](qint64, qint64) { return ++calls < cancelAt; }));
+        QCOMPARE(calls, cancelAt);
+        QCOMPARE(QFileInfo::exists(file), !earlier.isEmpty());
+        if (!earlier.isEmpty())
+            QCOMPARE(ReadWholeFile(file), earlier);
+        // No temporary file left beside it either.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), earlier.isEmpty() ? 0 : 1);
+    }
+
+    void failureNamesTheFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << QStringLiteral("no such folder/records.csv");
+        QTest::newRow("a folder") << QStringLiteral("folder.csv");
+    }
+    void failureNamesTheFile() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+        const QString file = dir.filePath(name);
+        try {
+            ExportRecordsCsv(minutes(10), file);
+            QFAIL("the export must fail");
+        } catch (const Exception& e) {
+            QVERIFY2(e.Message().contains(QDir::toNativeSeparators(file)), qPrintable(e.Message()));
+        }
+        QVERIFY(!QFileInfo(file).isFile());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void emptyRecordsGiveTheHeader() {
+        const QString file = path("empty.csv");
+        QVERIFY(ExportRecordsCsv(TMachineEnvRecords(), file));
+        QCOMPARE(ReadWholeFile(file),
+                 Bom + QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)\r\n").toUtf8());
+    }
+};
+
+QTEST_MAIN(tst_records_export)
+#include "tst_records_export.moc"
