@@ -47,11 +47,14 @@ class tst_fra_env_rec : public QObject {
                    "insert into machine_running_rec values ('%1', now() - interval %2 minute, %3, %4)")
                    .arg(num, QString::number(minutesAgo), QString::number(T), QString::number(RH)));
     }
-    // Checks the first sensors of 车间B, which loads the chosen range.
-    void checkSensors(int n) {
+    // Checks sensors of 车间B by number, which loads the chosen range.
+    void checkSensors(const QStringList& nums) {
         select(5);
-        for (int i = 0; i < n; ++i)
-            sensors()->item(i)->setCheckState(Qt::Checked);
+        for (const QString& num : nums) {
+            const auto items = sensors()->findItems(num, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            items[0]->setCheckState(Qt::Checked);
+        }
     }
     // Clicks "导出" and answers the save dialog with the path; the proposed name comes back.
     QString exportTo(const QString& path) {
@@ -219,7 +222,7 @@ private slots:
         reading(QStringLiteral("B-01"), 40, 25.0, 62.0);
         F.Exec(QStringLiteral(
             "insert into machine_running_rec values ('B-02', now() - interval 30 minute, 26.5, NULL)"));
-        checkSensors(2);
+        checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
         const TMachineEnvRecords& recs = FView->Records();
         QCOMPARE(recs.Count(), 3);
         QTemporaryDir dir;
@@ -263,7 +266,7 @@ private slots:
 
     // A free range beyond 400 days is refused before anything is read; a year is not.
     void longRangeRefused() {
-        checkSensors(1);
+        checkSensors({QStringLiteral("B-01")});
         const int before = FView->Records().Count();
         child<QRadioButton>("rbInputTimeRange")->click();
         const QDateTime now = QDateTime::currentDateTime();
@@ -283,7 +286,7 @@ private slots:
     // A load that fails leaves no records behind, so the chart is empty too.
     void failedLoadClearsRecords() {
         reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
-        checkSensors(1);
+        checkSensors({QStringLiteral("B-01")});
         QVERIFY(FView->Records().Count() > 0);
         F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
         F.Boxes.clear();
