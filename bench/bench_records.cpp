@@ -174,12 +174,17 @@ int main(int argc, char** argv) {
     TMachineEnvRecords small;
     small.Load(now - 200.0 / 1440, now, year, &db);
     QImage img(1920, 1080, QImage::Format_RGB32);
+    // The chart as the view sets it up: the records taken (their windows'
+    // spreads found) once, then painted.
+    auto setUp = [&](TEnvChartDrawing& c, const TMachineEnvRecords& r) {
+        c.Model.Machines = year;
+        c.Model.FromTime = r.FromTime;
+        c.Model.ToTime = r.ToTime;
+        c.Model.TakeRecords(&r);
+    };
     auto paintMs = [&](const TMachineEnvRecords& r) {
-        TEnvChart c;
-        c.Records = &r;
-        c.Machines = year;
-        c.FromTime = r.FromTime;
-        c.ToTime = r.ToTime;
+        TEnvChartDrawing c;
+        setUp(c, r);
         std::vector<double> v;
         for (int i = 0; i < 7; ++i)
             v.push_back(seconds([&] { c.Paint(img); }) * 1000);
@@ -191,16 +196,13 @@ int main(int argc, char** argv) {
     print("chart_paint_year_ms", paintYear, "ms");
     print("chart_paint_ratio", paintYear / paint1k, "x");
 
-    TEnvChart c;
-    c.Records = &records;
-    c.Machines = year;
-    c.FromTime = records.FromTime;
-    c.ToTime = records.ToTime;
+    TEnvChartDrawing c;
+    setUp(c, records);
     c.Paint(img);
     std::vector<double> moves;
     for (int i = 0; i < 200; ++i) {
         const int x = 100 + (i * 37) % 1700, y = 120 + (i * 53) % 900;
-        moves.push_back(seconds([&] { c.MouseMove(img, x, y); }) * 1000);
+        moves.push_back(seconds([&] { c.HoverMove(img, QPoint(x, y)); }) * 1000);
     }
     print("chart_hover_ms", median(moves), "ms");
     print("chart_hover_ratio", median(moves) / paintYear, "x");

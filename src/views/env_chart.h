@@ -59,28 +59,3 @@ private:
     TSavedPixels FReadoutPixels;
     TBoxStamp FReadoutBox;
 };
-
-// The chart with its inputs on itself, as the records benchmark drives it;
-// it goes when the benchmark drives TEnvChartDrawing.
-class TEnvChart : public TEnvChartDrawing {
-public:
-    TEnvChart() = default;
-    TEnvChart(const TEnvChart&) = delete;
-    TEnvChart& operator=(const TEnvChart&) = delete;
-
-    const TMachineEnvRecords*& Records = Model.Records;
-    QStringList& Machines = Model.Machines;
-    TDateTime& FromTime = Model.FromTime;
-    TDateTime& ToTime = Model.ToTime;
-    QRegion MouseMove(QImage& image, int x, int y) { return HoverMove(image, QPoint(x, y)); }
-    void Paint(QImage& image) override {
-        if (FTaken != Records) {
-            Model.TakeRecords(Records);
-            FTaken = Records;
-        }
-        TEnvChartDrawing::Paint(image);
-    }
-
-private:
-    const TMachineEnvRecords* FTaken = nullptr;
-};
