@@ -15,6 +15,10 @@ QString ProgramFilePath();
 // when the platform cannot name it.
 QString LocalAppDataDir();
 
+// The person's documents folder with a trailing '/' (where saved files are
+// proposed), or the home folder when the platform names none.
+QString DocumentsDir();
+
 // The system-wide data folders where installed programs keep their shared
 // files, each with a trailing '/', most important first: XDG_DATA_DIRS on
 // Linux (default /usr/local/share, /usr/share); none on Windows, where such

@@ -1,5 +1,6 @@
 #include "platform/program_paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -27,6 +28,13 @@ QString LocalAppDataDir() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dir.isEmpty())
         return QString();
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
+QString DocumentsDir() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QDir(dir).exists())
+        dir = QDir::homePath();
     return dir.endsWith('/') ? dir : dir + '/';
 }
 

@@ -23,6 +23,14 @@ QString LocalAppDataDir() {
     return dir.endsWith('/') ? dir : dir + '/';
 }
 
+QString DocumentsDir() {
+    wchar_t buf[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buf)))
+        return QDir::homePath() + '/';
+    const QString dir = QDir::fromNativeSeparators(QString::fromWCharArray(buf));
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
 QStringList SystemDataDirs() {
     return QStringList();
 }

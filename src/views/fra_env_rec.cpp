@@ -262,8 +262,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFun
     sbtExport->setAccessibleName(QStringLiteral("导出"));
     sbtExport->setToolTip(QStringLiteral("导出记录（CSV）或曲线图（PNG）"));
     sbtExport->setAutoRaise(true);
-    sbtExport->setFixedHeight(40);
-    sbtExport->setMinimumWidth(56);
+    sbtExport->setFixedSize(48, 40);
     connect(sbtExport, &QToolButton::clicked, this, [this] { RunGuarded(this, [&] { sbtExportClick(); }); });
     bar->addWidget(sbtExport);
     pageLayout->addWidget(Panel2);

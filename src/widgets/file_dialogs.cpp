@@ -1,5 +1,8 @@
 #include "widgets/file_dialogs.h"
 
+#include "platform/program_paths.h"
+
+#include <QDir>
 #include <QFileDialog>
 
 namespace FileDialogs {
@@ -11,7 +14,10 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& pr
                         QString* selectedFilter) {
     if (g_saveHandler)
         return g_saveHandler(proposed, filter);
-    return QFileDialog::getSaveFileName(parent, title, proposed, filter, selectedFilter);
+    // A bare name is proposed in the person's documents, not wherever the
+    // program was started from.
+    const QString start = QDir::isRelativePath(proposed) ? Platform::DocumentsDir() + proposed : proposed;
+    return QFileDialog::getSaveFileName(parent, title, start, filter, selectedFilter);
 }
 
 void SetSaveHandler(SaveHandler handler) {

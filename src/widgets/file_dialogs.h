@@ -10,7 +10,8 @@ class QWidget;
 // a test installs an answer instead of a modal dialog.
 namespace FileDialogs {
 
-// Asks where to save, proposing a file name; filter lists the kinds
+// Asks where to save, proposing a file name (a bare name in the person's
+// documents folder); filter lists the kinds
 // ("CSV 文件 (*.csv);;PNG 图片 (*.png)"). Answers the chosen path, empty
 // when the user cancels; selectedFilter (when given) the kind chosen.
 QString AskSaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
