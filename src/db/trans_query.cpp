@@ -491,13 +491,8 @@ qint64 TSQLQueryEx::LastInsertID() {
 
 // ------------------------------------------------------------ TForwardCursor
 
-TForwardCursor::TForwardCursor(TForwardCursor&& other) noexcept
-    : FQuery(other.FQuery), FStream(std::move(other.FStream)), FEof(other.FEof), FFetches(other.FFetches),
-      FWaitStart(other.FWaitStart) {
-    if (FQuery)
-        FQuery->FCursor = this;
-    other.FQuery = nullptr;
-    other.FEof = true;
+TForwardCursor::TForwardCursor(TForwardCursor&& other) noexcept {
+    *this = std::move(other);
 }
 
 TForwardCursor& TForwardCursor::operator=(TForwardCursor&& other) noexcept {

@@ -57,14 +57,13 @@ void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const 
     q.Free();
 }
 
+// The absolute humidity of a reading; NaN when either value is missing.
+double absHOf(double temperature, double rh) {
+    return (std::isnan(temperature) || std::isnan(rh)) ? NaN : RHToAbsH(temperature, rh);
+}
+
 TMachineEnvRec makeRec(const QString& machine, TDateTime time, double temperature, double rh) {
-    TMachineEnvRec rec;
-    rec.MachineNum = machine;
-    rec.RecTime = time;
-    rec.Temperature = temperature;
-    rec.RH = rh;
-    rec.AbsH = (std::isnan(temperature) || std::isnan(rh)) ? NaN : RHToAbsH(temperature, rh);
-    return rec;
+    return {machine, time, temperature, rh, absHOf(temperature, rh)};
 }
 
 // Runs fn(i) for i in [0, n), when parallel on this thread and one more,
@@ -121,8 +120,7 @@ public:
     void Add(TDateTime time, double temperature, double rh) {
         if (FFill == BlockRows)
             nextBlock();
-        const double absH = (std::isnan(temperature) || std::isnan(rh)) ? NaN : RHToAbsH(temperature, rh);
-        FBlocks.back()[FFill++] = {time, temperature, rh, absH};
+        FBlocks.back()[FFill++] = {time, temperature, rh, absHOf(temperature, rh)};
     }
 
     // The records, made once in an array of exactly their number; machines
@@ -365,7 +363,7 @@ void TMachineEnvRecords::Clear() {
 
 void CheckRecordsRange(TDateTime fromTime, TDateTime toTime) {
     if (toTime - fromTime > MaxRecordsRangeDays)
-        throw Exception(QStringLiteral("所选时间范围超过400天，请缩小时间范围"));
+        throw Exception(QStringLiteral("所选时间范围超过%1天，请缩小时间范围").arg(MaxRecordsRangeDays));
 }
 
 void TMachineEnvRecords::Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
@@ -388,7 +386,6 @@ void TMachineEnvRecords::Load(TDateTime fromTime, TDateTime toTime, const QStrin
         FromTime = fromTime;
         ToTime = toTime;
         finish(Recs.size());
-
     } catch (...) {
         // Half a load would be drawn as if it were the range asked for.
         Clear();

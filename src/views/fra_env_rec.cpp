@@ -15,7 +15,6 @@
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
 
-#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -475,8 +474,7 @@ bool TfraEnvRec::ExportTo(QString fileName, bool pngWhenNoSuffix) {
     progress.setMinimumDuration(300);
     progress.setAutoReset(false);
     const bool done = ExportRecordsCsv(FRecords, fileName, [&](qint64 rows, qint64) {
-        progress.setValue(int(rows));
-        QCoreApplication::processEvents();
+        progress.setValue(int(rows)); // a modal progress dialog runs the events itself
         return !progress.wasCanceled();
     });
     return done;

@@ -136,8 +136,12 @@ TChartBox::TChartBox(std::unique_ptr<TChartDrawing> drawing, QWidget* parent)
 
 TChartBox::~TChartBox() = default;
 
+QSize TChartBox::surfaceSize() const {
+    return size().expandedTo(QSize(1, 1));
+}
+
 bool TChartBox::Stale() const {
-    return FDirty || FImage.size() != size().expandedTo(QSize(1, 1));
+    return FDirty || FImage.size() != surfaceSize();
 }
 
 void TChartBox::Invalidate() {
@@ -146,8 +150,8 @@ void TChartBox::Invalidate() {
 }
 
 void TChartBox::Render() {
-    if (FImage.size() != size().expandedTo(QSize(1, 1)))
-        FImage = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    if (FImage.size() != surfaceSize())
+        FImage = QImage(surfaceSize(), QImage::Format_RGB32);
     if (Prepare)
         Prepare();
     FDrawing->Paint(FImage);
@@ -185,11 +189,6 @@ void TChartBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     for (const QRect& r : event->region())
         p.drawImage(r.topLeft(), FImage, r);
-}
-
-void TChartBox::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    FDirty = true;
 }
 
 void TChartBox::mouseMoveEvent(QMouseEvent* event) {

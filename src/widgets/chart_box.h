@@ -134,11 +134,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The image is never empty, whatever the box's size.
+    QSize surfaceSize() const;
+    // The data changed, or the box's size (a resize needs no flag of its own).
     bool Stale() const;
     std::unique_ptr<TChartDrawing> FDrawing;
     QImage FImage;
