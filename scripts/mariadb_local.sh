@@ -3,6 +3,8 @@
 #   mariadb_local.sh start DIR PORT ROOT_PASSWORD   start (initialising DIR on first use), reuse when running
 #   mariadb_local.sh stop DIR                       stop the server started in DIR, by its pid
 #   mariadb_local.sh client DIR PORT ROOT_PASSWORD [mariadb args...]
+# MARIADB_STATEMENT_LOG=FILE at start: every statement the clients send is
+# logged there (the server's general query log).
 set -euo pipefail
 
 cmd=${1:?command}; dir=${2:?data directory}
@@ -40,11 +42,16 @@ start)
       || { cat "$dir/install.log" >&2; exit 1; }
     fresh=1
   fi
+  logargs=()
+  if [ -n "${MARIADB_STATEMENT_LOG:-}" ]; then
+    logargs=(--general-log=1 --general-log-file="$(realpath -m -- "$MARIADB_STATEMENT_LOG")")
+    : >"$MARIADB_STATEMENT_LOG" # one run's statements
+  fi
   "$(server_bin)" --no-defaults --user="$(id -un)" --datadir="$dir/data" --port="$port" \
     --bind-address=127.0.0.1 --socket="$dir/mariadbd.sock" --pid-file="$pidfile" \
     --log-error="$dir/error.log" --skip-name-resolve --innodb-buffer-pool-size=256M \
     --innodb-log-file-size=256M --innodb-flush-log-at-trx-commit=2 --character-set-server=utf8mb4 \
-    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M </dev/null >/dev/null 2>&1 &
+    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M "${logargs[@]}" </dev/null >/dev/null 2>&1 &
   srvpid=$!
   for _ in $(seq 1 600); do
     if [ "$fresh" = 1 ]; then

@@ -32,24 +32,29 @@ std::map<QString, TEnvLimits> LoadEnvLimits(const QStringList& machineNums, TSQL
     QStringList params;
     for (int i = 0; i < machineNums.size(); ++i)
         params.append(QStringLiteral(":m%1").arg(i));
+    // The thresholds dialog's reading of j_attr: each value as text, the
+    // dialog's default where it is missing or not a number. Nothing but the
+    // server's own JSON functions: the plant's database has no helpers of ours.
     TSQLQueryEx q(db);
     q.SetReadOnly(true);
-    q.SetSQL(QStringLiteral("select machine_num, "
-                            "fnJsonDouble(j_attr, '$.range.T.min', 25.0e0) as t_min, "
-                            "fnJsonDouble(j_attr, '$.range.T.max', 35.0e0) as t_max, "
-                            "fnJsonDouble(j_attr, '$.range.RH.min', 60.0e0) as rh_min, "
-                            "fnJsonDouble(j_attr, '$.range.RH.max', 70.0e0) as rh_max "
+    q.SetSQL(QStringLiteral("select machine_num, json_value(j_attr, '$.range.T.min') as `Tmin`, "
+                            "json_value(j_attr, '$.range.T.max') as `Tmax`, "
+                            "json_value(j_attr, '$.range.RH.min') as `RHmin`, "
+                            "json_value(j_attr, '$.range.RH.max') as `RHmax` "
                             "from machines where machine_num in (%1)")
                  .arg(params.join(QStringLiteral(", "))));
     for (int i = 0; i < machineNums.size(); ++i)
         q.ParamByName(QStringLiteral("m%1").arg(i)).SetAsString(machineNums[i]);
     q.Open();
+    const auto read = [&](const char* column, double def) {
+        return StrToFloatDef(q.FieldByName(QLatin1String(column)).AsString(), def);
+    };
     while (!q.Eof()) {
         TEnvLimits l;
-        l.TMin = q.FieldByName(QStringLiteral("t_min")).AsFloat();
-        l.TMax = q.FieldByName(QStringLiteral("t_max")).AsFloat();
-        l.RHMin = q.FieldByName(QStringLiteral("rh_min")).AsFloat();
-        l.RHMax = q.FieldByName(QStringLiteral("rh_max")).AsFloat();
+        l.TMin = read("Tmin", DefaultTMin);
+        l.TMax = read("Tmax", DefaultTMax);
+        l.RHMin = read("RHmin", DefaultRHMin);
+        l.RHMax = read("RHmax", DefaultRHMax);
         limits[q.FieldByName(QStringLiteral("machine_num")).AsString()] = l;
         q.Next();
     }

@@ -28,6 +28,6 @@ struct TEnvLimits {
 };
 
 // The limits of the machines, by machine number, read from machines.j_attr
-// the way the latest-status view judges with them (the defaults for a missing
-// or unreadable value). A machine the table does not hold has none.
+// as the thresholds dialog reads them (its defaults for a missing or
+// unreadable value). A machine the table does not hold has none.
 std::map<QString, TEnvLimits> LoadEnvLimits(const QStringList& machineNums, TSQLConnection* db);
