@@ -17,6 +17,7 @@
 
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,13 +33,17 @@
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -108,7 +113,8 @@ TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
     return ToDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
 }
 
-TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context) : TfraFunctionBase(parent, context) {
+TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
+    : TfraFunctionBase(parent, context), FRecords(std::make_shared<TMachineEnvRecords>()) {
     setObjectName(QStringLiteral("fraEnvRec"));
     setFont(pixelFont(font().family(), 16));
     auto* outer = new QHBoxLayout(this);
@@ -398,24 +404,29 @@ void TfraEnvRec::sbtRefreshClick() {
     // Refused before anything is read or dropped: the chart stays as it is.
     if (!machines.isEmpty())
         CheckRecordsRange(from, to);
-    // The chart takes whatever the load leaves, so a load that fails shows
-    // neither the bands nor the limits of the rows it replaced. The limits
-    // are read with the rows, not while painting.
-    FChartModel->Limits.clear();
+    // The chart takes whatever the refresh leaves: a failure anywhere, the
+    // limits' read included, leaves an empty set, never the rows of the range
+    // before drawn under the new one. The limits are read with the rows, not
+    // while painting. The new rows go into a set of their own, which replaces
+    // the loaded one as a whole: an export still walking the old set keeps it.
+    auto records = std::make_shared<TMachineEnvRecords>();
+    std::map<QString, TEnvLimits> limits;
     struct Take {
         TfraEnvRec* View;
+        std::shared_ptr<TMachineEnvRecords>& Records;
+        std::map<QString, TEnvLimits>& Limits;
         ~Take() {
-            View->FChartModel->TakeRecords(&View->FRecords);
+            View->FRecords = std::move(Records);
+            View->FChartModel->Limits = std::move(Limits);
+            View->FChartModel->TakeRecords(View->FRecords.get());
             View->pbMachineEnvCurves->Invalidate();
         }
-    } take{this};
-    if (!machines.isEmpty()) {
-        THourglass hourglass;
-        FChartModel->Limits = LoadEnvLimits(machines, Context().AppDB());
-        FRecords.Load(from, to, machines, Context().AppDB());
-    } else {
-        FRecords.Clear();
-    }
+    } take{this, records, limits};
+    if (machines.isEmpty())
+        return;
+    THourglass hourglass;
+    limits = LoadEnvLimits(machines, Context().AppDB());
+    records->Load(from, to, machines, Context().AppDB());
 }
 
 // ------------------------------------------------------------------ export
@@ -434,55 +445,105 @@ QString fileNamePart(const QString& text) {
 } // namespace
 
 QString TfraEnvRec::ProposedExportName(const QString& suffix) const {
-    const bool loaded = !std::isnan(FRecords.FromTime);
-    const TDateTime from = loaded ? FRecords.FromTime : ToDateTime(dtpFrom->dateTime());
-    const TDateTime to = loaded ? FRecords.ToTime : ToDateTime(dtpTo->dateTime());
+    return ProposedExportName(*FRecords, suffix);
+}
+
+QString TfraEnvRec::ProposedExportName(const TMachineEnvRecords& records, const QString& suffix) const {
+    const bool loaded = !std::isnan(records.FromTime);
+    const TDateTime from = loaded ? records.FromTime : ToDateTime(dtpFrom->dateTime());
+    const TDateTime to = loaded ? records.ToTime : ToDateTime(dtpTo->dateTime());
     const QString area = FArea ? fileNamePart(FArea->FTitle) : QStringLiteral("记录");
     const QString pattern = QStringLiteral("yyyy-mm-dd_hhnn");
     return QStringLiteral("%1_%2-%3.%4")
         .arg(area, FormatDateTime(pattern, from), FormatDateTime(pattern, to), suffix);
 }
 
-void TfraEnvRec::sbtExportClick() {
-    QString filter = CsvFilter;
-    const QString fileName = FileDialogs::AskSaveFileName(this, QStringLiteral("导出"), ProposedExportName(
-                                                              QStringLiteral("csv")),
-                                                          CsvFilter + QStringLiteral(";;") + PngFilter, &filter);
-    if (fileName.isEmpty())
-        return;
-    ExportTo(fileName, filter == PngFilter);
+TfraEnvRec::TExportSnapshot TfraEnvRec::TakeExportSnapshot() const {
+    // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
+    return {FRecords, pbMachineEnvCurves->RenderPlain()};
 }
 
-bool TfraEnvRec::ExportTo(QString fileName, bool pngWhenNoSuffix) {
+void TfraEnvRec::sbtExportClick() {
+    // What was loaded and drawn when 导出 was pressed: the save dialog and the
+    // progress run the events, and a focus change meanwhile may reload.
+    const TExportSnapshot snapshot = TakeExportSnapshot();
+    QString filter = CsvFilter;
+    const QString fileName = FileDialogs::AskSaveFileName(
+        this, QStringLiteral("导出"), ProposedExportName(*snapshot.Records, QStringLiteral("csv")),
+        CsvFilter + QStringLiteral(";;") + PngFilter, &filter);
+    if (fileName.isEmpty())
+        return;
+    ExportSnapshot(snapshot, fileName, filter == PngFilter);
+}
+
+bool TfraEnvRec::ExportTo(const QString& fileName, bool pngWhenNoSuffix) {
+    return ExportSnapshot(TakeExportSnapshot(), fileName, pngWhenNoSuffix);
+}
+
+bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool png = suffix == QLatin1String("png") || (suffix != QLatin1String("csv") && pngWhenNoSuffix);
     if (suffix != QLatin1String("png") && suffix != QLatin1String("csv"))
         fileName += png ? QStringLiteral(".png") : QStringLiteral(".csv");
     if (png) {
-        ExportChartPng(fileName);
+        SavePng(snapshot.Chart, fileName);
         return true;
     }
-    if (FRecords.Count() == 0) {
+    const TMachineEnvRecords& records = *snapshot.Records;
+    if (records.Count() == 0) {
         MessageBox::ShowInfo(QStringLiteral("没有已加载的记录可以导出，请先选择传感器并刷新"), this);
         return false;
     }
-    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(FRecords.Count()), QStringLiteral("取消"), 0,
-                             FRecords.Count(), this);
+    // The file is written on a thread of its own while the window keeps
+    // painting and the progress can be cancelled. The thread reads only the
+    // snapshot, which nothing in the window can change or free.
+    std::atomic<qint64> done{0};
+    std::atomic<bool> cancelled{false}, finished{false};
+    std::exception_ptr failure;
+    bool written = false;
+    QEventLoop loop;
+    std::thread writer([&] {
+        try {
+            written = ExportRecordsCsv(records, fileName, [&](qint64 rows, qint64) {
+                done = rows;
+                return !cancelled;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    struct Join {
+        std::thread& Thread;
+        std::atomic<bool>& Cancelled;
+        ~Join() {
+            Cancelled = true;
+            Thread.join();
+        }
+    } join{writer, cancelled};
+    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(records.Count()), QStringLiteral("取消"), 0,
+                             records.Count(), this);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(QStringLiteral("导出"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     progress.setAutoReset(false);
-    const bool done = ExportRecordsCsv(FRecords, fileName, [&](qint64 rows, qint64) {
-        progress.setValue(int(rows)); // a modal progress dialog runs the events itself
-        return !progress.wasCanceled();
-    });
-    return done;
+    progress.setValue(0);
+    connect(&progress, &QProgressDialog::canceled, &loop, [&] { cancelled = true; });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(int(done.load())); });
+    tick.start(100);
+    if (!finished)
+        loop.exec();
+    tick.stop();
+    progress.setValue(int(done.load()));
+    if (failure)
+        std::rethrow_exception(failure);
+    return written;
 }
 
-void TfraEnvRec::ExportChartPng(const QString& fileName) {
-    // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
-    QImage image = pbMachineEnvCurves->RenderPlain();
+void TfraEnvRec::SavePng(const QImage& image, const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         throw Exception(Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(fileName),

@@ -4,6 +4,7 @@
 #include "views/fra_function_base.h"
 
 #include <QColor>
+#include <QImage>
 
 #include <memory>
 
@@ -42,14 +43,14 @@ public:
     void InputTimeRangeDone();
     void sbtRefreshClick();
     // "导出": the loaded records as CSV or the chart as PNG, to a file the
-    // save dialog asks for.
+    // save dialog asks for; both as they were when it was pressed.
     void sbtExportClick();
     // The name the save dialog proposes: area and loaded range.
     QString ProposedExportName(const QString& suffix) const;
-    // Writes the file (PNG by its suffix, or when asked and it has none);
-    // false when there was nothing to write or the user cancelled.
-    bool ExportTo(QString fileName, bool pngWhenNoSuffix = false);
-    void ExportChartPng(const QString& fileName);
+    // Writes the records loaded now, or the chart drawn now, to the file (PNG
+    // by its suffix, or when asked and it has none); false when there was
+    // nothing to write or the user cancelled.
+    bool ExportTo(const QString& fileName, bool pngWhenNoSuffix = false);
 
     void LoadLast24hRange();
     void ClearRangeTable();
@@ -60,9 +61,20 @@ public:
 
     QStringList CheckedMachines() const;
     TArea* Area() const { return FArea.get(); }
-    const TMachineEnvRecords& Records() const { return FRecords; }
+    const TMachineEnvRecords& Records() const { return *FRecords; }
 
 private:
+    // What an export writes, taken when it starts: the loaded set, which a
+    // reload replaces but never changes, and the chart drawn from it.
+    struct TExportSnapshot {
+        std::shared_ptr<const TMachineEnvRecords> Records;
+        QImage Chart;
+    };
+    TExportSnapshot TakeExportSnapshot() const;
+    QString ProposedExportName(const TMachineEnvRecords& records, const QString& suffix) const;
+    bool ExportSnapshot(const TExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix);
+    static void SavePng(const QImage& image, const QString& fileName);
+
     QGroupBox* gbxLayouts;
     QTreeWidget* tvLayouts;
     QFrame* Panel1;
@@ -87,6 +99,6 @@ private:
 
     std::unique_ptr<TFacoriesLayout> FLayouts;
     std::unique_ptr<TArea> FArea;
-    TMachineEnvRecords FRecords;
+    std::shared_ptr<const TMachineEnvRecords> FRecords; // never null
     bool FFilling = false; // the sensor list is being refilled
 };

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -295,6 +296,98 @@ private slots:
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QCOMPARE(FView->Records().Count(), 0);
+    }
+
+    // A limits read that fails ends the refresh as a failed load does: the
+    // error box and an empty chart, not the old rows under the new range.
+    void failedLimitsReadClearsRecords() {
+        reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
+        checkSensors({QStringLiteral("B-01")});
+        QVERIFY(FView->Records().Count() > 0);
+        F.Exec(QStringLiteral("rename table machines to machines_away"));
+        F.Boxes.clear();
+        child<QRadioButton>("rbLastWeek")->click();
+        F.Exec(QStringLiteral("rename table machines_away to machines"));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QCOMPARE(FView->Records().Count(), 0);
+        auto* box = child<TChartBox>("pbMachineEnvCurves");
+        QVERIFY(static_cast<TEnvChartDrawing&>(box->Drawing()).Model.Limits.empty());
+        F.Boxes.clear();
+        child<QRadioButton>("rbLastDay")->click();
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    // The file holds the records loaded when 导出 was pressed, row by row,
+    // though the "从" picker loses the focus while the export runs, with
+    // another range chosen and new rows in the database, and so reloads.
+    void exportWritesWhatWasLoaded() {
+        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 4 second, "
+                              "20 + (seq mod 100) / 10, 50 + (seq mod 300) / 10 from seq_1_to_20000"));
+        checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
+        const TArrayOfMachineEnvRec loaded = FView->Records().Recs;
+        QCOMPARE(int(loaded.size()), 20000);
+
+        child<QRadioButton>("rbInputTimeRange")->click();
+        auto* from = child<QDateTimeEdit>("dtpFrom");
+        from->setDateTime(QDateTime::currentDateTime().addSecs(-2 * 3600));
+        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-02', now() - interval seq minute, 30, 65 "
+                              "from seq_1_to_100"));
+        FView->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FView->window()));
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+        bool reloaded = false;
+        QTimer::singleShot(0, FView, [&] {
+            child<QToolButton>("sbtRefresh")->setFocus(); // the picker loses the focus: a reload
+            reloaded = FView->Records().Count() != int(loaded.size());
+        });
+        QTemporaryDir dir;
+        exportTo(dir.filePath(QStringLiteral("snapshot.csv")));
+        QVERIFY2(reloaded, "the reload did not run during the export");
+        QVERIFY(F.Boxes.isEmpty());
+        // The view shows the new range, with the rows that came meanwhile.
+        QCOMPARE(FView->Records().FindMachine(QStringLiteral("B-02")).second -
+                     FView->Records().FindMachine(QStringLiteral("B-02")).first + 1,
+                 100);
+
+        QFile csv(dir.filePath(QStringLiteral("snapshot.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"),
+                                                                                Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), int(loaded.size()) + 1);
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            const TMachineEnvRec& r = loaded[i];
+            const QString expected = QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"),
+                                                                               r.RecTime),
+                                                  oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
+                                         .join(QLatin1Char(','));
+            if (lines[int(i) + 1] != expected)
+                QFAIL(qPrintable(QStringLiteral("line %1: %2, loaded %3").arg(i + 2).arg(lines[int(i) + 1], expected)));
+        }
+        child<QRadioButton>("rbLastDay")->click();
+    }
+
+    // The picture is the chart as drawn when 导出 was pressed, though the
+    // range changes while the save dialog is open.
+    void exportPictureOfWhatWasDrawn() {
+        reading(QStringLiteral("B-01"), 50, 24.0, 61.0);
+        reading(QStringLiteral("B-01"), 20, 28.0, 66.0);
+        checkSensors({QStringLiteral("B-01")});
+        auto* box = child<TChartBox>("pbMachineEnvCurves");
+        const QImage before = box->RenderPlain().convertToFormat(QImage::Format_RGB32);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chart.png"));
+        FileDialogs::SetSaveHandler([&](const QString&, const QString&) {
+            child<QRadioButton>("rbLastWeek")->click();
+            return path;
+        });
+        child<QToolButton>("sbtExport")->click();
+        FileDialogs::SetSaveHandler(nullptr);
+        QVERIFY(F.Boxes.isEmpty());
+        QVERIFY(box->RenderPlain().convertToFormat(QImage::Format_RGB32) != before);
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), before);
+        child<QRadioButton>("rbLastDay")->click();
     }
 
     void monthArithmetic_data() {
