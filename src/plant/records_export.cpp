@@ -73,6 +73,15 @@ QByteArray CsvField(const QByteArray& text) {
     return out;
 }
 
+// A text field as CSV: a leading apostrophe when a spreadsheet would take
+// the text for a formula (it begins with =, +, -, @, a tab or a carriage
+// return), then quoted as CsvField does. Numbers never come through here.
+QByteArray CsvTextField(const QByteArray& text) {
+    if (!text.isEmpty() && QByteArrayView("=+-@\t\r").contains(text.front()))
+        return CsvField('\'' + text);
+    return CsvField(text);
+}
+
 } // namespace
 
 bool ExportRecordsCsv(const TMachineEnvRecords& records, const QString& fileName,
@@ -96,7 +105,7 @@ bool ExportRecordsCsv(const TMachineEnvRecords& records, const QString& fileName
     qint64 done = 0;
     TTimeText time;
     for (const TMachineNumRange& m : records.Machines) {
-        const QByteArray machine = CsvField(m.MachineNum.toUtf8()) + ',';
+        const QByteArray machine = CsvTextField(m.MachineNum.toUtf8()) + ',';
         for (qint32 i = m.FirstIndex; i <= m.LastIndex; ++i) {
             const TMachineEnvRec& r = records.Recs[size_t(i)];
             buf += machine;

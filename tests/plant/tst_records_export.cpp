@@ -124,6 +124,36 @@ private slots:
         QCOMPARE(rows[2][4], QString());
     }
 
+    // A machine number a spreadsheet would run as a formula gets a leading
+    // apostrophe; other text, and the numbers, stay as they are.
+    void formulaTextNeutralised_data() {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("equals") << QStringLiteral("=HYPERLINK(\"http://x\",\"a\")")
+                                << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"a\"\")\"");
+        QTest::newRow("plus") << QStringLiteral("+1-2") << QByteArray("'+1-2");
+        QTest::newRow("minus") << QStringLiteral("-01") << QByteArray("'-01");
+        QTest::newRow("at") << QStringLiteral("@SUM(1)") << QByteArray("'@SUM(1)");
+        QTest::newRow("tab") << QStringLiteral("\tA") << QByteArray("'\tA");
+        QTest::newRow("carriage return") << QStringLiteral("\rA") << QByteArray("\"'\rA\"");
+        QTest::newRow("plain") << QStringLiteral("A-01") << QByteArray("A-01");
+        QTest::newRow("inner equals") << QStringLiteral("A=1") << QByteArray("A=1");
+        QTest::newRow("chinese") << QStringLiteral("机台5") << QByteArray("机台5");
+    }
+    void formulaTextNeutralised() {
+        QFETCH(QString, machine);
+        QFETCH(QByteArray, field);
+        TMachineEnvRecords r;
+        r.Assign(47000, 47001, {rec(machine, 47000, -5, 60)});
+        const QString file = path("formula.csv");
+        QVERIFY(ExportRecordsCsv(r, file));
+        const QByteArray data = ReadWholeFile(file);
+        const qsizetype line = data.indexOf("\r\n") + 2;
+        QCOMPARE(data.mid(line, field.size() + 1), field + ',');
+        // The negative temperature is a number, written as it is.
+        QVERIFY(data.mid(line).contains(",-5.0,60.0,"));
+    }
+
     // The file shows each value as the chart's read-out does.
     void oneDecimalAsTheChart_data() {
         QTest::addColumn<double>("value");
