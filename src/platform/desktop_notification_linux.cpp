@@ -17,6 +17,24 @@ const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 // The installed desktop entry and icon (hicolor theme) of the program.
 const QString AppID = QStringLiteral(MEROLAN_APP_ID);
 
+// Notification servers may read the body as markup: names from the plant's
+// database show as typed, never as tags, links or entities.
+QString PlainBody(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QLatin1String("&amp;");
+        else if (c == u'<')
+            out += QLatin1String("&lt;");
+        else if (c == u'>')
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 TDesktopNotifications::TDesktopNotifications() = default;
@@ -41,7 +59,7 @@ void TDesktopNotifications::Notify(const QString& title, const QString& body) {
     call << QStringLiteral("Merolan") // app_name
          << uint(0)                   // replaces_id: a new notice
          << AppID                     // app_icon, from the icon theme
-         << title << body << QStringList() << hints
+         << title << PlainBody(body) << QStringList() << hints
          << int(-1); // expire_timeout: the server's default
     // Asynchronous: a slow or missing notification server never holds up the view.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
