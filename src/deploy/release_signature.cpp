@@ -73,7 +73,9 @@ TParsed parseTrailer(const QByteArray& data) {
     const char* end = data.constData() + data.size() - SigSize - 8;
     const qint64 n = qFromLittleEndian<qint64>(end - 8);
     const quint32 idLen = qFromLittleEndian<quint32>(end - 12);
-    if (idLen > MaxIdentitySize || n < 0 || n + qint64(idLen) + FixedSize != data.size())
+    // Compared with what remains, so that a length read from a damaged file
+    // never takes part in an addition that could overflow.
+    if (idLen > MaxIdentitySize || n < 0 || n != qint64(data.size()) - FixedSize - qint64(idLen))
         return p;
     p.ProgramSize = n;
     p.Identity = data.mid(n, idLen);

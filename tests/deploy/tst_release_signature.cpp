@@ -11,6 +11,8 @@
 
 #include <sodium.h>
 
+#include <limits>
+
 using namespace ReleaseSignature;
 
 namespace {
@@ -71,6 +73,10 @@ private slots:
         QByteArray otherOs = good;
         otherOs.replace(QByteArray("LINUX64"), QByteArray("WINDOWS"));
         const QByteArray withoutOuter = good.left(good.size() - LegacyTrailerSize);
+        // A program length that overflows when added to the other sizes.
+        QByteArray hugeLength = withoutOuter;
+        qToLittleEndian<qint64>(std::numeric_limits<qint64>::max(),
+                                hugeLength.data() + hugeLength.size() - crypto_sign_BYTES - 16);
         QTest::newRow("signed by the key") << good << true;
         QTest::newRow("without the trailer for older clients") << withoutOuter << true;
         QTest::newRow("unsigned") << sample() << false;
@@ -83,6 +89,7 @@ private slots:
         QTest::newRow("platform rewritten") << otherOs << false;
         QTest::newRow("cut short") << good.left(good.size() - 1) << false;
         QTest::newRow("program cut, trailer kept") << good.mid(10) << false;
+        QTest::newRow("program length near the largest number") << hugeLength << false;
         QTest::newRow("signed without identity, the older way") << legacySigned(sample(), FKeys.Secret) << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
