@@ -3,6 +3,7 @@
 #include "config/app_cfg.h"
 #include "config/log.h"
 #include "base/user_messages.h"
+#include "db/mysql_client.h"
 #include "db/trans_query.h"
 #include "platform/computer_name.h"
 
@@ -35,22 +36,11 @@ TfmDM::TfmDM() : AppDB(std::make_unique<TSQLConnection>()) {
 }
 
 TfmDM::~TfmDM() {
-    AppDB->Close();
-    FDBLibLoaded = false; // the client library goes with the process
+    AppDB->Close(); // the client library stays loaded until the process ends
 }
 
 void TfmDM::loadDBLibOnNeed() {
-    if (FDBLibLoaded)
-        return;
-#ifdef _WIN32
-    // The Windows build loads the family's copy of the client library.
-    const QString path = DBClientLibraryPath();
-    if (!QFileInfo::exists(path))
-        throw EInOutError(
-            QStringLiteral("加载数据库连接动态库失败，文件不存在：%1").arg(QDir::toNativeSeparators(path)));
-#endif
-    // Elsewhere the client library is linked into the program.
-    FDBLibLoaded = true;
+    MySqlClient::EnsureLoaded();
 }
 
 void TfmDM::AppDBAfterConnect() {

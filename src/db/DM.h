@@ -37,7 +37,6 @@ private:
     void AppDBAfterConnect();
     void AppDBAfterDisconnect();
     void AppDBLog(const QString& kind, const QString& msg);
-    bool FDBLibLoaded = false;
 };
 
 QString GetLocalComputerName();

@@ -1,9 +1,8 @@
 #include "db/sql_connection.h"
 #include "db/trans_query.h"
+#include "db/mysql_client.h"
 
 #include <QElapsedTimer>
-
-#include <mysql.h>
 
 TSQLConnection::TSQLConnection() = default;
 
@@ -63,7 +62,7 @@ void TSQLConnection::RaiseSQLError(int code, const QString& msg, qint64 requestS
 }
 
 void TSQLConnection::raiseError(qint64 requestStartMs) {
-    RaiseSQLError(int(mysql_errno(FHandle)), QString::fromUtf8(mysql_error(FHandle)), requestStartMs);
+    RaiseSQLError(int(MySqlClient::Api().mysql_errno(FHandle)), QString::fromUtf8(MySqlClient::Api().mysql_error(FHandle)), requestStartMs);
 }
 
 void TSQLConnection::Open() {
@@ -82,36 +81,43 @@ void TSQLConnection::Open() {
     } resetOpening{FOpening};
     if (BeforeConnect)
         BeforeConnect();
-    MYSQL* h = mysql_init(nullptr);
+    MySqlClient::EnsureLoaded(); // a connection made without the data module
+    MYSQL* h = MySqlClient::Api().mysql_init(nullptr);
     if (!h)
         throw ESQLDatabaseError(2008, QStringLiteral("MySQL client ran out of memory"));
     const QByteArray charset = CharSet.toUtf8();
-    mysql_options(h, MYSQL_SET_CHARSET_NAME, charset.constData());
+    MySqlClient::Api().mysql_options(h, MYSQL_SET_CHARSET_NAME, charset.constData());
     const unsigned int connectTimeout = 10;
-    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    MySqlClient::Api().mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     if (Timeout > 0) {
         // Without these a statement whose answer never comes (a session a
         // firewall dropped, a stalled proxy) blocks for as long as TCP retries.
-        mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &Timeout);
-        mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &Timeout);
+        MySqlClient::Api().mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &Timeout);
+        MySqlClient::Api().mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &Timeout);
     }
     const QByteArray host = HostsToTry().toUtf8(), user = UserName.toUtf8(), pass = Password.toUtf8(),
                      db = DatabaseName.toUtf8();
-    if (!mysql_real_connect(h, host.constData(), user.constData(), pass.constData(),
-                            db.isEmpty() ? nullptr : db.constData(), Port, nullptr, CLIENT_MULTI_RESULTS)) {
-        const int code = int(mysql_errno(h));
-        const QString msg = QString::fromUtf8(mysql_error(h));
-        mysql_close(h);
+    if (!MySqlClient::Api().mysql_real_connect(h, host.constData(), user.constData(), pass.constData(),
+                                               db.isEmpty() ? nullptr : db.constData(), Port, nullptr,
+                                               CLIENT_MULTI_RESULTS)) {
+        const int code = int(MySqlClient::Api().mysql_errno(h));
+        const QString msg = QString::fromUtf8(MySqlClient::Api().mysql_error(h));
+        MySqlClient::Api().mysql_close(h);
         throw ESQLDatabaseError(code, msg);
     }
     FHandle = h;
-    // The library tells which node of a list it reached.
+    // The MariaDB connector tells which node of a list it reached; with
+    // another client library only one node can be named, the one asked for.
     const char* connectedHost = nullptr;
     unsigned int connectedPort = 0;
-    mariadb_get_infov(h, MARIADB_CONNECTION_HOST, &connectedHost);
-    mariadb_get_infov(h, MARIADB_CONNECTION_PORT, &connectedPort);
-    FConnectedNode = QStringLiteral("%1:%2").arg(QString::fromUtf8(connectedHost ? connectedHost : ""))
-                         .arg(connectedPort);
+    if (const auto getInfo = MySqlClient::Api().mariadb_get_infov) {
+        getInfo(h, MARIADB_CONNECTION_HOST, &connectedHost);
+        getInfo(h, MARIADB_CONNECTION_PORT, &connectedPort);
+        FConnectedNode = QStringLiteral("%1:%2").arg(QString::fromUtf8(connectedHost ? connectedHost : ""))
+                             .arg(connectedPort);
+    } else {
+        FConnectedNode = QStringLiteral("%1:%2").arg(HostName).arg(Port);
+    }
     if (AfterConnect) {
         try {
             AfterConnect();
@@ -166,7 +172,7 @@ void TSQLConnection::Close() {
         q->Close();
     for (TSQLTransaction* t : FTransactions)
         t->ConnectionClosed();
-    mysql_close(FHandle);
+    MySqlClient::Api().mysql_close(FHandle);
     FHandle = nullptr;
     FConnectedNode.clear();
     if (AfterDisconnect)
@@ -174,7 +180,7 @@ void TSQLConnection::Close() {
 }
 
 unsigned long TSQLConnection::ThreadID() const {
-    return FHandle ? mysql_thread_id(FHandle) : 0;
+    return FHandle ? MySqlClient::Api().mysql_thread_id(FHandle) : 0;
 }
 
 void TSQLConnection::Log(const QString& kind, const QString& msg) const {
@@ -186,7 +192,7 @@ QByteArray TSQLConnection::EscapeString(const QByteArray& text) {
     if (!Connected())
         Reopen();
     QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(FHandle, out.data(), text.constData(), text.size());
+    const unsigned long n = MySqlClient::Api().mysql_real_escape_string(FHandle, out.data(), text.constData(), text.size());
     out.truncate(qsizetype(n));
     return out;
 }
@@ -196,18 +202,18 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
         Reopen();
     Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
     const qint64 start = NowMs();
-    if (mysql_real_query(FHandle, sql.constData(), sql.size()) != 0)
+    if (MySqlClient::Api().mysql_real_query(FHandle, sql.constData(), sql.size()) != 0)
         raiseError(start);
     bool first = true;
     // Drain every result (a CALL answers more than one); keep the first.
     for (;;) {
-        MYSQL_RES* res = mysql_store_result(FHandle);
-        if (!res && mysql_field_count(FHandle) != 0)
+        MYSQL_RES* res = MySqlClient::Api().mysql_store_result(FHandle);
+        if (!res && MySqlClient::Api().mysql_field_count(FHandle) != 0)
             raiseError(start);
         if (res) {
             if (first && result) {
-                const unsigned int nf = mysql_num_fields(res);
-                MYSQL_FIELD* fields = mysql_fetch_fields(res);
+                const unsigned int nf = MySqlClient::Api().mysql_num_fields(res);
+                MYSQL_FIELD* fields = MySqlClient::Api().mysql_fetch_fields(res);
                 result->FieldNames.clear();
                 result->FieldTypes.clear();
                 result->Rows.clear();
@@ -215,9 +221,9 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
                     result->FieldNames.append(QByteArray(fields[i].name, int(fields[i].name_length)));
                     result->FieldTypes.push_back(int(fields[i].type));
                 }
-                result->Rows.reserve(size_t(mysql_num_rows(res)));
-                while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                    const unsigned long* lengths = mysql_fetch_lengths(res);
+                result->Rows.reserve(size_t(MySqlClient::Api().mysql_num_rows(res)));
+                while (MYSQL_ROW row = MySqlClient::Api().mysql_fetch_row(res)) {
+                    const unsigned long* lengths = MySqlClient::Api().mysql_fetch_lengths(res);
                     std::vector<std::optional<QByteArray>> r(nf);
                     for (unsigned int i = 0; i < nf; ++i)
                         if (row[i])
@@ -225,10 +231,10 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
                     result->Rows.push_back(std::move(r));
                 }
             }
-            mysql_free_result(res);
+            MySqlClient::Api().mysql_free_result(res);
             first = false;
         }
-        const int next = mysql_next_result(FHandle);
+        const int next = MySqlClient::Api().mysql_next_result(FHandle);
         if (next == -1)
             break;
         if (next > 0)

@@ -2,9 +2,9 @@
 
 #include "db/sql_connection.h"
 #include "db/trans_query.h"
+#include "db/mysql_client.h"
 
 #include <cstring>
-#include <mysql.h>
 
 qint64 DaysSinceEpoch(int year, int month, int day) {
     // Days from civil (proleptic Gregorian), shifted so 1899-12-30 is day 0.
@@ -21,7 +21,7 @@ struct TStmtStream::Impl {
     // Owned here, so a constructor that fails half-way closes it too.
     ~Impl() {
         if (Stmt)
-            mysql_stmt_close(Stmt);
+            MySqlClient::Api().mysql_stmt_close(Stmt);
     }
     MYSQL* Handle = nullptr;
     MYSQL_STMT* Stmt = nullptr;
@@ -35,13 +35,13 @@ struct TStmtStream::Impl {
 };
 
 void TStmtStream::raise() {
-    int code = int(mysql_stmt_errno(D->Stmt));
-    QString msg = QString::fromUtf8(mysql_stmt_error(D->Stmt));
+    int code = int(MySqlClient::Api().mysql_stmt_errno(D->Stmt));
+    QString msg = QString::fromUtf8(MySqlClient::Api().mysql_stmt_error(D->Stmt));
     if (code == 0) {
         // A read that failed while streaming rows (the link broke) leaves
         // its error on the connection, not on the statement.
-        code = int(mysql_errno(D->Handle));
-        msg = QString::fromUtf8(mysql_error(D->Handle));
+        code = int(MySqlClient::Api().mysql_errno(D->Handle));
+        msg = QString::fromUtf8(MySqlClient::Api().mysql_error(D->Handle));
     }
     if (code == 0) {
         code = 2000; // the client library's unknown error
@@ -54,10 +54,10 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
                          const std::vector<const TParam*>& params)
     : D(std::make_unique<Impl>()) {
     D->Handle = handle;
-    D->Stmt = mysql_stmt_init(handle);
+    D->Stmt = MySqlClient::Api().mysql_stmt_init(handle);
     if (!D->Stmt)
         throw ESQLDatabaseError(2008, QStringLiteral("MySQL client ran out of memory"));
-    if (mysql_stmt_prepare(D->Stmt, sql.constData(), sql.size()) != 0)
+    if (MySqlClient::Api().mysql_stmt_prepare(D->Stmt, sql.constData(), sql.size()) != 0)
         raise();
 
     const size_t np = params.size();
@@ -118,18 +118,18 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
                 QStringLiteral("Parameter \"%1\": binary values are not read forward only").arg(p.Name()));
         }
     }
-    if (mysql_stmt_param_count(D->Stmt) != np)
+    if (MySqlClient::Api().mysql_stmt_param_count(D->Stmt) != np)
         throw EDatabaseError(QStringLiteral("Statement parameters do not match the prepared statement"));
-    if (np && mysql_stmt_bind_param(D->Stmt, D->ParamBinds.data()) != 0)
+    if (np && MySqlClient::Api().mysql_stmt_bind_param(D->Stmt, D->ParamBinds.data()) != 0)
         raise();
-    if (mysql_stmt_execute(D->Stmt) != 0)
+    if (MySqlClient::Api().mysql_stmt_execute(D->Stmt) != 0)
         raise();
 
-    MYSQL_RES* meta = mysql_stmt_result_metadata(D->Stmt);
+    MYSQL_RES* meta = MySqlClient::Api().mysql_stmt_result_metadata(D->Stmt);
     if (!meta)
         return; // no result set
-    const unsigned int nf = mysql_num_fields(meta);
-    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    const unsigned int nf = MySqlClient::Api().mysql_num_fields(meta);
+    MYSQL_FIELD* fields = MySqlClient::Api().mysql_fetch_fields(meta);
     FColumns.resize(nf);
     D->ResultBinds.assign(nf, MYSQL_BIND{});
     for (unsigned int i = 0; i < nf; ++i) {
@@ -175,8 +175,8 @@ TStmtStream::TStmtStream(st_mysql* handle, TSQLConnection& db, const QByteArray&
         b.is_null = reinterpret_cast<my_bool*>(&c.IsNull);
         b.error = reinterpret_cast<my_bool*>(&c.Error);
     }
-    mysql_free_result(meta);
-    if (mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
+    MySqlClient::Api().mysql_free_result(meta);
+    if (MySqlClient::Api().mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
         raise();
     D->ResultBound = true;
 }
@@ -188,7 +188,7 @@ TStmtStream::~TStmtStream() = default;
 bool TStmtStream::Fetch() {
     if (!D->ResultBound)
         return false;
-    const int rc = mysql_stmt_fetch(D->Stmt);
+    const int rc = MySqlClient::Api().mysql_stmt_fetch(D->Stmt);
     if (rc == MYSQL_NO_DATA)
         return false;
     if (rc == 1)
@@ -203,11 +203,11 @@ bool TStmtStream::Fetch() {
             MYSQL_BIND& b = D->ResultBinds[i];
             b.buffer = c.Buffer.data();
             b.buffer_length = (unsigned long)c.Buffer.size();
-            if (mysql_stmt_fetch_column(D->Stmt, &b, unsigned(i), 0) != 0)
+            if (MySqlClient::Api().mysql_stmt_fetch_column(D->Stmt, &b, unsigned(i), 0) != 0)
                 raise();
             rebind = true;
         }
-        if (rebind && mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
+        if (rebind && MySqlClient::Api().mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
             raise();
     }
     return true;

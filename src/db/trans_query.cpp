@@ -1,13 +1,13 @@
 #include "db/trans_query.h"
 
 #include "config/log.h"
+#include "db/mysql_client.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <mysql.h>
 
 namespace {
 
