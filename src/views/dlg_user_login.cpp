@@ -204,6 +204,12 @@ bool TdlgUserLogin::PasswordLogin() {
 }
 
 void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
+    // A swipe while a box stands over the dialog (an error of its start, a
+    // question after a refused login) is not for this dialog: accepting then
+    // would end a dialog whose own loop has not begun.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return;
     RunGuarded(this, [this, &cardNo] {
         leCardID->setText(cardNo);
         lePasswd->setText(QStringLiteral("**********"));

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -514,14 +515,19 @@ bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileNam
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // Whatever ends the wait (the writer, a quit request ending every loop,
+    // an exception), the writer is stopped and joined before its results are
+    // read or its snapshot let go.
+    const std::function<void()> stopWriter = [&] {
+        if (!finished)
+            cancelled = true;
+        if (writer.joinable())
+            writer.join();
+    };
     struct Join {
-        std::thread& Thread;
-        std::atomic<bool>& Cancelled;
-        ~Join() {
-            Cancelled = true;
-            Thread.join();
-        }
-    } join{writer, cancelled};
+        const std::function<void()>& Stop;
+        ~Join() { Stop(); }
+    } join{stopWriter};
     QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(records.Count()), QStringLiteral("取消"), 0,
                              records.Count(), this);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
@@ -537,6 +543,7 @@ bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileNam
     if (!finished)
         loop.exec();
     tick.stop();
+    stopWriter();
     progress.setValue(int(done.load()));
     if (failure)
         std::rethrow_exception(failure);

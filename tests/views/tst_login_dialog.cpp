@@ -8,6 +8,8 @@
 #include "views/dlg_user_login.h"
 #include "views/login_sequence.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +186,23 @@ private slots:
         } else {
             QCOMPARE(edit(&d, "lePasswd")->text(), QStringLiteral("**********"));
         }
+    }
+
+    // A swipe while another modal window stands over the dialog is ignored;
+    // once it is gone the next swipe logs in.
+    void swipeUnderAnotherModalIgnored() {
+        TdlgUserLogin d(*F.DM);
+        d.show();
+        QDialog box;
+        box.setModal(true);
+        box.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &box);
+        d.CardNumberRead(QStringLiteral("1111"));
+        QVERIFY(edit(&d, "leCardID")->text().isEmpty());
+        QVERIFY(d.result() != QDialog::Accepted);
+        box.close();
+        d.CardNumberRead(QStringLiteral("1111"));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
     }
 
     // Leaving the login id box looks the person up.
