@@ -47,7 +47,9 @@ if [ ! -f "$keys/release.key" ]; then
   chmod 644 "$keys/release.pub"
 fi
 pub=$(tr -d '[:space:]' < "$keys/release.pub")
-CMAKE_ARGS="${CMAKE_ARGS:-} -DMEROLAN_RELEASE_PUBKEY=$pub" "$root/scripts/build.sh"
+# Only what the demo starts: the program and its two tools, not the tests.
+BUILD_TARGETS="merolan merolan-sign merolan-encode" CMAKE_ARGS="${CMAKE_ARGS:-} -DMEROLAN_RELEASE_PUBKEY=$pub" \
+  "$root/scripts/build.sh"
 "$build/src/merolan-sign" --key "$keys/release.key" "$build/src/merolan"
 
 if [ "$onCluster" = 1 ]; then

@@ -5,6 +5,7 @@
 #include "shell/main.h"
 #include "widgets/fonts.h"
 #include "widgets/gui_hooks.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     // The application object comes first: Qt needs it before any window,
     // and a failing start-up still has to show its error.
     QApplication app(argc, argv);
+    InstallQtTranslations();
     InstallGuiHooks();
     InitResources();
     std::unique_ptr<TModule> module;
