@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks; the loading figures use a private MariaDB
 # (127.0.0.1:$BENCH_DB_PORT, default 23506, data in build/benchdb) that is stopped again afterwards.
 # BENCH_ONLY=records runs just the records figures, BENCH_ONLY=cluster just the
-# cluster figures, with the programs already built. The cluster figures start a
+# cluster figures, BENCH_ONLY=start just the start to the login dialog, with
+# the programs already built. The cluster figures start a
 # three-node Galera cluster (build/benchcluster, ports $BENCH_CLUSTER_PORT +0/+10/+20,
 # default 23700) and stop it again.
 set -euo pipefail
@@ -17,6 +18,14 @@ if [ -z "$only" ]; then
 fi
 "$root/scripts/mariadb_local.sh" start "$build/benchdb" "$port" "$pw"
 trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"' EXIT
+if [ -z "$only" ] || [ "$only" = start ]; then
+  # From starting the program to its login dialog on a virtual screen, the
+  # demo plant's data in a database of its own.
+  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data demo --days 1 merolan_bench_start \
+    --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  "$root/bench/start_to_login.sh" "$build/src/merolan" 127.0.0.1 "$port" merolan_bench_start root "$pw"
+  [ "$only" = start ] && exit 0
+fi
 if [ -z "$only" ] || [ "$only" = cluster ]; then
   MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
   [ -n "$only" ] || "$build/bench/bench_humidity"
