@@ -2,64 +2,41 @@
 
 #include <algorithm>
 #include <cstring>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
-namespace {
-void resetAndClose(int fd) {
-    linger l{1, 0}; // close with RST, as a dropped link looks to the peer
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    shutdown(fd, SHUT_RDWR);
-}
-} // namespace
+using namespace TestSockets;
 
 TcpProxy::TcpProxy(uint16_t targetPort) : FTarget(targetPort) {
-    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(FListen, 16) != 0)
+    FListen = ListenLoopback(FPort);
+    if (FListen == Invalid)
         throw std::runtime_error("proxy: cannot listen");
-    socklen_t len = sizeof a;
-    getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
-    FPort = ntohs(a.sin_port);
     FAcceptThread = std::thread([this] { acceptLoop(); });
 }
 
 TcpProxy::~TcpProxy() {
     FStop = true;
-    shutdown(FListen, SHUT_RDWR);
-    close(FListen);
+    Shutdown(FListen);
     FAcceptThread.join();
+    Close(FListen);
     CutAll();
 }
 
 void TcpProxy::acceptLoop() {
     while (!FStop) {
-        pollfd p{FListen, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
+        bool ready = false;
+        if (WaitReadable(&FListen, 1, &ready, 50) <= 0 || FStop)
             continue;
-        const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const Socket client = Accept(FListen);
+        if (client == Invalid)
             continue;
         if (FRefuse) {
-            resetAndClose(client);
-            close(client);
+            Shutdown(client, true);
+            Close(client);
             continue;
         }
-        const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(FTarget);
-        if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(client);
-            close(server);
+        const Socket server = ConnectLoopback(FTarget);
+        if (server == Invalid) {
+            Close(client);
             continue;
         }
         ++FAccepted;
@@ -110,18 +87,19 @@ struct ClientPackets {
 };
 } // namespace
 
-void TcpProxy::pump(int client, int server) {
+void TcpProxy::pump(Socket client, Socket server) {
     char buf[16384];
-    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    const Socket fds[2] = {client, server};
     ClientPackets packets;
     for (;;) {
-        if (poll(fds, 2, 100) < 0)
+        bool ready[2];
+        if (WaitReadable(fds, 2, ready, 100) < 0)
             break;
         bool done = false;
         for (int i = 0; i < 2 && !done; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            if (!ready[i])
                 continue;
-            const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
+            const long n = Receive(fds[i], buf, sizeof buf);
             if (n <= 0) {
                 done = true;
             } else if (i == 0 && packets.SeesStatement(buf, size_t(n), FHoldFromCommit) && FDropFirstStatement) {
@@ -130,11 +108,11 @@ void TcpProxy::pump(int client, int server) {
                 // swallowed
             } else if (i == 1 && FServerBytesLeft >= 0 && (FServerBytesLeft -= n) < 0) {
                 // The part within the budget gets through, then the link breaks.
-                const ssize_t pass = n + ssize_t(FServerBytesLeft.exchange(-1));
+                const long pass = n + long(FServerBytesLeft.exchange(-1));
                 if (pass > 0)
-                    send(fds[0].fd, buf, size_t(pass), MSG_NOSIGNAL);
+                    Send(fds[0], buf, size_t(pass));
                 done = true;
-            } else if (send(fds[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n) {
+            } else if (Send(fds[1 - i], buf, size_t(n)) != n) {
                 done = true;
             }
         }
@@ -142,14 +120,14 @@ void TcpProxy::pump(int client, int server) {
             break;
     }
     std::lock_guard<std::mutex> g(FLock);
-    for (int fd : {client, server}) {
+    for (Socket fd : {client, server}) {
         for (auto it = FSockets.begin(); it != FSockets.end(); ++it)
             if (*it == fd) {
                 FSockets.erase(it);
                 break;
             }
-        resetAndClose(fd);
-        close(fd);
+        Shutdown(fd, true);
+        Close(fd);
     }
 }
 
@@ -157,8 +135,8 @@ void TcpProxy::CutAll() {
     std::vector<std::thread> pumps;
     {
         std::lock_guard<std::mutex> g(FLock);
-        for (int fd : FSockets)
-            resetAndClose(fd);
+        for (Socket fd : FSockets)
+            Shutdown(fd, true);
         pumps.swap(FPumps);
     }
     // Each pump sees its sockets shut, closes both and ends.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -42,10 +44,10 @@ public:
 
 private:
     void acceptLoop();
-    void pump(int client, int server);
+    void pump(TestSockets::Socket client, TestSockets::Socket server);
     uint16_t FTarget;
     uint16_t FPort = 0;
-    int FListen = -1;
+    TestSockets::Socket FListen = TestSockets::Invalid;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FRefuse{false};
     std::atomic<bool> FHold{false};
@@ -55,6 +57,6 @@ private:
     std::atomic<int> FAccepted{0};
     std::thread FAcceptThread;
     std::mutex FLock;
-    std::vector<int> FSockets;
+    std::vector<TestSockets::Socket> FSockets;
     std::vector<std::thread> FPumps;
 };

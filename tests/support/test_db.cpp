@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <stdexcept>
@@ -49,22 +48,82 @@ void TestServer::CreateAppDatabase(const QString& name, bool withFixture) const 
         LoadFile(name, SqlDir + QStringLiteral("/test_fixture.sql"));
 }
 
+QList<QByteArray> SplitSqlScript(const QByteArray& script) {
+    QList<QByteArray> statements;
+    QByteArray delimiter = ";", current;
+    const auto flush = [&] {
+        const QByteArray stmt = current.trimmed();
+        if (!stmt.isEmpty())
+            statements.append(stmt);
+        current.clear();
+    };
+    char quote = 0;
+    for (qsizetype i = 0; i < script.size();) {
+        const char c = script[i];
+        if (quote) {
+            current += c;
+            if (c == '\\' && quote != '`' && i + 1 < script.size()) {
+                current += script[i + 1];
+                i += 2;
+                continue;
+            }
+            if (c == quote)
+                quote = 0;
+            ++i;
+            continue;
+        }
+        // A DELIMITER line, where a statement may begin.
+        if (current.trimmed().isEmpty() && (i == 0 || script[i - 1] == '\n') &&
+            script.mid(i, 10).toUpper() == "DELIMITER ") {
+            const qsizetype end = script.indexOf('\n', i);
+            delimiter = script.mid(i + 10, (end < 0 ? script.size() : end) - i - 10).trimmed();
+            current.clear();
+            i = end < 0 ? script.size() : end + 1;
+            continue;
+        }
+        if ((c == '-' && script.mid(i, 3) == "-- ") || c == '#' || script.mid(i, 3) == "--\n") {
+            const qsizetype end = script.indexOf('\n', i);
+            i = end < 0 ? script.size() : end + 1;
+            current += '\n';
+            continue;
+        }
+        if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+            const qsizetype end = script.indexOf("*/", i + 2);
+            const qsizetype stop = end < 0 ? script.size() : end + 2;
+            current += script.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (script.mid(i, delimiter.size()) == delimiter) {
+            flush();
+            i += delimiter.size();
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`')
+            quote = c;
+        current += c;
+        ++i;
+    }
+    flush();
+    return statements;
+}
+
 void TestServer::LoadFile(const QString& database, const QString& path) const {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("cannot read " + path).toStdString());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), Password);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("mariadb"),
-            {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"), QStringLiteral("-h"), Host,
-             QStringLiteral("-P"), QString::number(Port), QStringLiteral("-u"), User, database});
-    p.write(f.readAll());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error(
-            ("loading " + path + " failed: " + QString::fromUtf8(p.readAllStandardError())).toStdString());
+    // Through the program's own connection, statement by statement, as the
+    // command-line client would send them: no client program is needed, so
+    // the Windows build's tests load their databases the same way.
+    auto db = Connect(database);
+    for (const QByteArray& stmt : SplitSqlScript(f.readAll())) {
+        try {
+            db->ExecuteDirect(stmt);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(("loading " + path + " failed: ").toStdString() + e.what() + "\n" +
+                                     stmt.left(300).toStdString());
+        }
+    }
 }
 
 void TestServer::WriteGlobalConfig(const QString& familyDir, const QString& database, const QString& password,

@@ -8,6 +8,10 @@
 
 // The private test server that the ctest fixture starts. Each test works in
 // a database of its own, created afresh.
+// The statements of an SQL script as the command-line client splits them:
+// by ";" or the delimiter a DELIMITER line sets, outside quotes and comments.
+QList<QByteArray> SplitSqlScript(const QByteArray& script);
+
 struct TestServer {
     QString Host;
     quint16 Port = 0;

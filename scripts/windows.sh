@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows leg: builds the Windows toolchain when this machine has none yet
+# (about an hour, once), cross-builds Merolan for 64-bit Windows into
+# build-win64/, runs its tests under Wine against a private MariaDB on this
+# machine, and makes the installer.
+#   windows.sh [ctest args...]     BUILD_DIR to change build-win64/
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-win64}
+"$root/scripts/install_deps.sh"
+prefix=$("$root/scripts/windows_toolchain.sh" | tail -n 1)
+echo "Windows toolchain: $prefix"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DMEROLAN_WIN_PREFIXES="$prefix/qt;$prefix/sodium;$prefix/mariadb" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DMEROLAN_WIN_TOOLCHAIN="$prefix" -DMEROLAN_TEST_DB_PORT=23416 ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "$(nproc)"
+cd "$build"
+status=0
+ctest --output-on-failure --timeout 600 "$@" || status=$?
+"$root/scripts/mariadb_local.sh" stop "$build/testdb" || true
+exit $status
