@@ -1,0 +1,169 @@
+#include "plant/out_of_limits.h"
+
+#include "env_records_data.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace EnvRecordsData;
+
+namespace {
+
+const TDateTime Day0 = at("2024-03-10 08:00:00");
+
+// Minutes from Day0, rounded to hide the rounding of the times as days.
+QString minutes(TDateTime t) {
+    return QString::number(std::round((t - Day0) / Minute * 1000) / 1000);
+}
+
+// "K1 T 1-3 >33": machine, quantity, start and end in minutes from Day0, side and worst value.
+QString describe(const TOutOfLimitsPeriod& p) {
+    return QStringLiteral("%1 %2 %3-%4 %5%6")
+        .arg(p.MachineNum, p.Quantity == TLimitQuantity::Temperature ? "T" : "RH", minutes(p.Start),
+             minutes(p.End), p.Above ? ">" : "<")
+        .arg(p.Worst);
+}
+
+QStringList describe(const std::vector<TOutOfLimitsPeriod>& periods) {
+    QStringList out;
+    for (const TOutOfLimitsPeriod& p : periods)
+        out << describe(p);
+    return out;
+}
+
+// The limits the cases give a machine, apart from the defaults (25/35 ℃, 60/70 %).
+const TEnvLimits Custom{20, 30, 40, 50};
+
+} // namespace
+
+class tst_out_of_limits : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One machine's readings of one quantity, the other one missing; K1 has
+    // the Custom limits unless the case takes them away.
+    void periods_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QList<double>>("times"); // minutes from Day0; empty: one a minute from 0
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("from"); // minutes from Day0
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("hasLimits");
+        QTest::addColumn<QStringList>("expected");
+
+        const QList<double> steady;
+        QTest::newRow("single reading out lasts 0") << "T" << steady << QList<double>{25, 31, 25} << -1.0
+                                                    << 100.0 << true << QStringList{"K1 T 1-1 >31"};
+        QTest::newRow("on a limit is within")
+            << "T" << steady << QList<double>{20, 30, 30.5, 30, 20, 19.5, 20} << -1.0 << 100.0 << true
+            << QStringList{"K1 T 2-2 >30.5", "K1 T 5-5 <19.5"};
+        QTest::newRow("above then below, worst of each")
+            << "T" << steady << QList<double>{25, 31, 33, 32, 18, 17.5, 19, 25} << -1.0 << 100.0 << true
+            << QStringList{"K1 T 1-3 >33", "K1 T 4-6 <17.5"};
+        QTest::newRow("missing value ends a period")
+            << "T" << steady << QList<double>{31, 32, NaN, 33, 25} << -1.0 << 100.0 << true
+            << QStringList{"K1 T 0-1 >32", "K1 T 3-3 >33"};
+        // The worst reading before the range is not the period's worst.
+        QTest::newRow("starts before the range") << "T" << steady << QList<double>{36, 32, 31, 31.5, 25, 25}
+                                                 << 2.0 << 100.0 << true << QStringList{"K1 T 2-3 >31.5"};
+        // The range's end is exclusive: the reading at minute 3 is out.
+        QTest::newRow("ends after the range") << "T" << steady << QList<double>{25, 31, 32, 39, 31} << 0.0
+                                              << 3.0 << true << QStringList{"K1 T 1-2 >32"};
+        QTest::newRow("gap of three intervals keeps it")
+            << "T" << QList<double>{0, 1, 2, 3, 6, 7, 8} << QList<double>{25, 31, 31, 32, 31, 31, 25} << -1.0
+            << 100.0 << true << QStringList{"K1 T 1-7 >32"};
+        // The mean interval, 1.5 minutes, would allow this gap; the median does not.
+        QTest::newRow("gap of four intervals ends it")
+            << "T" << QList<double>{0, 1, 2, 3, 7, 8, 9} << QList<double>{25, 31, 31, 32, 31, 31, 25} << -1.0
+            << 100.0 << true << QStringList{"K1 T 1-3 >32", "K1 T 7-8 >31"};
+        QTest::newRow("gap judged by the machine's own interval")
+            << "T" << QList<double>{0, 5, 10, 25, 30, 35} << QList<double>{25, 31, 33, 31, 32, 25} << -1.0
+            << 100.0 << true << QStringList{"K1 T 5-30 >33"};
+        QTest::newRow("gap of ten intervals ends it")
+            << "T" << QList<double>{0, 5, 10, 60, 65, 70} << QList<double>{25, 31, 33, 34, 32, 25} << -1.0
+            << 100.0 << true << QStringList{"K1 T 5-10 >33", "K1 T 60-65 >34"};
+        // Readings every 15 s: three intervals are 45 s, but a minute is allowed.
+        QTest::newRow("a minute's gap is always allowed")
+            << "T" << QList<double>{0, 0.25, 0.5, 0.75, 1.75, 2, 2.25}
+            << QList<double>{25, 31, 31, 31, 32, 31, 25} << -1.0 << 100.0 << true
+            << QStringList{"K1 T 0.25-2 >32"};
+        QTest::newRow("more than a minute ends it")
+            << "T" << QList<double>{0, 0.25, 0.5, 0.75, 2, 2.25, 2.5}
+            << QList<double>{25, 31, 31, 31, 32, 31, 25} << -1.0 << 100.0 << true
+            << QStringList{"K1 T 0.25-0.75 >31", "K1 T 2-2.25 >32"};
+        QTest::newRow("rh") << "RH" << steady << QList<double>{45, 50, 51, 52, 39, 40, 45} << -1.0 << 100.0
+                            << true << QStringList{"K1 RH 2-3 >52", "K1 RH 4-4 <39"};
+        // 24 and 25 are within the Custom limits, 35 beyond them.
+        QTest::newRow("no limits: the defaults")
+            << "T" << steady << QList<double>{30, 36, 24, 25, 35} << -1.0 << 100.0 << false
+            << QStringList{"K1 T 1-1 >36", "K1 T 2-2 <24"};
+        QTest::newRow("no limits: the rh defaults")
+            << "RH" << steady << QList<double>{65, 59.5, 60, 70, 70.5} << -1.0 << 100.0 << false
+            << QStringList{"K1 RH 1-1 <59.5", "K1 RH 4-4 >70.5"};
+    }
+    void periods() {
+        QFETCH(QString, quantity);
+        QFETCH(QList<double>, times);
+        QFETCH(QList<double>, values);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, hasLimits);
+        QFETCH(QStringList, expected);
+
+        TArrayOfMachineEnvRec recs;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const TDateTime t = Day0 + (times.isEmpty() ? double(i) : times[i]) * Minute;
+            const bool isT = quantity == QLatin1String("T");
+            recs.push_back(rec(QStringLiteral("K1"), t, isT ? values[i] : NaN, isT ? NaN : values[i]));
+        }
+        TMachineEnvRecords records;
+        records.Assign(Day0 - 1, Day0 + 1, std::move(recs));
+        std::map<QString, TEnvLimits> limits;
+        if (hasLimits)
+            limits[QStringLiteral("K1")] = Custom;
+
+        const auto periods = FindOutOfLimits(records, limits, Day0 + from * Minute, Day0 + to * Minute,
+                                             {QStringLiteral("K1")});
+        QCOMPARE(describe(periods), expected);
+    }
+
+    // Machines in the order asked for, each judged on its own rows, limits and
+    // interval; T before RH; the machine not asked for ignored; totals.
+    void severalMachines() {
+        TArrayOfMachineEnvRec recs;
+        // A, Custom limits: one reading a minute.
+        const double aT[] = {31, 31, 31, 19, 25, 25}, aRH[] = {45, 55, 55, 45, 39, 45};
+        for (int i = 0; i < 6; ++i)
+            recs.push_back(rec(QStringLiteral("A"), Day0 + i * Minute, aT[i], aRH[i]));
+        // B, not asked for: always out of its limits.
+        for (int i = 0; i < 3; ++i)
+            recs.push_back(rec(QStringLiteral("B"), Day0 + i * Minute, 40, 90));
+        // C, no limits of its own: one reading every 5 minutes, which over
+        // all the rows would be a gap of five intervals.
+        const double cT[] = {36, 37, 30, 30, 36, 30}, cRH[] = {65, 65, 65, 65, 65, 71};
+        for (int i = 0; i < 6; ++i)
+            recs.push_back(rec(QStringLiteral("C"), Day0 + 5 * i * Minute, cT[i], cRH[i]));
+        TMachineEnvRecords records;
+        records.Assign(Day0, Day0 + 1, std::move(recs));
+        const std::map<QString, TEnvLimits> limits{{QStringLiteral("A"), Custom},
+                                                   {QStringLiteral("B"), Custom}};
+
+        const auto periods = FindOutOfLimits(records, limits, Day0, Day0 + 30 * Minute, {"C", "D", "A"});
+        QCOMPARE(describe(periods),
+                 QStringList({"C T 0-5 >37", "C T 20-20 >36", "C RH 25-25 >71", "A T 0-2 >31", "A T 3-3 <19",
+                              "A RH 1-2 >55", "A RH 4-4 <39"}));
+
+        // A period of duration 0 counts as a period and adds nothing.
+        QStringList totals;
+        for (const TOutOfLimitsTotal& t : TotalOutOfLimits(periods))
+            totals << QStringLiteral("%1 %2 %3 min %4")
+                          .arg(t.MachineNum, t.Quantity == TLimitQuantity::Temperature ? "T" : "RH")
+                          .arg(std::round(t.Duration / Minute * 1000) / 1000)
+                          .arg(t.Periods);
+        QCOMPARE(totals, QStringList({"C T 5 min 2", "C RH 0 min 1", "A T 2 min 2", "A RH 1 min 2"}));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_out_of_limits)
+#include "tst_out_of_limits.moc"
