@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine: installs it silently for all users,
+# starts the installed program against the test server up to its login
+# dialog, and uninstalls it again; the user's own files stay.
+#   check_windows_installer.sh MSI WINEPREFIX CONNECTOR_DLL DB_PORT DB_PASSWORD SQL_DIR
+set -uo pipefail
+msi=$(realpath "${1:?msi}"); export WINEPREFIX=${2:?wine prefix}; dll=${3:?connector dll}
+port=${4:?port}; pw=${5?password}; sqldir=${6:?sql dir}
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+fail() { echo "FAIL: $*"; exit 1; }
+
+drive="$WINEPREFIX/drive_c"
+installed="$drive/Program Files/Merolan"
+menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Veyra智慧生产系统/Merolan.lnk"
+family="$drive/users/$(id -un)/AppData/Local/Tarnvel/Veyra智慧生产系统"
+
+# A database of its own with the test fixture.
+db=merolan_t_installer
+sql() { MYSQL_PWD=$pw mariadb --no-defaults --protocol=TCP -h 127.0.0.1 -P "$port" -u root "$@"; }
+sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db CHARACTER SET utf8mb4" || fail "no test server"
+sql "$db" <"$sqldir/schema.sql" && sql "$db" <"$sqldir/test_fixture.sql" || fail "fixture not loaded"
+
+wine msiexec /i "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
+wineserver -w
+[ -f "$installed/merolan.exe" ] || fail "merolan.exe not installed under Program Files"
+for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll merolan-deploy.cfg \
+         translations/qtbase_zh_CN.qm; do
+  [ -f "$installed/$f" ] || fail "$f not installed"
+done
+[ -f "$menu" ] || fail "no Start-menu entry"
+echo "installed: $(cd "$installed" && find . -type f | wc -l) files, Start-menu entry present"
+
+# The person's files: the configuration and the family's client library.
+mkdir -p "$family/DBClient"
+cp "$dll" "$family/DBClient/libmysql64.dll"
+enc=$(mktemp)
+wine "$installed/merolan-encode.exe" "$pw" >"$enc" 2>/dev/null || fail "merolan-encode.exe failed"
+printf 'APPDB.SERVER=127.0.0.1\r\nAPPDB.PORT=%s\r\nAPPDB.NAME=%s\r\nAPPDB.USER=root\r\nAPPDB.PASSWORD=%s\r\n' \
+  "$port" "$db" "$(tr -d '\r\n' <"$enc")" >"$family/global.cfg"
+rm -f "$enc"
+
+# Started offscreen, the program connects and then waits in its login
+# dialog: it is still running after the connection, which its log names.
+log="$installed/merolan.log"
+wine "$installed/merolan.exe" -platform offscreen >/dev/null 2>&1 &
+pid=$!
+ok=0
+for _ in $(seq 1 300); do
+  if [ -f "$log" ] && iconv -f UTF-8 -t UTF-8 -c "$log" | grep -q '已连接应用数据库'; then ok=1; break; fi
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+sleep 1
+kill -0 $pid 2>/dev/null || ok=0
+wineserver -k
+wait $pid 2>/dev/null
+[ "$ok" = 1 ] || { [ -f "$log" ] && cat "$log"; fail "the installed program did not reach its login dialog"; }
+echo "started: connected to the test server and waiting at the login"
+
+wine msiexec /x "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /x failed"
+wineserver -w
+[ ! -f "$installed/merolan.exe" ] || fail "merolan.exe still there after uninstalling"
+[ ! -f "$menu" ] || fail "the Start-menu entry is still there"
+[ -f "$family/global.cfg" ] || fail "the user's global.cfg went with the uninstall"
+echo "uninstalled: program gone, the user's files kept"
+sql -e "DROP DATABASE IF EXISTS $db"
+echo "installer check passed"
