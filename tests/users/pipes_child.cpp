@@ -6,14 +6,15 @@
 //      after "send" made it call SendFmt(--send-format, --send-arg)
 //   ended closed=<0|1> active=<0|1>, then leftover <hex> (the rest of standard input up to its end)
 #include "config/command_line.h"
+#include "platform/std_pipes.h"
+#include "users/pipes_child_stdout.h"
 #include "users/pipes_manager.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 void report(const QString& line) {
@@ -26,29 +27,21 @@ QString option(const QString& name) {
             return a.mid(name.size() + 3);
     return QString();
 }
-bool stdoutBroken() {
-    pollfd p{STDOUT_FILENO, POLLOUT, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLERR);
-}
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (QCoreApplication::arguments().contains(QStringLiteral("--break-stdout"))) {
         // Standard output becomes a pipe whose reading end is gone, as when the launcher quit reading.
-        int p[2];
-        if (pipe(p) != 0)
+        if (!BreakStdout())
             return 2;
-        dup2(p[1], STDOUT_FILENO);
-        close(p[0]);
-        close(p[1]);
     }
     CreatePipesManager();
     report(QStringLiteral("active %1").arg(PipesManager->IsActive()));
     PipesManager->SetOnMessage([](const QString& text) {
         report("message " + QString::fromLatin1(text.toUtf8().toHex()));
         if (text == QLatin1String("send")) {
-            const bool broken = stdoutBroken();
+            const bool broken = StdoutBroken();
             PipesManager->SendFmt(option("send-format"), option("send-arg"));
             report(QStringLiteral("sent %1").arg(broken));
         }
@@ -62,10 +55,16 @@ int main(int argc, char* argv[]) {
                    .arg(PipesManager->PipesClosed())
                    .arg(PipesManager->IsActive()));
         QByteArray rest;
-        char buf[256];
-        ssize_t n;
-        while ((n = read(STDIN_FILENO, buf, sizeof buf)) > 0)
-            rest.append(buf, n);
+        Platform::PipeReader in(Platform::PipeReader::StdInHandle());
+        for (;;) {
+            const qint64 n = in.Available();
+            if (n > 0)
+                rest += in.Read(n);
+            else if (in.HungUp())
+                break;
+            else
+                QThread::msleep(5);
+        }
         report("leftover " + QString::fromLatin1(rest.toHex()));
         FreePipesManager();
         app.quit();
