@@ -42,12 +42,16 @@ rm -f "$enc"
 
 # Started offscreen, the program connects and then waits in its login
 # dialog: it is still running after the connection, which its log names.
-log="$installed/merolan.log"
+# The log lies beside the program, or in the user's module folder where the
+# program folder cannot be written.
+logs=("$installed/merolan.log" "$family/Merolan/merolan.log")
+rm -f "${logs[@]}"
+connected() { cat "${logs[@]}" 2>/dev/null | iconv -f UTF-8 -t UTF-8 -c | grep -q '已连接应用数据库'; }
 wine "$installed/merolan.exe" -platform offscreen >/dev/null 2>&1 &
 pid=$!
 ok=0
 for _ in $(seq 1 300); do
-  if [ -f "$log" ] && iconv -f UTF-8 -t UTF-8 -c "$log" | grep -q '已连接应用数据库'; then ok=1; break; fi
+  if connected; then ok=1; break; fi
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
@@ -55,7 +59,7 @@ sleep 1
 kill -0 $pid 2>/dev/null || ok=0
 wineserver -k
 wait $pid 2>/dev/null
-[ "$ok" = 1 ] || { [ -f "$log" ] && cat "$log"; fail "the installed program did not reach its login dialog"; }
+[ "$ok" = 1 ] || { cat "${logs[@]}" 2>/dev/null; fail "the installed program did not reach its login dialog"; }
 echo "started: connected to the test server and waiting at the login"
 
 wine msiexec /x "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /x failed"

@@ -138,7 +138,8 @@ build_qt() {
   src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
   # Debian's source lacks 3rdparty/wintab, so tablet events stay off. With
   # Direct2D off the windows plugin still names its DirectWrite font database:
-  # direct2d stays on.
+  # direct2d stays on. Without OpenGL, its dynamic loading (dynamicgl) must go
+  # too, or the windows plugin names the missing OpenGL classes.
   step "Qt qtbase: configure"
   cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=ON \
@@ -149,7 +150,7 @@ build_qt() {
     -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
     -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-    -DFEATURE_system_doubleconversion=OFF -DFEATURE_direct2d=ON \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_direct2d=ON -DFEATURE_dynamicgl=OFF \
     >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log" >&2; exit 1; }
   local total
   total=$(ninja -C "$work/build" -n 2>/dev/null | grep -c '^\[' || true)
