@@ -12,7 +12,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 drive="$WINEPREFIX/drive_c"
 installed="$drive/Program Files/Merolan"
-menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Veyra智慧生产系统/Merolan.lnk"
+# The package installs for all users (ALLUSERS=1). Wine's installer puts the
+# Start-menu entry into the installing user's menu even so; Windows puts it
+# into the common one.
+menus=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Merolan.lnk"
+       "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Merolan.lnk")
 family="$drive/users/$(id -un)/AppData/Local/Tarnvel/Veyra智慧生产系统"
 
 # A database of its own with the test fixture.
@@ -21,6 +25,7 @@ sql() { MYSQL_PWD=$pw mariadb --no-defaults --protocol=TCP -h 127.0.0.1 -P "$por
 sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db CHARACTER SET utf8mb4" || fail "no test server"
 sql "$db" <"$sqldir/schema.sql" && sql "$db" <"$sqldir/test_fixture.sql" || fail "fixture not loaded"
 
+msiinfo export "$msi" Property | grep -qP '^ALLUSERS\t1\r?$' || fail "the package does not install for all users"
 wine msiexec /i "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
 wineserver -w
 [ -f "$installed/merolan.exe" ] || fail "merolan.exe not installed under Program Files"
@@ -28,7 +33,9 @@ for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-
          translations/qtbase_zh_CN.qm; do
   [ -f "$installed/$f" ] || fail "$f not installed"
 done
-[ -f "$menu" ] || fail "no Start-menu entry"
+menu=
+for m in "${menus[@]}"; do [ -f "$m" ] && menu=$m; done
+[ -n "$menu" ] || fail "no Start-menu entry"
 echo "installed: $(cd "$installed" && find . -type f | wc -l) files, Start-menu entry present"
 
 # The person's files: the configuration and the family's client library.
@@ -46,7 +53,7 @@ rm -f "$enc"
 # program folder cannot be written.
 logs=("$installed/merolan.log" "$family/Merolan/merolan.log")
 rm -f "${logs[@]}"
-connected() { cat "${logs[@]}" 2>/dev/null | iconv -f UTF-8 -t UTF-8 -c | grep -q '已连接应用数据库'; }
+connected() { { cat "${logs[@]}" 2>/dev/null || true; } | iconv -f UTF-8 -t UTF-8 -c | grep -q '已连接应用数据库'; }
 wine "$installed/merolan.exe" -platform offscreen >/dev/null 2>&1 &
 pid=$!
 ok=0

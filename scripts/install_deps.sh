@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config git qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
       libmariadb-dev mariadb-server mariadb-client galera-4 rsync iproute2 libsodium-dev zlib1g-dev
       fonts-arphic-ukai fonts-arphic-uming fonts-wqy-microhei fonts-wqy-zenhei fonts-liberation2
-      xvfb xauth x11-utils g++-mingw-w64-x86-64-posix desktop-file-utils openssl
+      xvfb xauth x11-utils g++-mingw-w64-x86-64-posix msitools desktop-file-utils openssl
       dpkg-dev file lintian appstream python3 dbus-daemon)
 
 missing=()

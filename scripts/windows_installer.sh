@@ -44,20 +44,18 @@ cat >"$stage/merolan.wxs" <<WXS
     <Package InstallerVersion="500" Compressed="yes" InstallScope="perMachine"
              Description="Merolan 温湿度监控" Comments="Veyra智慧生产系统" SummaryCodepage="65001"/>
     <Media Id="1" Cabinet="merolan.cab" EmbedCab="yes"/>
-    <Property Id="ALLUSERS" Value="1"/>
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="ProgramFiles64Folder">
         <Directory Id="INSTALLDIR" Name="Merolan"/>
       </Directory>
-      <Directory Id="ProgramMenuFolder">
-        <Directory Id="MenuDir" Name="Veyra智慧生产系统"/>
-      </Directory>
+      <!-- The entry stands in the Start menu itself: wixl cannot name a folder
+           in Chinese, and a folder named otherwise would not be the family's. -->
+      <Directory Id="ProgramMenuFolder"/>
     </Directory>
-    <DirectoryRef Id="MenuDir">
+    <DirectoryRef Id="ProgramMenuFolder">
       <Component Id="StartMenuEntry" Guid="3F5A2C71-8B0E-4D6A-A1F4-7C9E2B5D8A16" Win64="yes">
         <Shortcut Id="MerolanMenu" Name="Merolan" Description="温湿度监控"
                   Target="[INSTALLDIR]merolan.exe" WorkingDirectory="INSTALLDIR"/>
-        <RemoveFolder Id="RemoveMenuDir" On="uninstall"/>
         <RegistryValue Root="HKLM" Key="Software\\Tarnvel\\Merolan" Name="StartMenu" Type="integer"
                        Value="1" KeyPath="yes"/>
       </Component>
@@ -71,5 +69,5 @@ cat >"$stage/merolan.wxs" <<WXS
 WXS
 
 # wixl wants the sources relative to where it runs.
-(cd "$stage" && wixl -a x64 -D SourceDir=files -o "$out" merolan.wxs files.wxs)
+(cd "$stage" && wixl -a x64 -D SourceDir=files -D Win64=yes -o "$out" merolan.wxs files.wxs)
 echo "$out"

@@ -4,13 +4,8 @@
 #define MEROLAN_MODULE_VERSION "2019-08-24 20:11:22"
 #endif
 
-#if defined(_WIN64)
-#define MEROLAN_TARGET_OS "WIN64"
-#elif defined(_WIN32)
-#define MEROLAN_TARGET_OS "WIN32"
-#elif defined(__linux__) && defined(__LP64__)
-#define MEROLAN_TARGET_OS "LINUX64"
-#else
+// The platform's release tag comes from the build (src/CMakeLists.txt).
+#ifndef MEROLAN_TARGET_OS
 #error "no release tag for this platform"
 #endif
 const QString TargetOS = QStringLiteral(MEROLAN_TARGET_OS);

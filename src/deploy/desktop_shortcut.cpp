@@ -27,7 +27,6 @@ void refreshLocalCopy(const QString& self, const QString& local) {
     }
 }
 
-#ifndef _WIN32
 QString iconFile(const QString& dir) {
     // Desktop entries name their icon by file; the built-in icon is written once.
     const QString path = dir + ModuleTitle + QStringLiteral(".png");
@@ -35,7 +34,6 @@ QString iconFile(const QString& dir) {
         QFile::copy(QStringLiteral(":/images/app_icon.png"), path);
     return QFileInfo::exists(path) ? path : QString();
 }
-#endif
 
 QString createLink(Platform::LinkFolder folder) {
     const QString self = Platform::ProgramFilePath();
@@ -49,9 +47,8 @@ QString createLink(Platform::LinkFolder folder) {
     l.WorkingDir = QFileInfo(local).absolutePath() + '/';
     l.Description = ModuleTitle;
     l.Name = ModuleTitle;
-#ifndef _WIN32
-    l.IconPath = iconFile(dir);
-#endif
+    if (Platform::LinksNameIconFile())
+        l.IconPath = iconFile(dir);
     Platform::CreateShellLink(l, link);
     return link;
 }

@@ -22,6 +22,10 @@ struct TShellLink {
     QString IconPath;    // may be empty
 };
 
+// Whether a link names its icon by a file of its own (a desktop entry); a
+// Windows link shows its program's icon.
+bool LinksNameIconFile();
+
 // Writes the link file, replacing a file of that name. Raises a
 // std::runtime_error with the reason when the link cannot be written.
 void CreateShellLink(const TShellLink& link, const QString& linkFile);

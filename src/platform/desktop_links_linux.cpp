@@ -64,6 +64,10 @@ QString SpecialFolder(LinkFolder folder) {
     return config.isEmpty() ? QString() : withSlash(config) + QStringLiteral("autostart/");
 }
 
+bool LinksNameIconFile() {
+    return true;
+}
+
 QString LinkFileName(const QString& title) {
     return title + QStringLiteral(".desktop");
 }

@@ -54,6 +54,10 @@ QString SpecialFolder(LinkFolder folder) {
     return path.endsWith('/') ? path : path + '/';
 }
 
+bool LinksNameIconFile() {
+    return false;
+}
+
 QString LinkFileName(const QString& title) {
     return title + QStringLiteral(".lnk");
 }

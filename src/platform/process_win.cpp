@@ -11,6 +11,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+// windows.h names ReplaceFileW ReplaceFile; this layer has its own.
+#undef ReplaceFile
+
 namespace Platform {
 
 namespace {

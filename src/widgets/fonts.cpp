@@ -4,7 +4,6 @@
 #include <QStringList>
 
 void InstallFontSubstitutions() {
-#ifndef _WIN32
     QFont::insertSubstitutions(QStringLiteral("楷体"),
                                {QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("微软雅黑 Light"),
@@ -14,5 +13,4 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif")});
     QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("Courier"), {QStringLiteral("Liberation Mono")});
-#endif
 }

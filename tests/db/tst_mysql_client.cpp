@@ -25,7 +25,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QStringLiteral("/nonexistent/libmysql64.so") << QStringLiteral("libmysql64");
         // Qt's own core library loads but offers no client function.
-        QTest::newRow("not a client") << QStringLiteral("libQt6Core.so.6") << QStringLiteral("缺少 mysql_init");
+        QTest::newRow("not a client") << (Platform::UsesFamilyDBClient() ? QStringLiteral("Qt6Core.dll")
+                                                                        : QStringLiteral("libQt6Core.so.6"))
+                                      << QStringLiteral("缺少 mysql_init");
     }
     void refusedThenLoaded() {
         QFETCH(QString, library);

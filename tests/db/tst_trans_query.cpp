@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <thread>
 #include <type_traits>
 
@@ -68,7 +67,7 @@ class tst_trans_query : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_TEST_SERVER(FServer);
-        std::signal(SIGPIPE, SIG_IGN);
+        TestSockets::IgnoreBrokenPipes();
         FServer.RecreateDatabase(DbName);
         FCheck = FServer.Connect(DbName);
     }

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <csignal>
 #include <functional>
 
 namespace {
@@ -55,7 +54,7 @@ class tst_machine_running_env : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_rec")), qPrintable(F.Error));
-        std::signal(SIGPIPE, SIG_IGN);
+        TestSockets::IgnoreBrokenPipes();
     }
     void cleanupTestCase() { F.TearDown(); }
     void init() { F.Exec(QStringLiteral("delete from machine_running_rec where rec_time >= '2031-01-01'")); }

@@ -1,6 +1,8 @@
 #include "support/test_db.h"
 
 #include "config/app_cfg.h"
+#include "db/mysql_client.h"
+#include "platform/db_client.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,11 @@
 
 TestServer TestServer::FromEnvironment() {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Where the program loads the family's copy of the client library, the
+    // tests load the one this build was made with (MEROLAN_TEST_DB_CLIENT).
+    const QString client = env.value(QStringLiteral("MEROLAN_TEST_DB_CLIENT"));
+    if (!client.isEmpty() && Platform::UsesFamilyDBClient())
+        MySqlClient::Load(client);
     TestServer s;
     s.Host = env.value(QStringLiteral("MEROLAN_TEST_DB_HOST"), QStringLiteral("127.0.0.1"));
     s.Port = quint16(env.value(QStringLiteral("MEROLAN_TEST_DB_PORT")).toUInt());

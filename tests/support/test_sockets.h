@@ -25,5 +25,8 @@ long Send(Socket s, const char* data, size_t size);
 // the close that follows sends a reset, as a dropped link looks to the peer.
 void Shutdown(Socket s, bool reset = false);
 void Close(Socket s);
+// A write to a connection the proxy cut must fail, not end the test program
+// (SIGPIPE where there is such a signal).
+void IgnoreBrokenPipes();
 
 } // namespace TestSockets

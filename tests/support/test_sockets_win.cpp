@@ -84,4 +84,6 @@ void Close(Socket s) {
     closesocket(SOCKET(s));
 }
 
+void IgnoreBrokenPipes() {} // a broken connection is an error code here, never a signal
+
 } // namespace TestSockets

@@ -1,7 +1,9 @@
 #include "config/app_cfg.h"
 #include "db/DM.h"
 #include "support/dialog_script.h"
+#ifdef MEROLAN_TEST_EVDEV
 #include "support/fake_evdev.h"
+#endif
 #include "support/gui_fixture.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"
@@ -244,6 +246,8 @@ private slots:
         QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Password);
     }
 
+#ifdef MEROLAN_TEST_EVDEV
+    // Through Linux's evdev backend; the Windows backend's own test is tst_keyboard_input_win.
     void cardSwipe_data() {
         QTest::addColumn<QString>("swipe");
         QTest::addColumn<bool>("ok");
@@ -291,6 +295,7 @@ private slots:
         QCOMPARE(log[0].Client, F.DM->ClientID);
         EndSession(QString());
     }
+#endif
 
     void cancelWritesNothing() {
         TdlgUserLogin d(*F.DM);
