@@ -99,7 +99,8 @@ private:
             UINT size = 0;
             const HRAWINPUT h = HRAWINPUT(msg->lParam);
             GetRawInputData(h, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER));
-            *result = 0;
+            if (result) // the dispatcher passes none for messages of no window
+                *result = 0;
             if (size > sizeof buffer ||
                 GetRawInputData(h, RID_INPUT, buffer, &size, sizeof(RAWINPUTHEADER)) != size) {
                 ReportWrongSize();

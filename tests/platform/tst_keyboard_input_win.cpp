@@ -54,6 +54,17 @@ private slots:
         QVERIFY2(sink.Errors.isEmpty(), qPrintable(sink.Errors.join('\n')));
     }
 
+    // A raw-input message for the thread, not for a window, comes through
+    // the event dispatcher without a result to fill: it is handled (here a
+    // record that cannot be read is reported), not a crash.
+    void threadMessageWithoutResult() {
+        RecordingSink sink;
+        auto input = Platform::OpenKeyboardInput(sink);
+        QVERIFY(PostThreadMessageW(GetCurrentThreadId(), WM_INPUT, RIM_INPUT, 0));
+        QTRY_VERIFY(!sink.Errors.isEmpty());
+        QCOMPARE(sink.Errors.first(), QStringLiteral("GetRawInputData returned a wrong size data."));
+    }
+
     // Typed digits and Enter arrive as the reader's characters, with Enter
     // as 13; where this system delivers no raw input for injected keys, the
     // test says so instead of passing.
