@@ -18,6 +18,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 status=0
-ctest --output-on-failure --timeout 600 "$@" || status=$?
+# A test that fails is run once more before it counts: Wine, not the
+# program, now and then fails a start (seen once for the installer's test,
+# in 0.3 s, passing at once when run again). Both results stay in the output.
+ctest --output-on-failure --timeout 600 --repeat until-pass:2 "$@" || status=$?
 "$root/scripts/mariadb_local.sh" stop "$build/testdb" || true
 exit $status
