@@ -412,22 +412,27 @@ void TfraEnvRec::sbtRefreshClick() {
     // the loaded one as a whole: an export still walking the old set keeps it.
     auto records = std::make_shared<TMachineEnvRecords>();
     std::map<QString, TEnvLimits> limits;
+    bool done = false;
     struct Take {
         TfraEnvRec* View;
         std::shared_ptr<TMachineEnvRecords>& Records;
         std::map<QString, TEnvLimits>& Limits;
+        const bool& Done;
         ~Take() {
+            if (!Done) // an empty chart: no limit lines over no curves
+                Limits.clear();
             View->FRecords = std::move(Records);
             View->FChartModel->Limits = std::move(Limits);
             View->FChartModel->TakeRecords(View->FRecords.get());
             View->pbMachineEnvCurves->Invalidate();
         }
-    } take{this, records, limits};
-    if (machines.isEmpty())
-        return;
-    THourglass hourglass;
-    limits = LoadEnvLimits(machines, Context().AppDB());
-    records->Load(from, to, machines, Context().AppDB());
+    } take{this, records, limits, done};
+    if (!machines.isEmpty()) {
+        THourglass hourglass;
+        limits = LoadEnvLimits(machines, Context().AppDB());
+        records->Load(from, to, machines, Context().AppDB());
+    }
+    done = true;
 }
 
 // ------------------------------------------------------------------ export

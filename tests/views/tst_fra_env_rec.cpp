@@ -10,6 +10,7 @@
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
 
+#include <QAbstractButton>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -284,30 +285,25 @@ private slots:
         child<QRadioButton>("rbLastDay")->click();
     }
 
-    // A load that fails leaves no records behind, so the chart is empty too.
-    void failedLoadClearsRecords() {
-        reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
-        checkSensors({QStringLiteral("B-01")});
-        QVERIFY(FView->Records().Count() > 0);
-        F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
-        F.Boxes.clear();
-        child<QToolButton>("sbtRefresh")->click();
-        F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
-        QCOMPARE(F.Boxes.size(), 1);
-        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
-        QCOMPARE(FView->Records().Count(), 0);
+    // A refresh that fails, in the rows' load or in the limits' read, leaves
+    // the error box and an empty chart: no rows, no limits, never the old
+    // rows drawn under the newly chosen range.
+    void failedRefreshClearsRecords_data() {
+        QTest::addColumn<QString>("table");  // renamed away while refreshing
+        QTest::addColumn<QString>("button"); // what refreshes
+        QTest::newRow("rows, same range") << "machine_running_rec" << "sbtRefresh";
+        QTest::newRow("limits, another range") << "machines" << "rbLastWeek";
     }
-
-    // A limits read that fails ends the refresh as a failed load does: the
-    // error box and an empty chart, not the old rows under the new range.
-    void failedLimitsReadClearsRecords() {
+    void failedRefreshClearsRecords() {
+        QFETCH(QString, table);
+        QFETCH(QString, button);
         reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
         checkSensors({QStringLiteral("B-01")});
         QVERIFY(FView->Records().Count() > 0);
-        F.Exec(QStringLiteral("rename table machines to machines_away"));
+        F.Exec(QStringLiteral("rename table %1 to %1_away").arg(table));
         F.Boxes.clear();
-        child<QRadioButton>("rbLastWeek")->click();
-        F.Exec(QStringLiteral("rename table machines_away to machines"));
+        child<QAbstractButton>(qPrintable(button))->click();
+        F.Exec(QStringLiteral("rename table %1_away to %1").arg(table));
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QCOMPARE(FView->Records().Count(), 0);
