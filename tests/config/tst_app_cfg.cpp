@@ -3,9 +3,11 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,9 @@ QByteArray readFile(const QString& path) {
 class tst_app_cfg : public QObject {
     Q_OBJECT
     QTemporaryDir FHome;
+    // Where the per-user folder cannot be moved for the test (Windows), a
+    // global.cfg found there is put aside for the run and back afterwards.
+    QString FSavedCfg;
     QString cfgPath() const { return GetFamilyConfigDir() + QStringLiteral("global.cfg"); }
 
     std::unique_ptr<TGlobalConfig> configWith(const QByteArray& content) {
@@ -45,11 +50,24 @@ private slots:
         writeFile(deploy, "APPDB.DEFAULT_SERVER=db.plant.example\r\nAPPDB.DEFAULT_PASSWORD=" +
                               EncodeConfigText(QStringLiteral("deploy-pw"), 0x33).toUtf8() + "\r\n");
         SetDeploymentConfigFile(deploy);
+        if (QFile::exists(cfgPath())) {
+            FSavedCfg = cfgPath() + QStringLiteral(".tst_app_cfg");
+            QFile::remove(FSavedCfg);
+            QVERIFY(QFile::rename(cfgPath(), FSavedCfg));
+        }
     }
     void cleanup() { QFile::remove(cfgPath()); }
+    void cleanupTestCase() {
+        if (!FSavedCfg.isEmpty())
+            QVERIFY(QFile::rename(FSavedCfg, cfgPath()));
+    }
 
+    // The family's folder sits in the per-user local application data folder
+    // the system names (XDG's data home here on Linux).
     void directories() {
-        const QString base = FHome.path() + QStringLiteral("/");
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/';
+        QVERIFY(QDir::isAbsolutePath(base));
+        QVERIFY(base.size() > 1);
         QCOMPARE(GetModuleConfigDir(), base + QStringLiteral("Tarnvel/Veyra智慧生产系统/Merolan/"));
         QCOMPARE(GetFamilyConfigDir(), base + QStringLiteral("Tarnvel/Veyra智慧生产系统/"));
         QVERIFY(QFileInfo(base + QStringLiteral("Tarnvel")).isDir());
@@ -315,8 +333,10 @@ private slots:
         QCOMPARE(readFile(cfgPath()),
                  QByteArray(
                      "APPDB.NAME=x\r\nnot a pair\r\nINPUT_DEV.CARD_READER=\\\\?\\HID#VID_FFFF&PID_0035\r\n"));
+#ifdef MEROLAN_TEST_POSIX
         QCOMPARE(QFileInfo(cfgPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
+#endif
     }
 
     void cardReaderValueTrimmed() {
@@ -375,6 +395,20 @@ private slots:
         QVERIFY(QDir().rmdir(cfgPath()));
     }
 
+    // The deployment file beside the program wins: an installed Windows
+    // program keeps it there, in the program's folder.
+    void deploymentDefaultsBesideProgram() {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/merolan-deploy.cfg");
+        QVERIFY(!QFile::exists(beside));
+        writeFile(beside, "APPDB.DEFAULT_SERVER=db.beside.example\r\n");
+        SetDeploymentConfigFile(QString());
+        const QString server = DeploymentDefaults().Server;
+        QFile::remove(beside);
+        SetDeploymentConfigFile(FHome.filePath(QStringLiteral("deploy.cfg")));
+        QCOMPARE(server, QStringLiteral("db.beside.example"));
+    }
+
+#ifdef MEROLAN_TEST_POSIX
     // A per-user copy of an installed program has no deployment file beside
     // it: the installed one is found in the system's data folders, the first
     // folder that has one winning.
@@ -397,6 +431,7 @@ private slots:
         QCOMPARE(server, QStringLiteral("db.installed.example"));
         QCOMPARE(none, QString());
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(tst_app_cfg)

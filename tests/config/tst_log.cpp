@@ -26,6 +26,7 @@ private slots:
     void init() {
         LogClose();
         QFile::remove(logPath());
+        QDir().rmdir(logPath()); // left by a failed run
     }
     void cleanupTestCase() { LogClose(); }
 
@@ -124,6 +125,7 @@ private slots:
         SetApplicationName(ApplicationNameConst);
         const QString fallback = GetModuleConfigDir() + QFileInfo(logPath()).fileName();
         QVERIFY(QDir().mkpath(logPath()));
+        QFile::remove(fallback); // where the per-user folder outlives the test (Windows)
         QVERIFY(QDir().mkpath(fallback));
         LogInfo(QStringLiteral("lost"));
         LogError(QStringLiteral("lost too"));
@@ -132,6 +134,7 @@ private slots:
         LogInfo(QStringLiteral("after"));
         QCOMPARE(LogFileName(), logPath());
         QVERIFY(readLog().endsWith(" after\r\n"));
+        QVERIFY(QDir().rmdir(fallback));
     }
 
     // Another running copy holding the file beside the program: this run logs

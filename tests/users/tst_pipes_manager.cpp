@@ -1,26 +1,28 @@
-#include <QProcess>
+#include "users/pipes_parent.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 // The launcher channel between this test, as the launcher, and a child
-// process around the real TPipesManager, on real pipes.
+// process around the real TPipesManager, on real anonymous pipes.
 class tst_pipes_manager : public QObject {
     Q_OBJECT
 
     struct Child {
-        QProcess P;
+        TPipesParent P;
         QStringList Lines;
-        explicit Child(const QStringList& args) { P.start(QStringLiteral(PIPES_CHILD), args); }
-        ~Child() {
-            if (P.state() != QProcess::NotRunning) {
-                P.kill();
-                P.waitForFinished();
-            }
-        }
+        QByteArray Partial; // a line whose end has not come yet
+        explicit Child(const QStringList& args) : P(args) {}
         void collect() {
-            const QByteArray more = P.readAllStandardError();
-            for (const QByteArray& l : more.split('\n'))
+            Partial += P.ReadStdErr();
+            Partial.replace("\r\n", "\n");
+            const qsizetype end = Partial.lastIndexOf('\n');
+            if (end < 0)
+                return;
+            for (const QByteArray& l : Partial.left(end).split('\n'))
                 if (!l.isEmpty())
                     Lines.append(QString::fromUtf8(l));
+            Partial.remove(0, end + 1);
         }
         // Waits until the line has come count times.
         bool waitFor(const QString& line, int count = 1) {
@@ -31,12 +33,8 @@ class tst_pipes_manager : public QObject {
                 },
                 20000);
         }
-        // waitForFinished answers false for a child that has already ended.
-        bool finish() { return P.state() == QProcess::NotRunning || P.waitForFinished(20000); }
-        void write(const QString& text) {
-            P.write(text.toUtf8());
-            P.waitForBytesWritten();
-        }
+        bool finish() { return P.WaitFinished(20000); }
+        void write(const QString& text) { QVERIFY(P.Write(text.toUtf8())); }
         QStringList messages() const { return Lines.filter(QRegularExpression("^message ")); }
     };
     static QString hex(const QString& text) { return QString::fromLatin1(text.toUtf8().toHex()); }
@@ -70,22 +68,22 @@ private slots:
         c.write("Pipes Closed");
         QVERIFY(c.waitFor("ended closed=1 active=0"));
         c.write("Bring Module To Front"); // no longer read by the channel
-        c.P.closeWriteChannel();
+        c.P.CloseWrite();
         QVERIFY(c.finish());
         c.collect();
         QCOMPARE(c.messages(), expected);
         QVERIFY(c.Lines.contains("leftover " + hex("Bring Module To Front")));
-        QCOMPARE(c.P.exitCode(), 0);
+        QCOMPARE(c.P.ExitCode(), 0);
     }
 
     // The launcher going away without "Pipes Closed" closes the channel all the same.
     void launcherHangsUp() {
         Child c({"--enable_pipes"});
         QVERIFY(c.waitFor("active 1"));
-        c.P.closeWriteChannel();
+        c.P.CloseWrite();
         QVERIFY2(c.waitFor("ended closed=1 active=0"), qPrintable(c.Lines.join('|')));
         QVERIFY(c.finish());
-        QCOMPARE(c.P.exitCode(), 0);
+        QCOMPARE(c.P.ExitCode(), 0);
     }
 
     // Without --enable_pipes the thread ends at once and reads nothing.
@@ -93,7 +91,7 @@ private slots:
         Child c({});
         QVERIFY(c.waitFor("active 0"));
         c.write("Bring Module To Front");
-        c.P.closeWriteChannel();
+        c.P.CloseWrite();
         QVERIFY(c.waitFor("ended closed=0 active=0"));
         QVERIFY(c.waitFor("leftover " + hex("Bring Module To Front")));
         QVERIFY(c.messages().isEmpty());
@@ -120,9 +118,9 @@ private slots:
         c.write("send");
         QVERIFY(c.waitFor("sent 0"));
         c.write("Pipes Closed");
-        c.P.closeWriteChannel();
+        c.P.CloseWrite();
         QVERIFY(c.finish());
-        QCOMPARE(c.P.readAllStandardOutput(), bytes);
+        QCOMPARE(c.P.ReadStdOut(), bytes);
     }
 
     // Writing after the launcher stopped reading fails quietly; the module lives on.
@@ -132,10 +130,10 @@ private slots:
         c.write("send");
         QVERIFY2(c.waitFor("sent 1"), qPrintable(c.Lines.join('|'))); // the write met a broken pipe
         c.write("Pipes Closed");
-        c.P.closeWriteChannel();
+        c.P.CloseWrite();
         QVERIFY(c.finish());
-        QCOMPARE(c.P.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(c.P.exitCode(), 0);
+        QVERIFY(c.P.NormalExit());
+        QCOMPARE(c.P.ExitCode(), 0);
     }
 };
 
