@@ -5,6 +5,7 @@
 #include "support/test_db.h"
 #include "support/test_files.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,14 +16,31 @@
 #include <QTest>
 #include <QThread>
 
+#ifdef MEROLAN_TEST_POSIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_handoff");
 const QString Newer = QStringLiteral("2999-01-01 00:00:00");
+
+// The program's file name: Windows runs programs by their ".exe".
+QString programName() {
+    const QString suffix = QFileInfo(QCoreApplication::applicationFilePath()).suffix();
+    return suffix.isEmpty() ? QStringLiteral("merolan") : QStringLiteral("merolan.") + suffix;
+}
+
+// The step that puts the new program in the old one's place: one rename on
+// Linux; on Windows, where a running program cannot be replaced, the move of
+// the new file in after the old one was moved aside.
+#ifdef MEROLAN_TEST_POSIX
+const char* const ReplaceStep = "replace";
+#else
+const char* const ReplaceStep = "move in";
+#endif
 
 QString md5(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
@@ -82,7 +100,7 @@ class tst_upgrade_handoff : public QObject {
     // The temporary folder is a plain file: nothing may be put there.
     void prepare(Run& run, const QByteArray& oldProgram) {
         run.App = run.Dir.filePath(QStringLiteral("app dir"));
-        run.Old = run.App + QStringLiteral("/merolan");
+        run.Old = run.App + '/' + programName();
         run.Temp = run.Dir.filePath(QStringLiteral("tmp"));
         run.Report = run.Dir.filePath(QStringLiteral("report.txt"));
         QDir().mkpath(run.App);
@@ -146,7 +164,7 @@ class tst_upgrade_handoff : public QObject {
 
     // The old program, started with --admin and the given probe settings,
     // upgrades to the stored newer release; waits for the report's last line.
-    bool upgradeWith(Run& run, const QList<std::pair<const char*, const char*>>& settings,
+    bool upgradeWith(Run& run, const QList<std::pair<const char*, QByteArray>>& settings,
                      const QString& lastPrefix) {
         storeRelease(FRelease);
         prepare(run, FProbe);
@@ -169,7 +187,8 @@ private slots:
         REQUIRE_TEST_SERVER(FServer);
         FServer.CreateAppDatabase(DbName);
         FDb = FServer.Connect(DbName);
-        FProbe = ReadWholeFile(QStringLiteral(MEROLAN_UPGRADE_PROBE));
+        FProbe = ReadWholeFile(QCoreApplication::applicationDirPath() + QStringLiteral("/upgrade_probe") +
+                               programName().mid(QStringLiteral("merolan").size()));
         QVERIFY(!FProbe.isEmpty());
         FRelease = ReleaseSignature::Sign(FProbe, FKeys.Secret, identity(Newer));
     }
@@ -191,17 +210,19 @@ private slots:
         QVERIFY2(lines.value(3).startsWith(QStringLiteral("arg: --upgraded=\"") + run.App +
                                            QStringLiteral("/.merolan-upgrade-")),
                  qPrintable(lines.value(3)));
-        QVERIFY(lines.value(3).endsWith(QStringLiteral("/merolan\"")));
+        QVERIFY(lines.value(3).endsWith('/' + programName() + '"'));
         QCOMPARE(lines.mid(4),
                  (QStringList{QStringLiteral("arg: --admin"), QStringLiteral("arg: --note=a b \"c\"")}));
         // The old file is the release now, with exactly the old rights; the
         // staging folder is gone and the temporary folder was never used.
         QCOMPARE(ReadWholeFile(run.Old), FRelease);
+#ifdef MEROLAN_TEST_POSIX
         struct stat st {};
         QVERIFY(stat(QFile::encodeName(run.Old).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0754));
+#endif
         QVERIFY(awaitNoStaging(run));
-        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+        QCOMPARE(entries(run.App), QStringList{programName()});
         QCOMPARE(ReadWholeFile(run.Temp), QByteArray("not a folder"));
     }
 
@@ -290,12 +311,15 @@ private slots:
                      report.endsWith(QStringLiteral("程序继续运行当前版本。")),
                  qPrintable(report));
         QCOMPARE(ReadWholeFile(run.Old), FProbe);
-        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+        QCOMPARE(entries(run.App), QStringList{programName()});
     }
 
     // A failure at any step leaves a whole program at the installed path at
     // every moment: the old one up to the replacing rename, the new one
-    // after it. The process that failed shows its error box and runs on.
+    // after it. On Windows the old file is moved aside and the new one moved
+    // in: between the two the path names no file, and a failure to move in
+    // moves the old one back. The process that failed shows its error box
+    // and runs on.
     void failedStep_data() {
         QTest::addColumn<QString>("fail");      // role:step
         QTest::addColumn<QString>("box");       // the error box's text starts so
@@ -303,11 +327,18 @@ private slots:
         QTest::addColumn<bool>("stagingStays"); // the staged copy runs on from there
         QTest::newRow("writing the download") << "old:write" << "无法写入新版本" << false << false;
         QTest::newRow("starting the download") << "old:start" << "无法启动下载的新版本" << false << false;
+#ifdef MEROLAN_TEST_POSIX
         QTest::newRow("keeping the group") << "handoff:group" << "新版本无法保留旧版本的用户组和权限" << false
                                            << true;
+#endif
         QTest::newRow("keeping the rights") << "handoff:rights" << "新版本无法保留旧版本的用户组和权限" << false
                                             << true;
+#ifdef MEROLAN_TEST_POSIX
         QTest::newRow("replacing") << "handoff:replace" << "替换旧版本失败" << false << true;
+#else
+        QTest::newRow("moving the old one aside") << "handoff:move aside" << "替换旧版本失败" << false << true;
+        QTest::newRow("moving the new one in") << "handoff:move in" << "替换旧版本失败" << false << true;
+#endif
         QTest::newRow("starting the new program") << "handoff:start" << "启动新版本失败" << true << false;
     }
     void failedStep() {
@@ -315,8 +346,10 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, installed);
         QFETCH(bool, stagingStays);
+#ifdef MEROLAN_TEST_POSIX
         if (fail == QLatin1String("handoff:group") && geteuid() != 0)
             QSKIP("the group is changed only when it differs, or by root");
+#endif
         storeRelease(FRelease);
         Run run;
         prepare(run, FProbe);
@@ -327,10 +360,14 @@ private slots:
                                                                         : QStringLiteral("arg on: --admin")));
         const QStringList lines = run.lines();
         QVERIFY2(lines.contains(QStringLiteral("failing: ") + fail.section(':', 1)), qPrintable(lines.join('\n')));
-        // Every step saw the old or the new program at the installed path.
+        // Every step saw the old or the new program at the installed path,
+        // or, while the old one was aside, nothing.
         for (const QString& l : lines)
             if (l.startsWith(QLatin1String("step: ")))
-                QVERIFY2(l.endsWith(md5(FProbe)) || l.endsWith(md5(FRelease)), qPrintable(l));
+                QVERIFY2(l.endsWith(md5(FProbe)) || l.endsWith(md5(FRelease)) ||
+                             (l.endsWith(QLatin1String(" missing")) &&
+                              (l.contains(QLatin1String(" move in ")) || l.contains(QLatin1String(" move back ")))),
+                         qPrintable(l));
         const QStringList events = run.events();
         const auto boxAt = std::find_if(events.begin(), events.end(),
                                         [](const QString& e) { return e.startsWith(QLatin1String("error box: ")); });
@@ -342,7 +379,7 @@ private slots:
         QCOMPARE(run.stagingFolders().size(), stagingStays ? 1 : 0);
         if (stagingStays)
             QCOMPARE(events.value(events.size() - 3),
-                     QStringLiteral("running on: %1/%2/merolan").arg(run.App, run.stagingFolders().value(0)));
+                     QStringLiteral("running on: %1/%2/%3").arg(run.App, run.stagingFolders().value(0), programName()));
     }
 
     // After a failed hand-off the copy runs on from its staging folder; an
@@ -350,7 +387,7 @@ private slots:
     // the options of the failed hand-off do not travel on.
     void retryAfterFailedHandOff() {
         Run run;
-        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_FAIL", "handoff:replace:1"}, {"MEROLAN_PROBE_RETRY", "1"}},
+        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_FAIL", QByteArray("handoff:") + ReplaceStep + ":1"}, {"MEROLAN_PROBE_RETRY", "1"}},
                             QStringLiteral("arg: --admin")));
         QStringList events = run.events();
         QVERIFY2(events.value(1).startsWith(QStringLiteral("error box: 替换旧版本失败")), qPrintable(events.join('\n')));
@@ -373,7 +410,7 @@ private slots:
     // failure is not followed by the success notice of the first upgrade.
     void secondUpgradeFails() {
         Run run;
-        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_ROUNDS", "2"}, {"MEROLAN_PROBE_FAIL", "handoff:replace:2"}},
+        QVERIFY(upgradeWith(run, {{"MEROLAN_PROBE_ROUNDS", "2"}, {"MEROLAN_PROBE_FAIL", QByteArray("handoff:") + ReplaceStep + ":2"}},
                             QStringLiteral("arg on: --admin")));
         const QStringList events = run.events();
         const qsizetype box =
@@ -392,6 +429,7 @@ private slots:
         QCOMPARE(ReadWholeFile(run.Old), FRelease);
     }
 
+#ifdef MEROLAN_TEST_POSIX
     // A group-shared install, two plant users in one group: the owner
     // "daemon" installed it for the group "users" with rights rwxr-x---;
     // "nobody", a member of "users" with another primary group, upgrades it.
@@ -469,9 +507,10 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QVERIFY(awaitReport(run, QStringLiteral("running: ")));
         QVERIFY(run.events().contains(QStringLiteral("running: ") + run.Old));
-        QCOMPARE(entries(run.App), QStringList{QStringLiteral("merolan")});
+        QCOMPARE(entries(run.App), QStringList{programName()});
         QCOMPARE(ReadWholeFile(run.Old), FRelease);
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(tst_upgrade_handoff)
