@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,15 +184,19 @@ private slots:
         QCOMPARE(run({QStringLiteral("--keygen"), keys}), 0);
         const QString key = keys + QStringLiteral("/release.key");
         const QString pub = keys + QStringLiteral("/release.pub");
+#ifdef MEROLAN_TEST_POSIX
         QCOMPARE(QFile::permissions(key) &
                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
+#endif
         QVERIFY(run({QStringLiteral("--keygen"), keys}) != 0); // never overwrites a key
         QCOMPARE(QDir(keys).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{QStringLiteral("release.key"), QStringLiteral("release.pub")}));
 
         // A program of this build: the tool itself.
-        const QString exe = dir.filePath(QStringLiteral("program"));
+        // Named as programs are where the name makes it runnable (Windows).
+        const QString suffix = QFileInfo(tool).suffix();
+        const QString exe = dir.filePath(suffix.isEmpty() ? QStringLiteral("program") : "program." + suffix);
         const QByteArray program = ReadWholeFile(tool);
         QFile f(exe);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -235,6 +240,7 @@ private slots:
         QCOMPARE(err.count('\n'), 1);
     }
 
+#ifdef MEROLAN_TEST_POSIX
     // A secret key that others may read is refused with one clear line.
     void openKeyFileRefused() {
         QTemporaryDir dir;
@@ -255,6 +261,7 @@ private slots:
         QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(QProcess::execute(tool, {QStringLiteral("--key"), key, exe}), 0);
     }
+#endif
 
     // A key generation that fails half-way leaves no key file behind, so a
     // second run after the cause is gone succeeds.

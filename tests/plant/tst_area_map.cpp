@@ -152,6 +152,11 @@ private slots:
     }
     void viewportPaintsSamePixels() {
         QFETCH(QRect, viewport);
+#ifdef MEROLAN_TEST_WINE_FONTS
+        if (QByteArray(QTest::currentDataTag()) == "cuts numbers")
+            QSKIP("the FreeType engine of the offscreen platform under Wine draws a glyph cut by the "
+                  "viewport's edge with other pixels");
+#endif
         std::vector<std::unique_ptr<TMStatus>> list;
         MapFixture map(300, 200);
         for (int i = 0; i < 24; ++i) {
