@@ -7,7 +7,7 @@ set -uo pipefail
 msi=$(realpath "${1:?msi}"); export WINEPREFIX=${2:?wine prefix}; dll=${3:?connector dll}
 port=${4:?port}; pw=${5?password}; sqldir=${6:?sql dir}
 root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 fail() { echo "FAIL: $*"; exit 1; }
 
 drive="$WINEPREFIX/drive_c"

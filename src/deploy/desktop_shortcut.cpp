@@ -68,6 +68,6 @@ QString CreateAutostartLink() {
 }
 
 void RemoveAutostartLink() {
-    QFile::remove(Platform::SpecialFolder(Platform::LinkFolder::Autostart) +
-                  Platform::LinkFileName(ModuleTitle));
+    Platform::RemoveShellLink(Platform::SpecialFolder(Platform::LinkFolder::Autostart) +
+                              Platform::LinkFileName(ModuleTitle));
 }

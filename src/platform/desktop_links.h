@@ -30,4 +30,8 @@ bool LinksNameIconFile();
 // std::runtime_error with the reason when the link cannot be written.
 void CreateShellLink(const TShellLink& link, const QString& linkFile);
 
+// Deletes the link file itself, never what it points to; true when it is
+// gone (or was never there).
+bool RemoveShellLink(const QString& linkFile);
+
 } // namespace Platform

@@ -100,4 +100,8 @@ void CreateShellLink(const TShellLink& link, const QString& linkFile) {
     MakeExecutable(linkFile);
 }
 
+bool RemoveShellLink(const QString& linkFile) {
+    return QFile::remove(linkFile) || !QFileInfo::exists(linkFile);
+}
+
 } // namespace Platform

@@ -95,5 +95,12 @@ void CreateShellLink(const TShellLink& link, const QString& linkFile) {
     check(file.p->Save(wide(native), FALSE));
 }
 
+// The file itself: Qt takes a .lnk for a link and asks after its target, and
+// its remove() fails where the target does not resolve (seen under Wine).
+bool RemoveShellLink(const QString& linkFile) {
+    const QString native = QDir::toNativeSeparators(linkFile);
+    return DeleteFileW(wide(native)) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace Platform
 #endif

@@ -5,6 +5,7 @@
 #include "config/module_consts.h"
 #include "platform/process.h"
 #include "platform/program_paths.h"
+#include "support/peak_memory.h"
 #include "support/test_db.h"
 #include "support/test_files.h"
 
@@ -16,9 +17,10 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <sys/resource.h>
+#ifdef MEROLAN_TEST_POSIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_upgrade");
@@ -38,12 +40,6 @@ QByteArray rawStream(qint64 claimedSize, const QByteArray& content) {
     QByteArray raw(8, '\0');
     qToLittleEndian<qint64>(claimedSize, raw.data());
     return qCompress(raw + content).mid(4); // qCompress puts a 4-byte size hint in front
-}
-
-long peakResidentKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 ReleaseSignature::TIdentity identity(const QString& version, const QString& module = ModulePath,
@@ -177,10 +173,10 @@ private slots:
     // claimed size were allocated and cleared.)
     void falseSizeAllocatesLittle() {
         const QByteArray stream = rawStream((qint64(1) << 30) - 1, randomBytes(1000, 5));
-        const long before = peakResidentKiB();
+        const long before = PeakResidentKiB();
         for (int i = 0; i < 3; ++i)
             QVERIFY_THROWS_EXCEPTION(Exception, UnpackRelease(stream));
-        QVERIFY2(peakResidentKiB() - before < 64 * 1024, qPrintable(QString::number(peakResidentKiB() - before)));
+        QVERIFY2(PeakResidentKiB() - before < 64 * 1024, qPrintable(QString::number(PeakResidentKiB() - before)));
         // A large true size still unpacks, in many steps.
         const QByteArray big = randomBytes(3 * 1024 * 1024 + 17, 6);
         QCOMPARE(UnpackRelease(PackBytes(big)), big);
@@ -222,6 +218,9 @@ private slots:
     }
     void cleanupTestCase() { SetTrustedPublicKey(QByteArray()); }
 
+    // File owners, groups, modes and links: on Windows the replace path is
+    // tested with real processes by the hand-off test.
+#ifdef MEROLAN_TEST_POSIX
     // The staged program takes the installed one's place; a failure at any
     // step leaves the old program whole, and at every step the installed
     // path holds the old or the new program.
@@ -322,6 +321,7 @@ private slots:
                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
     }
+#endif
 
     // The hand-off options are taken only for this module's own staging:
     // --upgrading only in a staged copy, for the program beside its folder;

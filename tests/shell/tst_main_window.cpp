@@ -3,9 +3,11 @@
 #include "db/DM.h"
 #include "deploy/upgrade.h"
 #include "platform/program_paths.h"
+#include "platform/std_pipes.h"
 #include "shell/main.h"
 #include "support/dialog_script.h"
 #include "support/main_window_fixture.h"
+#include "support/test_sockets.h"
 #include "users/pipes_manager.h"
 #include "users/user_session.h"
 #include "widgets/message_box.h"
@@ -19,7 +21,6 @@
 #include <QToolButton>
 
 #include <memory>
-#include <unistd.h>
 
 class tst_main_window : public QObject {
     Q_OBJECT
@@ -227,9 +228,9 @@ private slots:
     // The main window takes the launcher's messages while it exists: a text
     // written to the channel's pipe brings it to the front.
     void pipeChannelAttached() {
-        int fds[2];
-        QCOMPARE(pipe(fds), 0);
-        PipesManager = new TPipesManager(fds[0], STDOUT_FILENO, true);
+        std::intptr_t in = 0, out = 0;
+        QVERIFY(TestSockets::CreatePipe(in, out));
+        PipesManager = new TPipesManager(in, Platform::PipeWriter::StdOutHandle(), true);
         F.Configure(0);
         {
             DialogScript script;
@@ -240,15 +241,14 @@ private slots:
             QTRY_VERIFY(script.Done());
             w.setWindowState(Qt::WindowNoState);
             QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
-            const QByteArray text("Bring Module To Front");
-            QCOMPARE(write(fds[1], text.constData(), size_t(text.size())), ssize_t(text.size()));
+            QVERIFY(Platform::PipeWriter(out).Write("Bring Module To Front"));
             QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
         }
         QVERIFY(!PipesManager->HasOnMessage());
         QVERIFY(PipesManager->IsActive());
         FreePipesManager();
-        ::close(fds[0]);
-        ::close(fds[1]);
+        TestSockets::ClosePipeEnd(in);
+        TestSockets::ClosePipeEnd(out);
     }
 
     void options_data() {

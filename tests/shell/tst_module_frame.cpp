@@ -2,6 +2,7 @@
 #include "config/command_line.h"
 #include "config/module_consts.h"
 #include "deploy/upgrade.h"
+#include "platform/desktop_links.h"
 #include "shell/fra_main.h"
 #include "support/gui_fixture.h"
 #include "views/fra_abs_rh.h"
@@ -44,9 +45,25 @@ class tst_module_frame : public QObject {
     TSpeedButton* button(QWidget* frame, const char* name) {
         return frame->findChild<TSpeedButton*>(QLatin1String(name));
     }
-    QString desktopLink() const { return FHome.filePath(QStringLiteral("Desktop/Merolan.desktop")); }
-    QString autostartLink() const {
-        return FHome.filePath(QStringLiteral(".config/autostart/Merolan.desktop"));
+    // In the private home here; on Windows in the user's own folders.
+    static QString desktopLink() {
+        return Platform::SpecialFolder(Platform::LinkFolder::Desktop) + Platform::LinkFileName(QStringLiteral("Merolan"));
+    }
+    static QString autostartLink() {
+        return Platform::SpecialFolder(Platform::LinkFolder::Autostart) +
+               Platform::LinkFileName(QStringLiteral("Merolan"));
+    }
+    // The link file is there. (A Windows shortcut is a link to Qt, whose
+    // exists() follows it; Wine resolves the Chinese folder names of its
+    // target to '?', so the folder's own list is asked.)
+    static bool linkFileExists(const QString& link) {
+        const QFileInfo info(link);
+        return info.dir().entryList(QDir::Files | QDir::System | QDir::Hidden).contains(info.fileName());
+    }
+    // How a link file of the platform begins: a desktop entry, or a shell link's header.
+    static QByteArray linkFileStart() {
+        return autostartLink().endsWith(QLatin1String(".lnk")) ? QByteArray("L\0\0\0", 4)
+                                                               : QByteArray("[Desktop Entry]");
     }
 
     // The stored release's stamp relative to this build: "none" (no row),
@@ -203,13 +220,13 @@ private slots:
 
     // The shortcut button writes the link and says so.
     void createDesktopShortcut() {
-        QFile::remove(desktopLink());
+        QVERIFY(Platform::RemoveShellLink(desktopLink()));
         auto* frame = new TfrmMain(FWindow.get(), *FViews);
         button(frame, "sbtCreateDesktopShortcut")->click();
         QCOMPARE(boxes(),
                  (QList<std::pair<MessageBox::Kind, QString>>{
                      {MessageBox::Kind::Information, QStringLiteral("在桌面上创建快捷方式成功：Merolan")}}));
-        QVERIFY(QFile::exists(desktopLink()));
+        QVERIFY(linkFileExists(desktopLink()));
         QVERIFY(QFile::exists(GetModuleConfigDir() +
                               QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     }
@@ -229,11 +246,11 @@ private slots:
         for (int expected : {1, 0, 1, 0}) {
             b->click();
             QCOMPARE(b->ImageIndex(), expected);
-            QCOMPARE(QFile::exists(autostartLink()), expected == 1);
+            QCOMPARE(linkFileExists(autostartLink()), expected == 1);
             if (expected == 1) {
                 QFile f(autostartLink());
                 QVERIFY(f.open(QIODevice::ReadOnly));
-                QVERIFY(f.readAll().startsWith("[Desktop Entry]"));
+                QVERIFY(f.readAll().startsWith(linkFileStart()));
             }
         }
         QVERIFY(F.Boxes.isEmpty());

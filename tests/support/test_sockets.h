@@ -29,4 +29,9 @@ void Close(Socket s);
 // (SIGPIPE where there is such a signal).
 void IgnoreBrokenPipes();
 
+// An anonymous pipe as the launcher channel sees it: its ends as the
+// system's handles (descriptors here, HANDLEs on Windows).
+bool CreatePipe(std::intptr_t& readEnd, std::intptr_t& writeEnd);
+void ClosePipeEnd(std::intptr_t end);
+
 } // namespace TestSockets

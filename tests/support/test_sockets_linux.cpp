@@ -79,4 +79,17 @@ void IgnoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool CreatePipe(std::intptr_t& readEnd, std::intptr_t& writeEnd) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    return true;
+}
+
+void ClosePipeEnd(std::intptr_t end) {
+    ::close(int(end));
+}
+
 } // namespace TestSockets

@@ -86,4 +86,17 @@ void Close(Socket s) {
 
 void IgnoreBrokenPipes() {} // a broken connection is an error code here, never a signal
 
+bool CreatePipe(std::intptr_t& readEnd, std::intptr_t& writeEnd) {
+    HANDLE r = nullptr, w = nullptr;
+    if (!::CreatePipe(&r, &w, nullptr, 0))
+        return false;
+    readEnd = std::intptr_t(r);
+    writeEnd = std::intptr_t(w);
+    return true;
+}
+
+void ClosePipeEnd(std::intptr_t end) {
+    CloseHandle(HANDLE(end));
+}
+
 } // namespace TestSockets
