@@ -327,7 +327,9 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     sbtZoomAll->setObjectName(QStringLiteral("sbtZoomAll"));
     sbtZoomAll->setText(QStringLiteral("全部"));
     sbtZoomAll->setAccessibleName(QStringLiteral("全部"));
-    sbtZoomAll->setToolTip(QStringLiteral("显示加载的整个时间范围（Esc）"));
+    // The chart has its own read-out under the mouse: how to zoom is told here.
+    sbtZoomAll->setToolTip(QStringLiteral(
+        "显示加载的整个时间范围（Esc）\n在曲线上拖动：放大所选时间段；滚轮：缩放；右键或 Shift 拖动：平移"));
     sbtZoomAll->setAutoRaise(true);
     sbtZoomAll->setFixedSize(48, 40);
     sbtZoomAll->setEnabled(false);
@@ -367,8 +369,6 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
         model->ToTime = ToDateTime(dtpTo->dateTime());
     };
     pbMachineEnvCurves->setFocusPolicy(Qt::ClickFocus);
-    pbMachineEnvCurves->setToolTip(
-        QStringLiteral("拖动：放大所选时间段；滚轮：缩放；右键或 Shift 拖动：平移；Esc：全部"));
     connect(pbMachineEnvCurves, &TChartBox::SpanChosen, this, [this](int x0, int x1) {
         if (FChartModel->ZoomToSpan(x0, x1))
             ZoomChanged(false);
@@ -398,9 +398,13 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     sgOutOfLimits->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgOutOfLimits->horizontalHeader()->setStretchLastSection(true);
     {
-        const int widths[] = {80, 110, 160, 160, 90};
+        // Wide enough for the longest text each column holds.
+        const QFontMetrics fm(sgOutOfLimits->font());
+        const QString widest[] = {QStringLiteral("机台号机台"), QStringLiteral("相对湿度累计超限"),
+                                  QStringLiteral("0000-00-00 00:00:00"),
+                                  QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
         for (int c = 0; c < 5; ++c)
-            sgOutOfLimits->setColumnWidth(c, widths[c]);
+            sgOutOfLimits->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 16);
     }
     auto* periods = new QGroupBox(QStringLiteral("超限时段"), page);
     periods->setObjectName(QStringLiteral("gbxOutOfLimits"));
