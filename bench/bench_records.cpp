@@ -7,7 +7,9 @@
 // The database is a scratch one filled by sql/bench_records.sql; connection
 // from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
 #include "db/sql_connection.h"
+#include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
+#include "plant/out_of_limits.h"
 #include "plant/records_export.h"
 #include "views/env_chart.h"
 
@@ -137,14 +139,21 @@ int main(int argc, char** argv) {
     const TDateTime yearFrom = now - 366, yearTo = now + 1.0 / 1440;
     const QByteArray yearSQL = placeholders(TMachineEnvRecords::StatementText(db, year));
 
-    // Load and floor side by side, alternating, median of three each.
-    std::vector<double> load, floor;
+    // Load and floor side by side, alternating, median of three each; the
+    // periods out of limits of each loaded year beside its load, as the
+    // view finds them after a refresh.
+    const std::map<QString, TEnvLimits> limits = LoadEnvLimits(year, &db);
+    std::vector<double> load, floor, outOfLimits;
     long rows = 0;
+    size_t periods = 0;
     for (int round = 0; round < 3; ++round) {
         {
             TMachineEnvRecords r;
             load.push_back(seconds([&] { r.Load(yearFrom, yearTo, year, &db); }));
             rows = r.Count();
+            TOutOfLimitsTable table;
+            outOfLimits.push_back(seconds([&] { table.Build(r, limits, r.FromTime, r.ToTime, year); }));
+            periods = size_t(table.RowCount());
         }
         floor.push_back(seconds([&] { floorFetch(raw, yearSQL, yearFrom, yearTo); }));
     }
@@ -152,6 +161,9 @@ int main(int argc, char** argv) {
     print("records_load_s", median(load), "s");
     print("records_floor_s", median(floor), "s");
     print("records_load_ratio", median(load) / median(floor), "x");
+    print("records_out_of_limits_rows", double(periods), "rows");
+    print("records_out_of_limits_ms", median(outOfLimits) * 1000, "ms");
+    print("records_out_of_limits_share", median(outOfLimits) / median(load), "x");
 
     malloc_trim(0);
     const long before = residentBytes();
@@ -176,8 +188,10 @@ int main(int argc, char** argv) {
     QImage img(1920, 1080, QImage::Format_RGB32);
     // The chart as the view sets it up: the records taken (their windows'
     // spreads found) once, then painted.
+    // Their limits as a refresh reads them: the paint has its limit lines.
     auto setUp = [&](TEnvChartDrawing& c, const TMachineEnvRecords& r) {
         c.Model.Machines = year;
+        c.Model.Limits = limits;
         c.Model.FromTime = r.FromTime;
         c.Model.ToTime = r.ToTime;
         c.Model.TakeRecords(&r);
@@ -195,6 +209,28 @@ int main(int argc, char** argv) {
     print("chart_paint_1k_ms", paint1k, "ms");
     print("chart_paint_year_ms", paintYear, "ms");
     print("chart_paint_ratio", paintYear / paint1k, "x");
+
+    // A day zoomed inside the year against the day loaded, side by side.
+    // Each zoomed paint is one pixel further along, as when dragging, so
+    // none reuses the columns of the one before.
+    {
+        TMachineEnvRecords day;
+        day.Load(now - 1, now, year, &db);
+        TEnvChartDrawing loaded, zoomed;
+        setUp(loaded, day);
+        setUp(zoomed, records);
+        zoomed.Paint(img);
+        zoomed.Model.ZoomTo(now - 1.5, now - 0.5);
+        std::vector<double> dayMs, zoomMs;
+        for (int i = 0; i < 15; ++i) {
+            dayMs.push_back(seconds([&] { loaded.Paint(img); }) * 1000);
+            zoomed.Model.PanBy(i % 2 ? 1 : -1);
+            zoomMs.push_back(seconds([&] { zoomed.Paint(img); }) * 1000);
+        }
+        print("records_day_paint_ms", median(dayMs), "ms");
+        print("records_zoom_paint_ms", median(zoomMs), "ms");
+        print("records_zoom_paint_ratio", median(zoomMs) / median(dayMs), "x");
+    }
 
     TEnvChartDrawing c;
     setUp(c, records);

@@ -1,6 +1,7 @@
 #include "plant/env_chart_model.h"
 
 #include "base/format.h"
+#include "plant/out_of_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,9 @@ void TEnvChartModel::Layout(QSize surface) {
 
 void TEnvChartModel::TakeRecords(const TMachineEnvRecords* records) {
     Records = records;
+    FZoomCache.clear();
+    FZoomKey = {};
+    FGaps.clear();
     FSpreads.clear();
     FSpreadFrom = 0;
     FSpreadStep = 0;
@@ -81,6 +85,8 @@ const std::vector<TEnvChartModel::TSpread>* TEnvChartModel::SpreadOf(const QStri
 }
 
 TEnvChartModel::TBands TEnvChartModel::BandsOf(const QString& machine) const {
+    if (FZoomed)
+        return ZoomedOf(machine).Bands;
     TBands bands;
     const std::vector<TSpread>* spreads = SpreadOf(machine);
     if (!spreads)
@@ -160,12 +166,230 @@ double TEnvChartModel::MapValue(double a, double b, double c, double d, double v
 }
 
 int TEnvChartModel::TimeToX(TDateTime t) const {
-    t = std::min(std::max(t, FromTime), ToTime);
-    return floorInt(MapValue(FromTime, PlotRect.left(), ToTime, PlotRect.right(), t));
+    const TDateTime from = ShownFrom(), to = ShownTo();
+    t = std::min(std::max(t, from), to);
+    return floorInt(MapValue(from, PlotRect.left(), to, PlotRect.right(), t));
 }
 
 TDateTime TEnvChartModel::XToTime(int x) const {
-    return MapValue(PlotRect.left(), FromTime, PlotRect.right(), ToTime, x);
+    return MapValue(PlotRect.left(), ShownFrom(), PlotRect.right(), ShownTo(), x);
+}
+
+// ------------------------------------------------------------------ zooming
+
+bool TEnvChartModel::ZoomTo(TDateTime from, TDateTime to) {
+    const double whole = ToTime - FromTime;
+    if (!(whole > MinZoomSpan))
+        return ClearZoom();
+    if (to < from)
+        std::swap(from, to);
+    if (to - from < MinZoomSpan) {
+        const TDateTime middle = (from + to) / 2;
+        from = middle - MinZoomSpan / 2;
+        to = middle + MinZoomSpan / 2;
+    }
+    const double span = to - from;
+    if (span >= whole)
+        return ClearZoom();
+    // Kept inside the pickers' range with its span: at an edge it stops.
+    from = std::clamp(from, FromTime, ToTime - span);
+    to = from + span;
+    if (FZoomed && from == FZoomFrom && to == FZoomTo)
+        return false;
+    FZoomed = true;
+    FZoomFrom = from;
+    FZoomTo = to;
+    return true;
+}
+
+bool TEnvChartModel::ZoomToSpan(int x0, int x1) {
+    return ZoomTo(XToTime(std::min(x0, x1)), XToTime(std::max(x0, x1)));
+}
+
+bool TEnvChartModel::ZoomAround(int x, double factor) {
+    const TDateTime t = XToTime(x);
+    return ZoomTo(t - (t - ShownFrom()) * factor, t + (ShownTo() - t) * factor);
+}
+
+bool TEnvChartModel::PanBy(int dx) {
+    if (!FZoomed || dx == 0)
+        return false;
+    const double perPixel = (FZoomTo - FZoomFrom) / std::max(1, PlotRect.right() - PlotRect.left());
+    return ZoomTo(FZoomFrom - dx * perPixel, FZoomTo - dx * perPixel);
+}
+
+bool TEnvChartModel::ClearZoom() {
+    const bool was = FZoomed;
+    FZoomed = false;
+    return was;
+}
+
+bool TEnvChartModel::ShowsSingleReadings() const {
+    return FZoomed && FZoomTo - FZoomFrom < ThirtyMinutes;
+}
+
+double TEnvChartModel::GapOf(const QString& machine) const {
+    const auto found = FGaps.find(machine);
+    if (found != FGaps.end())
+        return found->second;
+    double gap = 0;
+    if (Records) {
+        const auto [first, last] = Records->FindMachine(machine);
+        gap = MaxReadingGap(Records->Recs, first, last + 1);
+    }
+    return FGaps[machine] = gap;
+}
+
+const TEnvChartModel::TZoomed& TEnvChartModel::ZoomedOf(const QString& machine) const {
+    const TZoomKey key{Records, ShownFrom(), ShownTo(), PlotRect};
+    if (!(key == FZoomKey)) {
+        if (key.Records != FZoomKey.Records)
+            FGaps.clear();
+        FZoomCache.clear();
+        FZoomKey = key;
+    }
+    const auto found = FZoomCache.find(machine);
+    if (found != FZoomCache.end())
+        return found->second;
+    return FZoomCache[machine] = MakeZoomed(machine);
+}
+
+TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const {
+    TZoomed z;
+    if (!Records || Records->Count() == 0)
+        return z;
+    const TDateTime from = ShownFrom(), to = ShownTo();
+    const int left = PlotRect.left(), right = PlotRect.right();
+    const double gap = GapOf(machine);
+    const TArrayOfMachineEnvRec& recs = Records->Recs;
+    // The shown rows [lo, hi) and the reading on either side of them, which
+    // the curve comes from and goes to.
+    const auto [first, last] = Records->FindMachine(machine);
+    int a = 0, b = 0;
+    if (last >= first) {
+        const auto begin = recs.begin();
+        const auto lo = std::partition_point(begin + first, begin + last + 1,
+                                             [from](const TMachineEnvRec& r) { return r.RecTime < from; });
+        const auto hi = std::partition_point(lo, begin + last + 1,
+                                             [to](const TMachineEnvRec& r) { return r.RecTime <= to; });
+        a = std::max(first, int(lo - begin) - 1);
+        b = std::min(last + 1, int(hi - begin) + 1);
+    }
+
+    // One quantity's pixel columns with readings: x unclamped (the readings
+    // beyond the edges lie outside the plot), the time-weighted mean, the
+    // lowest and highest reading, the first and last reading's time.
+    struct TColumn {
+        double X, Mean, Lo, Hi;
+        TDateTime First, Last;
+    };
+    std::vector<TColumn> cols;
+    // The column of each row, shared by the three quantities.
+    std::vector<double> xs(size_t(b - a));
+    for (int i = a; i < b; ++i)
+        xs[size_t(i - a)] = std::floor(MapValue(from, left, to, right, recs[size_t(i)].RecTime));
+    const auto panel = [&](double TMachineEnvRec::*field, const QRect& rect, double vmin, double vmax,
+                           std::vector<QPoint>& line, std::vector<std::vector<QPoint>>& bands) {
+        // valueToY with its factor taken once: the same arithmetic, so the
+        // same pixels.
+        const int bottom = rect.bottom();
+        const double k = std::fabs(vmin - vmax) <= 0.001 ? 0 : (rect.top() - bottom) / (vmax - vmin);
+        const auto y = [&](double v) {
+            if (std::isnan(v))
+                return bottom;
+            if (k == 0)
+                return floorInt((bottom + rect.top()) / 2.0);
+            return floorInt((std::min(std::max(v, vmin), vmax) - vmin) * k + bottom);
+        };
+        cols.clear();
+        TTimeWeightedMean mean;
+        for (int i = a; i < b; ++i) {
+            const TMachineEnvRec& r = recs[size_t(i)];
+            const double v = r.*field;
+            if (std::isnan(v))
+                continue;
+            const double x = xs[size_t(i - a)];
+            if (cols.empty() || cols.back().X != x) {
+                if (!cols.empty())
+                    cols.back().Mean = mean.Mean();
+                mean = TTimeWeightedMean();
+                cols.push_back({x, v, v, v, r.RecTime, r.RecTime});
+            } else {
+                TColumn& c = cols.back();
+                c.Lo = std::min(c.Lo, v);
+                c.Hi = std::max(c.Hi, v);
+                c.Last = r.RecTime;
+            }
+            mean.Add(r.RecTime, v);
+        }
+        if (!cols.empty())
+            cols.back().Mean = mean.Mean();
+        // A reading beyond an edge counts only when near enough to bridge;
+        // it is then moved onto the column just outside the plot, where the
+        // line towards it crosses, so that no line runs far off the surface.
+        const auto bridged = [&](const TColumn& c, const TColumn& d) {
+            return std::fabs(d.First - c.Last) <= gap || std::fabs(c.First - d.Last) <= gap;
+        };
+        const auto moveTo = [](TColumn& c, const TColumn& towards, double x) {
+            const double f = (x - c.X) / (towards.X - c.X);
+            c.Mean += (towards.Mean - c.Mean) * f;
+            c.Lo += (towards.Lo - c.Lo) * f;
+            c.Hi += (towards.Hi - c.Hi) * f;
+            c.X = x;
+        };
+        if (cols.size() >= 2) {
+            const TColumn firstIn = cols[1], lastIn = cols[cols.size() - 2];
+            if (cols.back().X > right + 1) {
+                if (bridged(lastIn, cols.back()))
+                    moveTo(cols.back(), lastIn, right + 1);
+                else
+                    cols.pop_back();
+            }
+            if (cols.front().X < left - 1) {
+                if (bridged(cols.front(), firstIn))
+                    moveTo(cols.front(), firstIn, left - 1);
+                else
+                    cols.erase(cols.begin());
+            }
+        }
+        cols.erase(std::remove_if(cols.begin(), cols.end(),
+                                  [&](const TColumn& c) { return c.X < left - 1 || c.X > right + 1; }),
+                   cols.end());
+
+        const auto flat = [&](double x0, double x1) {
+            if (x1 < x0)
+                return;
+            line.emplace_back(int(x0), bottom);
+            line.emplace_back(int(x1), bottom);
+        };
+        if (cols.empty()) {
+            flat(left, right);
+            return;
+        }
+        flat(left, cols.front().X - 1);
+        for (size_t s = 0; s < cols.size();) {
+            size_t e = s + 1;
+            while (e < cols.size() && cols[e].First - cols[e - 1].Last <= gap)
+                ++e;
+            std::vector<QPoint> outline;
+            outline.reserve(2 * (e - s));
+            for (size_t i = s; i < e; ++i) {
+                line.emplace_back(int(cols[i].X), y(cols[i].Mean));
+                outline.emplace_back(int(cols[i].X), y(cols[i].Hi));
+            }
+            for (size_t i = e; i-- > s;)
+                outline.emplace_back(int(cols[i].X), y(cols[i].Lo));
+            bands.push_back(std::move(outline));
+            if (e < cols.size())
+                flat(cols[e - 1].X + 1, cols[e].X - 1);
+            s = e;
+        }
+        flat(cols.back().X + 1, right);
+    };
+    panel(&TMachineEnvRec::Temperature, TRect, TMin, TMax, z.Curves.T, z.Bands.T);
+    panel(&TMachineEnvRec::RH, RHRect, RHMin, RHMax, z.Curves.RH, z.Bands.RH);
+    panel(&TMachineEnvRec::AbsH, AbsHRect, AbsHMin, AbsHMax, z.Curves.AbsH, z.Bands.AbsH);
+    return z;
 }
 
 int TEnvChartModel::TToY(double v) const {
@@ -188,6 +412,8 @@ double TEnvChartModel::YToAbsH(int y) const {
 }
 
 TEnvChartModel::TCurves TEnvChartModel::CurvesOf(const QString& machine) const {
+    if (FZoomed)
+        return ZoomedOf(machine).Curves;
     TCurves c;
     if (!Records || std::isnan(Records->FromTime) || std::isnan(Records->ToTime) || Records->Count() == 0)
         return c;
@@ -215,7 +441,12 @@ TEnvChartModel::TReadout TEnvChartModel::ReadoutAt(const QPoint& p) const {
     TReadout r;
     if (!PlotRect.contains(p))
         return r;
-    r.Time = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), XToTime(p.x()));
+    const bool single = ShowsSingleReadings();
+    // Seconds matter once a minute is many pixels wide.
+    r.Time = FormatDateTime(
+        single ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd hh:nn"), XToTime(p.x()));
+    if (single)
+        r.Note = QStringLiteral("机台值为单次读数");
     if (TRect.contains(p))
         r.Value = Fmt(QStringLiteral("温度：%.1f℃"), YToT(p.y()));
     else if (RHRect.contains(p))
@@ -225,12 +456,34 @@ TEnvChartModel::TReadout TEnvChartModel::ReadoutAt(const QPoint& p) const {
     return r;
 }
 
+TMachineEnvRec TEnvChartModel::NearestReading(const QString& machine, TDateTime t) const {
+    const auto [first, last] = Records->FindMachine(machine);
+    if (last < first)
+        return {};
+    const auto begin = Records->Recs.begin();
+    const int i = int(std::partition_point(begin + first, begin + last + 1,
+                                           [t](const TMachineEnvRec& r) { return r.RecTime < t; }) -
+                      begin);
+    int best = i > last ? last : i;
+    if (i > first &&
+        (i > last || t - Records->Recs[size_t(i) - 1].RecTime < Records->Recs[size_t(i)].RecTime - t))
+        best = i - 1;
+    const TMachineEnvRec& r = Records->Recs[size_t(best)];
+    // Farther than a gap the machine was not recording: nothing to show.
+    if (std::fabs(r.RecTime - t) > GapOf(machine))
+        return {};
+    return r;
+}
+
 QStringList TEnvChartModel::MachineValuesAt(int x) const {
     const TDateTime t = XToTime(x);
     QStringList texts;
+    const bool single = ShowsSingleReadings();
     for (int n = 0; n < ShownMachines(); ++n) {
         TMachineEnvRec r;
-        if (Records)
+        if (Records && single)
+            r = NearestReading(Machines[n], t);
+        else if (Records)
             r = Records->AverageAt(Machines[n], t, ThirtyMinutes);
         QString text = std::isnan(r.Temperature) ? QStringLiteral("------")
                                                  : Fmt(QStringLiteral("%.1f℃"), r.Temperature);

@@ -26,11 +26,36 @@ public:
     // The value range of each panel.
     static constexpr double TMin = 20, TMax = 40, RHMin = 50, RHMax = 100, AbsHMin = 10, AbsHMax = 50;
 
+    // The shortest span a zoom shows.
+    static constexpr double MinZoomSpan = 2.0 / 1440;
+
     // What the chart shows; the records through TakeRecords.
     const TMachineEnvRecords* Records = nullptr;
     QStringList Machines;   // the checked machines in list order
     TDateTime FromTime = 0; // the pickers' range
     TDateTime ToTime = 0;
+
+    // Zooming shows a part of the pickers' range over the whole plot, drawn
+    // from the records already loaded. Until a zoom, and again after
+    // ClearZoom, the shown range is the pickers' range, drawn as ever.
+    bool Zoomed() const { return FZoomed; }
+    TDateTime ShownFrom() const { return FZoomed ? FZoomFrom : FromTime; }
+    TDateTime ShownTo() const { return FZoomed ? FZoomTo : ToTime; }
+    // Each answers whether the shown range changed. A range is kept inside
+    // the pickers' range and at least MinZoomSpan long; one that covers the
+    // whole range is no zoom.
+    bool ZoomTo(TDateTime from, TDateTime to);
+    // The span between two columns of the plot.
+    bool ZoomToSpan(int x0, int x1);
+    // Around the time at column x, which stays there; a factor below 1 comes
+    // closer.
+    bool ZoomAround(int x, double factor);
+    // The curves follow the mouse: moving it right by dx shows earlier times.
+    bool PanBy(int dx);
+    bool ClearZoom();
+    // Zoomed closer than the read-out's 30 minutes: the read-out shows each
+    // machine's single reading nearest the cursor instead of the means.
+    bool ShowsSingleReadings() const;
     // The checked machines' alarm limits, read where the records are loaded.
     std::map<QString, TEnvLimits> Limits;
 
@@ -62,6 +87,11 @@ public:
 
     // The pixels of a machine's curves in each panel: one point per window of
     // the loaded range, at its middle time; empty when nothing is loaded.
+    // Zoomed, one point per pixel column with readings, at the time-weighted
+    // mean of the column's readings; columns between two readings are
+    // bridged while the readings are no farther apart than the machine's
+    // MaxReadingGap, and a longer stretch without readings lies on the
+    // panel's bottom edge, as a window without readings does unzoomed.
     struct TCurves {
         std::vector<QPoint> T, RH, AbsH;
     };
@@ -77,7 +107,8 @@ public:
     const std::vector<TSpread>* SpreadOf(const QString& machine) const;
     // The pixels of a machine's spread in each panel: one outline per run of
     // windows with readings, the highest values left to right, then the
-    // lowest right to left.
+    // lowest right to left. Zoomed, the lowest and highest reading of each
+    // pixel column, one outline per bridged run of columns.
     struct TBands {
         std::vector<std::vector<QPoint>> T, RH, AbsH;
     };
@@ -96,17 +127,44 @@ public:
     std::vector<TLimitLine> LimitLines() const;
 
     // The hover read-out at a point of the plot: the time, and the value of
-    // the panel it is in (empty in the gaps between panels).
+    // the panel it is in (empty in the gaps between panels); Note says when
+    // the strip shows single readings instead of means.
     struct TReadout {
         QString Time;
         QString Value;
+        QString Note;
     };
     TReadout ReadoutAt(const QPoint& p) const;
     // Each shown machine's means around the time at x, as the strip under the
-    // legend writes them.
+    // legend writes them; its reading nearest that time (within its
+    // MaxReadingGap) when ShowsSingleReadings.
     QStringList MachineValuesAt(int x) const;
 
 private:
+    bool FZoomed = false;
+    TDateTime FZoomFrom = 0, FZoomTo = 0;
+
+    // A zoomed machine's curves and bands, made together from one pass over
+    // the shown rows and kept while records, range and plot stay the same:
+    // a paint that only redraws (a hover, a resize back) costs no pass.
+    struct TZoomed {
+        TCurves Curves;
+        TBands Bands;
+    };
+    const TZoomed& ZoomedOf(const QString& machine) const;
+    TZoomed MakeZoomed(const QString& machine) const;
+    double GapOf(const QString& machine) const;
+    TMachineEnvRec NearestReading(const QString& machine, TDateTime t) const;
+    struct TZoomKey {
+        const TMachineEnvRecords* Records = nullptr;
+        TDateTime From = 0, To = 0;
+        QRect Plot;
+        bool operator==(const TZoomKey&) const = default;
+    };
+    mutable TZoomKey FZoomKey;
+    mutable std::map<QString, TZoomed> FZoomCache;
+    mutable std::map<QString, double> FGaps; // MaxReadingGap of the records taken
+
     // What TakeRecords found, with the windows it found it for.
     TDateTime FSpreadFrom = 0;
     double FSpreadStep = 0;

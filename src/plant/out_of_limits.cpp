@@ -1,6 +1,9 @@
 #include "plant/out_of_limits.h"
 
+#include "base/format.h"
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -80,7 +83,28 @@ void emitRun(const TArrayOfMachineEnvRec& recs, const TRun& run, double TMachine
     add(first, run.Last, worst);
 }
 
+// The median interval (the upper middle one for an even count), tripled,
+// at least a minute; a single reading has no interval and no gap to judge.
+double gapBar(std::vector<double>& intervals) {
+    double maxGap = Minute;
+    if (!intervals.empty()) {
+        const auto mid = intervals.begin() + qsizetype(intervals.size() / 2);
+        std::nth_element(intervals.begin(), mid, intervals.end());
+        maxGap = std::max(3 * *mid, Minute);
+    }
+    return maxGap + GapTolerance;
+}
+
 } // namespace
+
+double MaxReadingGap(const TArrayOfMachineEnvRec& recs, int lo, int hi) {
+    std::vector<double> intervals;
+    if (hi - lo > 1)
+        intervals.reserve(size_t(hi - lo - 1));
+    for (int i = lo + 1; i < hi; ++i)
+        intervals.push_back(recs[size_t(i)].RecTime - recs[size_t(i) - 1].RecTime);
+    return gapBar(intervals);
+}
 
 std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& records,
                                                 const std::map<QString, TEnvLimits>& limits, TDateTime from,
@@ -121,15 +145,7 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
             scans[1].Add(i, r.RH, gap);
         }
 
-        // The median interval (the upper middle one for an even count); a
-        // single reading has no interval and no gap to judge.
-        double maxGap = Minute;
-        if (!intervals.empty()) {
-            const auto mid = intervals.begin() + qsizetype(intervals.size() / 2);
-            std::nth_element(intervals.begin(), mid, intervals.end());
-            maxGap = std::max(3 * *mid, Minute);
-        }
-        maxGap += GapTolerance;
+        const double maxGap = gapBar(intervals);
 
         constexpr double TMachineEnvRec::*fields[2] = {&TMachineEnvRec::Temperature, &TMachineEnvRec::RH};
         constexpr TLimitQuantity quantities[2] = {TLimitQuantity::Temperature, TLimitQuantity::RH};
@@ -163,4 +179,84 @@ std::vector<TOutOfLimitsTotal> TotalOutOfLimits(const std::vector<TOutOfLimitsPe
         ++it->Periods;
     }
     return totals;
+}
+
+QStringList TOutOfLimitsTable::Header() {
+    return {QStringLiteral("机台号"), QStringLiteral("超限项目"), QStringLiteral("开始"),
+            QStringLiteral("结束"),   QStringLiteral("时长"),     QStringLiteral("极值")};
+}
+
+QString FormatDuration(double days) {
+    const qint64 seconds = std::llround(days * 86400);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void TOutOfLimitsTable::Build(const TMachineEnvRecords& records, const std::map<QString, TEnvLimits>& limits,
+                              TDateTime from, TDateTime to, const QStringList& machines) {
+    FPeriods = FindOutOfLimits(records, limits, from, to, machines);
+    const std::vector<TOutOfLimitsTotal> found = TotalOutOfLimits(FPeriods);
+    FTotals.clear();
+    FRows.clear();
+    FMachines = machines;
+    size_t period = 0;
+    for (int m = 0; m < machines.size(); ++m) {
+        const QString& num = machines[m];
+        const auto [first, last] = records.FindMachine(num);
+        const auto begin = records.Recs.begin() + first, end = records.Recs.begin() + last + 1;
+        const auto lo =
+            last < first ? end : std::partition_point(begin, end, [from](const TMachineEnvRec& r) {
+                return r.RecTime < from;
+            });
+        if (lo == end || !(lo->RecTime < to)) {
+            FRows.push_back({TKind::NoReadings, m});
+            continue;
+        }
+        for (; period < FPeriods.size() && FPeriods[period].MachineNum == num; ++period)
+            FRows.push_back({TKind::Period, int(period)});
+        for (const TLimitQuantity q : {TLimitQuantity::Temperature, TLimitQuantity::RH}) {
+            const auto t = std::find_if(found.begin(), found.end(), [&](const TOutOfLimitsTotal& t) {
+                return t.MachineNum == num && t.Quantity == q;
+            });
+            FTotals.push_back(t != found.end() ? *t : TOutOfLimitsTotal{num, q, 0, 0});
+            FRows.push_back({TKind::Total, int(FTotals.size()) - 1});
+        }
+    }
+}
+
+bool TOutOfLimitsTable::IsTotal(int row) const {
+    return FRows[size_t(row)].Kind == TKind::Total;
+}
+
+QStringList TOutOfLimitsTable::Row(int row) const {
+    const TRow& r = FRows[size_t(row)];
+    const auto quantity = [](TLimitQuantity q) {
+        return q == TLimitQuantity::Temperature ? QStringLiteral("温度") : QStringLiteral("相对湿度");
+    };
+    switch (r.Kind) {
+    case TKind::NoReadings:
+        return {FMachines[r.Index], QStringLiteral("无记录"), QString(), QString(), QString(), QString()};
+    case TKind::Total: {
+        const TOutOfLimitsTotal& t = FTotals[size_t(r.Index)];
+        return {t.MachineNum,
+                quantity(t.Quantity) + QStringLiteral("累计超限"),
+                QStringLiteral("共%1段").arg(t.Periods),
+                QString(),
+                FormatDuration(t.Duration),
+                QString()};
+    }
+    case TKind::Period:
+        break;
+    }
+    const TOutOfLimitsPeriod& p = FPeriods[size_t(r.Index)];
+    const QString pattern = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    const bool t = p.Quantity == TLimitQuantity::Temperature;
+    return {p.MachineNum,
+            quantity(p.Quantity) + (p.Above ? QStringLiteral("过高") : QStringLiteral("过低")),
+            FormatDateTime(pattern, p.Start),
+            FormatDateTime(pattern, p.End),
+            FormatDuration(p.End - p.Start),
+            Fmt(t ? QStringLiteral("%.1f℃") : QStringLiteral("%.1f%%"), p.Worst)};
 }

@@ -64,6 +64,46 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
                                                 const std::map<QString, TEnvLimits>& limits, TDateTime from,
                                                 TDateTime to, const QStringList& machines);
 
+// The longest interval between two consecutive readings of rows [lo, hi)
+// (one machine's, in time order) that still counts as one stretch of
+// recording: 3 times their median interval and at least a minute, as above.
+// The chart breaks its zoomed curves at longer gaps, so both tell the same
+// story.
+double MaxReadingGap(const TArrayOfMachineEnvRec& recs, int lo, int hi);
+
 // Per machine and quantity with at least one period, the sum of the durations
 // and the number of periods, in the order the periods first name them.
 std::vector<TOutOfLimitsTotal> TotalOutOfLimits(const std::vector<TOutOfLimitsPeriod>& periods);
+
+// The periods as a table, as the records view and the daily report show
+// them: per machine, in the order asked for, its periods, then one total
+// row per quantity ("累计超限", the number of periods and their summed
+// duration); a machine without readings in the range has a single row
+// saying so. Values with one decimal, as the chart writes them. Rows are
+// formatted when asked for: a year may hold tens of thousands of periods,
+// and a view shows a screenful.
+class TOutOfLimitsTable {
+public:
+    static QStringList Header();
+    void Build(const TMachineEnvRecords& records, const std::map<QString, TEnvLimits>& limits, TDateTime from,
+               TDateTime to, const QStringList& machines);
+    int RowCount() const { return int(FRows.size()); }
+    QStringList Row(int row) const; // cells as Header names them
+    bool IsTotal(int row) const;
+    const std::vector<TOutOfLimitsPeriod>& Periods() const { return FPeriods; }
+
+private:
+    enum class TKind { Period, Total, NoReadings };
+    struct TRow {
+        TKind Kind;
+        int Index; // into FPeriods, FTotals or FMachines
+    };
+    std::vector<TOutOfLimitsPeriod> FPeriods;
+    std::vector<TOutOfLimitsTotal> FTotals; // both quantities of every machine with readings
+    QStringList FMachines;
+    std::vector<TRow> FRows;
+};
+
+// A duration in days as hours, minutes and seconds ("51:04:09"); the hours
+// run on past a day.
+QString FormatDuration(double days);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -74,7 +75,7 @@ void TEnvChartDrawing::Paint(QImage& image) {
     p.drawLine(tr.left(), tr.bottom(), tr.right(), tr.bottom());
     p.drawLine(rhr.left(), rhr.bottom(), rhr.right(), rhr.bottom());
 
-    DrawTimeAxis(p, plot.bottom(), -8, Model.FromTime, Model.ToTime);
+    DrawTimeAxis(p, plot.bottom(), -8, Model.ShownFrom(), Model.ShownTo());
 }
 
 void TEnvChartDrawing::DrawValueAxis(QPainter& p, int x, int tick, int yBottom, int yTop, double vmin,
@@ -131,7 +132,9 @@ void TEnvChartDrawing::DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from
         const int x = floorInt(mapValue(from, left, to, right, t));
         p.drawLine(x, y, x, y + tick);
         const QString date = FormatDateTime(QStringLiteral("yyyy/mm/dd"), t);
-        const QString time = FormatDateTime(QStringLiteral("hh:nn"), t);
+        // Zoomed to minutes, the labels would all read the same minute.
+        const QString time =
+            FormatDateTime(step < 1.0 / 1440 ? QStringLiteral("hh:nn:ss") : QStringLiteral("hh:nn"), t);
         const QSize ds = TextSize(p, date), ts = TextSize(p, time);
         const QPen pen = p.pen();
         p.setPen(textColour);
@@ -198,8 +201,14 @@ void TEnvChartDrawing::DrawLegend(QPainter& p, const QRect& r) {
 
 void TEnvChartDrawing::DrawBands(QPainter& p) {
     // Each band is drawn opaque into a mask and laid over the chart once, so
-    // a pixel that the fill and its outline both cover is not darker.
-    QImage mask;
+    // a pixel that the fill and its outline both cover is not darker. The
+    // mask spans only what the band covers: beyond it a mask is transparent
+    // and laying it over changes nothing. Masks are views into one buffer
+    // kept between paints: fresh memory of this size costs the system more
+    // than drawing the band.
+    if (FBandBuffer.width() < Model.PlotRect.width() || FBandBuffer.height() < Model.PlotRect.height())
+        FBandBuffer =
+            QImage(Model.PlotRect.size().expandedTo(FBandBuffer.size()), QImage::Format_ARGB32_Premultiplied);
     for (int n = 0; n < Model.ShownMachines(); ++n) {
         const TEnvChartModel::TBands bands = Model.BandsOf(Model.Machines[n]);
         const struct {
@@ -211,12 +220,26 @@ void TEnvChartDrawing::DrawBands(QPainter& p) {
         for (const auto& panel : panels) {
             if (panel.Outlines.empty() || panel.Rect.isEmpty())
                 continue;
-            if (mask.size() != panel.Rect.size())
-                mask = QImage(panel.Rect.size(), QImage::Format_ARGB32_Premultiplied);
+            int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+            for (const std::vector<QPoint>& outline : panel.Outlines)
+                for (const QPoint& pt : outline) {
+                    x0 = std::min(x0, pt.x());
+                    x1 = std::max(x1, pt.x());
+                    y0 = std::min(y0, pt.y());
+                    y1 = std::max(y1, pt.y());
+                }
+            const QRect bounds = QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(panel.Rect);
+            if (bounds.isEmpty())
+                continue;
+            QImage mask(FBandBuffer.bits(), bounds.width(), bounds.height(), FBandBuffer.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
             mask.fill(Qt::transparent);
-            {
+            if (Model.Zoomed()) {
+                for (const std::vector<QPoint>& outline : panel.Outlines)
+                    FillColumns(mask, bounds.topLeft(), outline, panel.Colour.rgba());
+            } else {
                 QPainter m(&mask);
-                m.translate(-panel.Rect.topLeft());
+                m.translate(-bounds.topLeft());
                 // The outline is part of the band: a window's highest reading
                 // reaches its pixel even where the fill tapers to a point.
                 m.setPen(QPen(panel.Colour, 0, Qt::SolidLine));
@@ -226,8 +249,40 @@ void TEnvChartDrawing::DrawBands(QPainter& p) {
             }
             p.save();
             p.setOpacity(BandOpacity);
-            p.drawImage(panel.Rect.topLeft(), mask);
+            p.drawImage(bounds.topLeft(), mask);
             p.restore();
+        }
+    }
+}
+
+void TEnvChartDrawing::FillColumns(QImage& mask, const QPoint& origin, const std::vector<QPoint>& outline,
+                                   QRgb colour) {
+    // The highs run left to right, the lows back at the same columns; the
+    // columns between two of them follow the straight lines joining them.
+    const size_t n = outline.size() / 2;
+    const int w = mask.width(), h = mask.height();
+    const auto column = [&](int x, int top, int bottom) {
+        x -= origin.x();
+        if (x < 0 || x >= w)
+            return;
+        top = std::max(top - origin.y(), 0);
+        bottom = std::min(bottom - origin.y(), h - 1);
+        for (int y = top; y <= bottom; ++y)
+            reinterpret_cast<QRgb*>(mask.scanLine(y))[x] = colour;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const QPoint hi = outline[i], lo = outline[outline.size() - 1 - i];
+        if (i + 1 == n) {
+            column(hi.x(), std::min(hi.y(), lo.y()), std::max(hi.y(), lo.y()));
+            break;
+        }
+        const QPoint hi2 = outline[i + 1], lo2 = outline[outline.size() - 2 - i];
+        const int span = std::max(1, hi2.x() - hi.x());
+        for (int x = hi.x(); x < hi2.x() || x == hi.x(); ++x) {
+            const double f = double(x - hi.x()) / span;
+            const int top = floorInt(hi.y() + (hi2.y() - hi.y()) * f + 0.5);
+            const int bottom = floorInt(lo.y() + (lo2.y() - lo.y()) * f + 0.5);
+            column(x, std::min(top, bottom), std::max(top, bottom));
         }
     }
 }
@@ -243,6 +298,11 @@ void TEnvChartDrawing::DrawLimits(QPainter& p) {
 }
 
 void TEnvChartDrawing::DrawCurves(QPainter& p) {
+    p.save();
+    // Zoomed, a curve runs on to the column just outside the plot, towards
+    // the reading beyond the edge.
+    if (Model.Zoomed())
+        p.setClipRect(Model.PlotRect);
     p.setBrush(Qt::NoBrush);
     for (int n = 0; n < Model.ShownMachines(); ++n) {
         const TEnvChartModel::TCurves c = Model.CurvesOf(Model.Machines[n]);
@@ -256,6 +316,7 @@ void TEnvChartDrawing::DrawCurves(QPainter& p) {
         p.setPen(QPen(Blue, 1, style));
         p.drawPolyline(c.AbsH.data(), int(c.AbsH.size()));
     }
+    p.restore();
 }
 
 // ------------------------------------------------------------------- hovering
@@ -320,12 +381,16 @@ QRegion TEnvChartDrawing::ShowReadout(QPainter& p, QImage& image, const QPoint& 
     const TReadoutFont& rf = ReadoutFont();
     p.setFont(rf.Font);
     const int cw = rf.CharWidth, ch = rf.CharHeight;
-    const int height = texts.Value.isEmpty() ? (3 * ch) / 2 + 2 : 3 * ch;
+    int height = texts.Value.isEmpty() ? (3 * ch) / 2 + 2 : 3 * ch;
+    const int noteTop = texts.Value.isEmpty() ? ch + 6 : 2 * ch + 8;
+    if (!texts.Note.isEmpty())
+        height = noteTop + ch + 4;
     // Ten "啊" hold the time text in the Windows faces; where the substitute
     // monospace runs wider the box grows with its text instead of cutting it.
     const QFontMetrics& fm = rf.Metrics;
-    const int needed =
-        std::max(fm.horizontalAdvance(texts.Time), fm.horizontalAdvance(texts.Value)) + 4 + 4 + 4;
+    const int needed = std::max({fm.horizontalAdvance(texts.Time), fm.horizontalAdvance(texts.Value),
+                                 fm.horizontalAdvance(texts.Note)}) +
+                       4 + 4 + 4;
     const QRect readout(at.x() + 8, at.y() + 16, std::max(10 * cw, needed), height);
     // Pixels beyond the image are kept as they are (none to restore).
     FReadoutPixels.Save(image, readout);
@@ -343,6 +408,8 @@ QRegion TEnvChartDrawing::ShowReadout(QPainter& p, QImage& image, const QPoint& 
     TextOut(p, fm, box.left() + 4, box.top() + ch / 4, texts.Time, black);
     if (!texts.Value.isEmpty())
         TextOut(p, fm, box.left() + 4, box.top() + ch + 6, texts.Value, black);
+    if (!texts.Note.isEmpty())
+        TextOut(p, fm, box.left() + 4, box.top() + noteTop, texts.Note, black);
     p.restore();
 
     return QRegion(readout) + ShowMachineValues(p, at);

@@ -25,6 +25,7 @@ public:
     void Paint(QImage& image) override;
     QRegion HoverMove(QImage& image, const QPoint& at) override;
     QRegion HoverLeave(QImage& image) override;
+    QRect ZoomArea() const override { return Model.PlotRect; }
 
 private:
     // The strip under the legend where the hover writes the machines' means.
@@ -46,6 +47,10 @@ private:
                        double step, int m, const QString& format);
     void DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from, TDateTime to);
     void DrawBands(QPainter& p);
+    // A zoomed band into its mask (whose top-left lies at origin): each
+    // pixel column from its highest to its lowest pixel.
+    static void FillColumns(QImage& mask, const QPoint& origin, const std::vector<QPoint>& outline,
+                            QRgb colour);
     void DrawLimits(QPainter& p);
     void DrawCurves(QPainter& p);
     QRegion RestoreReadout(QPainter& p);
@@ -53,6 +58,7 @@ private:
     QRegion ShowReadout(QPainter& p, QImage& image, const QPoint& at);
     QRegion ShowMachineValues(QPainter& p, const QPoint& at);
 
+    QImage FBandBuffer; // the bands' masks, at least the plot's size
     QPoint FLegendValuesOrigin;
     int FLegendColumnWidth = 0;
     TXorCrosshair FCrosshair;

@@ -7,6 +7,7 @@
 #include "db/DM.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
+#include "plant/out_of_limits.h"
 #include "plant/records_export.h"
 #include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
@@ -15,6 +16,7 @@
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
 
+#include <QAbstractTableModel>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
@@ -31,11 +33,14 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -47,7 +52,6 @@
 #include <thread>
 
 namespace {
-
 
 using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen,
     NamedColours::Red, NamedColours::SkyBlue, NamedColours::Yellow;
@@ -80,6 +84,54 @@ QString formatValue(double v, const QString& unit) {
     static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
     return grouped.toString(v, 'f', 1) + unit;
 }
+
+// "超限时段" over the table of periods, each row formatted as it is shown.
+class TOutOfLimitsModel : public QAbstractTableModel {
+public:
+    TOutOfLimitsModel(const TOutOfLimitsTable* table, QObject* parent)
+        : QAbstractTableModel(parent), FTable(table), FHeader(TOutOfLimitsTable::Header()) {}
+    // The table changes only inside the bracket of a reset.
+    template <typename Fn> void Rebuild(Fn build) {
+        beginResetModel();
+        build();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : FTable->RowCount();
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(FHeader.size());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < FHeader.size())
+            return FHeader[section];
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= FTable->RowCount())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return FTable->Row(index.row()).value(index.column());
+        case Qt::FontRole:
+            if (FTable->IsTotal(index.row())) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            // Durations and values line up by their digits.
+            return index.column() >= 4 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    const TOutOfLimitsTable* FTable;
+    QStringList FHeader;
+};
 
 // Draws sgRange's cells with the colours the view decides and "\r\n" as
 // line breaks.
@@ -271,6 +323,19 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     sbtExport->setFixedSize(48, 40);
     connect(sbtExport, &QToolButton::clicked, this, [this] { RunGuarded(this, [&] { sbtExportClick(); }); });
     bar->addWidget(sbtExport);
+    sbtZoomAll = new TSpeedButton(Panel2);
+    sbtZoomAll->setObjectName(QStringLiteral("sbtZoomAll"));
+    sbtZoomAll->setText(QStringLiteral("全部"));
+    sbtZoomAll->setAccessibleName(QStringLiteral("全部"));
+    // The chart has its own read-out under the mouse: how to zoom is told here.
+    sbtZoomAll->setToolTip(QStringLiteral(
+        "显示加载的整个时间范围（Esc）\n在曲线上拖动：放大所选时间段；滚轮：缩放；右键或 Shift 拖动：平移"));
+    sbtZoomAll->setAutoRaise(true);
+    sbtZoomAll->setFixedSize(48, 40);
+    sbtZoomAll->setEnabled(false);
+    connect(sbtZoomAll, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [&] { sbtZoomAllClick(); }); });
+    bar->addWidget(sbtZoomAll);
     pageLayout->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -303,7 +368,63 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
         model->FromTime = ToDateTime(dtpFrom->dateTime());
         model->ToTime = ToDateTime(dtpTo->dateTime());
     };
-    body->addWidget(pbMachineEnvCurves, 1);
+    pbMachineEnvCurves->setFocusPolicy(Qt::ClickFocus);
+    connect(pbMachineEnvCurves, &TChartBox::SpanChosen, this, [this](int x0, int x1) {
+        if (FChartModel->ZoomToSpan(x0, x1))
+            ZoomChanged(false);
+    });
+    connect(pbMachineEnvCurves, &TChartBox::WheelTurned, this, [this](int x, int delta) {
+        // Each notch a fifth closer, or as far back out.
+        if (FChartModel->ZoomAround(x, std::pow(0.8, delta / 120.0)))
+            ZoomChanged(true);
+    });
+    connect(pbMachineEnvCurves, &TChartBox::Panned, this, [this](int dx) {
+        if (FChartModel->PanBy(dx))
+            ZoomChanged(true);
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { RunGuarded(this, [&] { sbtZoomAllClick(); }); });
+
+    // The periods out of limits under the chart; the splitter lets the
+    // user give either more room.
+    sgOutOfLimits = new QTableView(page);
+    sgOutOfLimits->setObjectName(QStringLiteral("sgOutOfLimits"));
+    sgOutOfLimits->setAccessibleName(QStringLiteral("超限时段"));
+    sgOutOfLimits->setModel(new TOutOfLimitsModel(&FOutOfLimits, sgOutOfLimits));
+    sgOutOfLimits->verticalHeader()->hide();
+    sgOutOfLimits->verticalHeader()->setDefaultSectionSize(sgOutOfLimits->fontMetrics().height() + 6);
+    sgOutOfLimits->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgOutOfLimits->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgOutOfLimits->horizontalHeader()->setStretchLastSection(true);
+    {
+        // Wide enough for the longest text each column holds.
+        const QFontMetrics fm(sgOutOfLimits->font());
+        const QString widest[] = {QStringLiteral("机台号机台"), QStringLiteral("相对湿度累计超限"),
+                                  QStringLiteral("0000-00-00 00:00:00"),
+                                  QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
+        for (int c = 0; c < 5; ++c)
+            sgOutOfLimits->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 16);
+    }
+    auto* periods = new QGroupBox(QStringLiteral("超限时段"), page);
+    periods->setObjectName(QStringLiteral("gbxOutOfLimits"));
+    auto* periodsLayout = new QVBoxLayout(periods);
+    periodsLayout->setContentsMargins(0, 0, 0, 0);
+    periodsLayout->addWidget(sgOutOfLimits);
+    auto* split = new QSplitter(Qt::Vertical, page);
+    split->setObjectName(QStringLiteral("splChart"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(pbMachineEnvCurves);
+    split->addWidget(periods);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    pbMachineEnvCurves->setMinimumHeight(200);
+    periods->setMinimumHeight(60);
+    split->setSizes({1000, 160});
+    FOutOfLimitsTimer.setSingleShot(true);
+    FOutOfLimitsTimer.setInterval(120);
+    connect(&FOutOfLimitsTimer, &QTimer::timeout, this, [this] { FillOutOfLimits(); });
+    body->addWidget(split, 1);
     pageLayout->addLayout(body, 1);
     outer->addWidget(pages, 1);
 
@@ -424,7 +545,12 @@ void TfraEnvRec::sbtRefreshClick() {
             View->FRecords = std::move(Records);
             View->FChartModel->Limits = std::move(Limits);
             View->FChartModel->TakeRecords(View->FRecords.get());
+            // New rows show their whole range: a zoom into the old ones
+            // would be a window onto another time.
+            View->FChartModel->ClearZoom();
+            View->sbtZoomAll->setEnabled(false);
             View->pbMachineEnvCurves->Invalidate();
+            View->FillOutOfLimits();
         }
     } take{this, records, limits, done};
     if (!machines.isEmpty()) {
@@ -433,6 +559,43 @@ void TfraEnvRec::sbtRefreshClick() {
         records->Load(from, to, machines, Context().AppDB());
     }
     done = true;
+}
+
+// ------------------------------------------------------------ zoom and periods
+
+void TfraEnvRec::sbtZoomAllClick() {
+    if (FChartModel->ClearZoom())
+        ZoomChanged(false);
+}
+
+void TfraEnvRec::ZoomChanged(bool moving) {
+    sbtZoomAll->setEnabled(FChartModel->Zoomed());
+    pbMachineEnvCurves->Invalidate();
+    // While the wheel turns or the chart is dragged the table follows once
+    // the motion pauses; a chosen span or 全部 shows at once.
+    if (moving) {
+        FOutOfLimitsTimer.start();
+    } else {
+        FOutOfLimitsTimer.stop();
+        FillOutOfLimits();
+    }
+}
+
+void TfraEnvRec::FillOutOfLimits() {
+    FOutOfLimitsTimer.stop();
+    auto* model = static_cast<TOutOfLimitsModel*>(sgOutOfLimits->model());
+    model->Rebuild([&] {
+        const TDateTime from = FChartModel->Zoomed() ? FChartModel->ShownFrom() : FRecords->FromTime;
+        const TDateTime to = FChartModel->Zoomed() ? FChartModel->ShownTo() : FRecords->ToTime;
+        // Nothing loaded: no machine to list either.
+        const QStringList machines =
+            FRecords->Count() > 0 ? CheckedMachines().mid(0, TEnvChartModel::MaxMachines) : QStringList();
+        FOutOfLimits.Build(*FRecords, FChartModel->Limits, from, to, machines);
+    });
+}
+
+const TOutOfLimitsTable& TfraEnvRec::OutOfLimits() const {
+    return FOutOfLimits;
 }
 
 // ------------------------------------------------------------------ export
@@ -533,8 +696,8 @@ bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileNam
         const std::function<void()>& Stop;
         ~Join() { Stop(); }
     } join{stopWriter};
-    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(records.Count()), QStringLiteral("取消"), 0,
-                             records.Count(), this);
+    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(records.Count()),
+                             QStringLiteral("取消"), 0, records.Count(), this);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(QStringLiteral("导出"));
     progress.setWindowModality(Qt::WindowModal);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "plant/machine_running_env.h"
+#include "plant/out_of_limits.h"
 #include "views/fra_function_base.h"
 
 #include <QColor>
 #include <QImage>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
+class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class TArea;
@@ -42,6 +45,13 @@ public:
     void TimeRangeClick(QRadioButton* sender);
     void InputTimeRangeDone();
     void sbtRefreshClick();
+    // "全部": the loaded range again, drawn as before any zoom.
+    void sbtZoomAllClick();
+    // Fills "超限时段" with the checked machines' periods out of limits in
+    // the range shown (loaded or zoomed), from the loaded rows and the
+    // limits read with them; no statement of its own.
+    void FillOutOfLimits();
+    const TOutOfLimitsTable& OutOfLimits() const;
     // "导出": the loaded records as CSV or the chart as PNG, to a file the
     // save dialog asks for; both as they were when it was pressed.
     void sbtExportClick();
@@ -74,6 +84,9 @@ private:
     QString ProposedExportName(const TMachineEnvRecords& records, const QString& suffix) const;
     bool ExportSnapshot(const TExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix);
     static void SavePng(const QImage& image, const QString& fileName);
+    // The chart shows another range: repainted, and the periods follow, at
+    // once or, while the range keeps moving, when it pauses.
+    void ZoomChanged(bool moving);
 
     QGroupBox* gbxLayouts;
     QTreeWidget* tvLayouts;
@@ -91,14 +104,18 @@ private:
     QDateTimeEdit* dtpTo;
     TSpeedButton* sbtRefresh;
     TSpeedButton* sbtExport;
+    TSpeedButton* sbtZoomAll;
     QGroupBox* gbxSensors;
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;
     TChartBox* pbMachineEnvCurves;
+    QTableView* sgOutOfLimits;
+    TOutOfLimitsTable FOutOfLimits;
+    QTimer FOutOfLimitsTimer;
     TEnvChartModel* FChartModel; // owned by pbMachineEnvCurves
 
     std::unique_ptr<TFacoriesLayout> FLayouts;
     std::unique_ptr<TArea> FArea;
     std::shared_ptr<const TMachineEnvRecords> FRecords; // never null
-    bool FFilling = false; // the sensor list is being refilled
+    bool FFilling = false;                              // the sensor list is being refilled
 };

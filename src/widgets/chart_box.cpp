@@ -4,10 +4,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 // Room around a stamp for the pen's outer half.
 constexpr int StampMargin = 2;
+// A left click that moves less than this is no span: a zoom to a few
+// pixels is more likely a shaky click than a wish.
+constexpr int MinSpanPixels = 4;
 } // namespace
 
 // ------------------------------------------------------------- text helpers
@@ -189,10 +195,81 @@ void TChartBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     for (const QRect& r : event->region())
         p.drawImage(r.topLeft(), FImage, r);
+    const QRect span = SpanRect();
+    if (!span.isEmpty()) {
+        p.fillRect(span, QColor(255, 255, 255, 48));
+        p.setPen(QColor(255, 255, 255, 160));
+        p.drawLine(span.topLeft(), span.bottomLeft());
+        p.drawLine(span.topRight(), span.bottomRight());
+    }
+}
+
+QRect TChartBox::SpanRect() const {
+    if (FDrag != TDrag::Span)
+        return {};
+    const QRect area = FDrawing->ZoomArea();
+    const int x0 = std::clamp(std::min(FDragFrom, FDragAt), area.left(), area.right());
+    const int x1 = std::clamp(std::max(FDragFrom, FDragAt), area.left(), area.right());
+    return QRect(QPoint(x0, area.top()), QPoint(x1, area.bottom()));
+}
+
+void TChartBox::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const QRect area = FDrawing->ZoomArea();
+    if (FDrag != TDrag::None || !area.contains(at)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const bool pan = event->button() == Qt::RightButton ||
+                     (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (!pan && event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    FDrag = pan ? TDrag::Pan : TDrag::Span;
+    FDragFrom = FDragAt = at.x();
+    if (pan)
+        setCursor(Qt::ClosedHandCursor);
+    event->accept();
 }
 
 void TChartBox::mouseMoveEvent(QMouseEvent* event) {
-    HoverMove(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    if (FDrag == TDrag::Span) {
+        const QRect before = SpanRect();
+        FDragAt = at.x();
+        update(QRegion(before) + SpanRect());
+    } else if (FDrag == TDrag::Pan && at.x() != FDragAt) {
+        const int dx = at.x() - FDragAt;
+        FDragAt = at.x();
+        emit Panned(dx);
+    }
+    HoverMove(at);
+}
+
+void TChartBox::mouseReleaseEvent(QMouseEvent* event) {
+    const TDrag drag = FDrag;
+    if (drag == TDrag::None) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QRect span = SpanRect();
+    FDrag = TDrag::None;
+    unsetCursor();
+    update(span);
+    if (drag == TDrag::Span && span.width() >= MinSpanPixels)
+        emit SpanChosen(span.left(), span.right());
+    event->accept();
+}
+
+void TChartBox::wheelEvent(QWheelEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!FDrawing->ZoomArea().contains(at) || event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    emit WheelTurned(at.x(), event->angleDelta().y());
+    event->accept();
 }
 
 void TChartBox::leaveEvent(QEvent* event) {

@@ -105,6 +105,9 @@ public:
     // The hover steps; each answers the pixels it changed.
     virtual QRegion HoverMove(QImage& image, const QPoint& at) = 0;
     virtual QRegion HoverLeave(QImage& image) = 0;
+    // Where dragging and the wheel zoom and pan the chart's time axis, as
+    // last painted; empty for a chart that does not zoom.
+    virtual QRect ZoomArea() const { return {}; }
 };
 
 // The paint box of a chart: keeps the drawn chart in an off-screen image, so
@@ -132,12 +135,33 @@ public:
     void HoverMove(const QPoint& pos);
     void HoverLeave();
 
+signals:
+    // Over the zoom area: the left button dragged from x0 to x1 (a span
+    // worth zooming to, a few pixels at least).
+    void SpanChosen(int x0, int x1);
+    // The wheel turned at x, in eighths of a degree (120 a notch, positive
+    // away from the user).
+    void WheelTurned(int x, int delta);
+    // Dragged with the right button, or the left with shift: by dx since
+    // the last report.
+    void Panned(int dx);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The span being chosen, shown over the image on screen only: the
+    // image and the hover's saved pixels never see it.
+    QRect SpanRect() const;
+    enum class TDrag { None, Span, Pan };
+    TDrag FDrag = TDrag::None;
+    int FDragFrom = 0, FDragAt = 0;
+
     // The image is never empty, whatever the box's size.
     QSize surfaceSize() const;
     // The data changed, or the box's size (a resize needs no flag of its own).

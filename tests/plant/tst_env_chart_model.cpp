@@ -243,6 +243,160 @@ private slots:
         QCOMPARE(texts[0], QString::asprintf("%.1f℃/%.1f%%/%.1fg/m³", k1.Temperature, k1.RH, k1.AbsH));
         QCOMPARE(texts[1], QStringLiteral("------/-----/-------"));
     }
+
+    // Zoom steps one after the other from the whole day; the shown range in
+    // minutes of the day after each, or "all" when it is the pickers' range.
+    void zoomRange_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("to a span") << QStringList{"to 600 660"} << QStringList{"600-660"};
+        QTest::newRow("reversed span") << QStringList{"to 660 600"} << QStringList{"600-660"};
+        QTest::newRow("the whole range is no zoom") << QStringList{"to -10 1500"} << QStringList{"all"};
+        QTest::newRow("shorter than two minutes grows about its middle")
+            << QStringList{"to 600 600.5"} << QStringList{"599.25-601.25"};
+        QTest::newRow("beyond the start slides in") << QStringList{"to -30 30"} << QStringList{"0-60"};
+        QTest::newRow("beyond the end slides in") << QStringList{"to 1420 1480"} << QStringList{"1380-1440"};
+        QTest::newRow("pan stops at the start")
+            << QStringList{"to 30 90", "pan 1000", "pan 10"} << QStringList{"30-90", "0-60", "0-60"};
+        QTest::newRow("pan right shows earlier times")
+            << QStringList{"to 600 660", "pan 68"} << QStringList{"600-660", "594-654"};
+        QTest::newRow("pan without zoom does nothing") << QStringList{"pan 50"} << QStringList{"all"};
+        QTest::newRow("wheel keeps the time under the cursor")
+            << QStringList{"to 600 700", "wheel 80 0.5"} << QStringList{"600-700", "600-650"};
+        QTest::newRow("wheel out past the range is the whole")
+            << QStringList{"to 600 700", "wheel 420 100"} << QStringList{"600-700", "all"};
+        QTest::newRow("clear") << QStringList{"to 600 700", "clear"} << QStringList{"600-700", "all"};
+    }
+    void zoomRange() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        TEnvChartModel m = model();
+        QStringList actual;
+        for (const QString& step : steps) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("to"))
+                m.ZoomTo(Day0 + w[1].toDouble() * Minute, Day0 + w[2].toDouble() * Minute);
+            else if (w[0] == QLatin1String("pan"))
+                m.PanBy(w[1].toInt());
+            else if (w[0] == QLatin1String("wheel"))
+                m.ZoomAround(w[1].toInt(), w[2].toDouble());
+            else
+                m.ClearZoom();
+            const auto minutes = [](TDateTime t) {
+                return QString::number(std::round((t - Day0) / Minute * 100) / 100);
+            };
+            actual << (m.Zoomed() ? minutes(m.ShownFrom()) + QLatin1Char('-') + minutes(m.ShownTo())
+                                  : QStringLiteral("all"));
+            if (!m.Zoomed()) {
+                QCOMPARE(m.ShownFrom(), m.FromTime);
+                QCOMPARE(m.ShownTo(), m.ToTime);
+            }
+        }
+        QCOMPARE(actual, shown);
+    }
+
+    // Zoomed to half an hour of readings a minute apart: one curve point
+    // per reading, at its own value, and the line runs on to the readings
+    // beyond both edges; back out, the curves are those of the whole day.
+    void zoomedCurvesThroughReadings() {
+        TEnvChartModel m = model({QStringLiteral("K1")});
+        const TEnvChartModel::TCurves whole = m.CurvesOf(QStringLiteral("K1"));
+        m.ZoomTo(Day0 + 600.5 * Minute, Day0 + 630.5 * Minute);
+        const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K1"));
+        QCOMPARE(int(c.T.size()), 30 + 2);
+        QCOMPARE(c.T.front().x(), m.PlotRect.left() - 1);
+        QCOMPARE(c.T.back().x(), m.PlotRect.right() + 1);
+        const auto [first, last] = FRecords.FindMachine(QStringLiteral("K1"));
+        for (int i = 1; i <= 30; ++i) {
+            const TMachineEnvRec& r = FRecords.Recs[size_t(first + 600 + i)];
+            QCOMPARE(c.T[size_t(i)], QPoint(m.TimeToX(r.RecTime), m.TToY(r.Temperature)));
+            QCOMPARE(c.RH[size_t(i)], QPoint(m.TimeToX(r.RecTime), m.RHToY(r.RH)));
+        }
+        // One reading a column: the band is the curve itself.
+        const TEnvChartModel::TBands b = m.BandsOf(QStringLiteral("K1"));
+        QCOMPARE(int(b.T.size()), 1);
+        QCOMPARE(int(b.T[0].size()), 2 * 32);
+        QCOMPARE(b.T[0][1], c.T[1]);
+
+        m.ClearZoom();
+        const TEnvChartModel::TCurves again = m.CurvesOf(QStringLiteral("K1"));
+        QCOMPARE(again.T, whole.T);
+        QCOMPARE(again.AbsH, whole.AbsH);
+    }
+
+    // Zoomed over the readings' end, the curve and band stop at the last
+    // reading and the stretch after it lies on the bottom edge; a zoom with
+    // no readings near it is the bottom edge alone.
+    void zoomedCurveFallsWhereReadingsStop() {
+        TEnvChartModel m = model({QStringLiteral("K2")});
+        m.ZoomTo(Day0 + 1300 * Minute, Day0 + 1340 * Minute); // K2 stops at minute 1319
+        const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K2"));
+        const int xLast = m.TimeToX(Day0 + 1319 * Minute);
+        QCOMPARE(c.T.back(), QPoint(m.PlotRect.right(), m.TRect.bottom()));
+        QCOMPARE(c.T[c.T.size() - 2], QPoint(xLast + 1, m.TRect.bottom()));
+        QVERIFY(c.T[c.T.size() - 3].x() == xLast && c.T[c.T.size() - 3].y() != m.TRect.bottom());
+        const TEnvChartModel::TBands b = m.BandsOf(QStringLiteral("K2"));
+        QCOMPARE(int(b.RH.size()), 1);
+        QVERIFY(std::all_of(b.RH[0].begin(), b.RH[0].end(), [&](const QPoint& p) { return p.x() <= xLast; }));
+
+        m.ZoomTo(Day0 + 1380 * Minute, Day0 + 1440 * Minute);
+        QCOMPARE(m.CurvesOf(QStringLiteral("K2")).T,
+                 (std::vector<QPoint>{{m.PlotRect.left(), m.TRect.bottom()},
+                                      {m.PlotRect.right(), m.TRect.bottom()}}));
+        QVERIFY(m.BandsOf(QStringLiteral("K2")).T.empty());
+    }
+
+    // Zoomed out wide, each pixel column holds many readings: its band
+    // spans their lowest and highest, its point their mean.
+    void zoomedColumnsAggregate() {
+        TEnvChartModel m = model({QStringLiteral("K1")});
+        m.ZoomTo(Day0, Day0 + 0.75);
+        const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K1"));
+        const TEnvChartModel::TBands b = m.BandsOf(QStringLiteral("K1"));
+        // 1080 minutes over 681 columns: every column has a reading.
+        QCOMPARE(int(b.T.size()), 1);
+        const int x = 300;
+        const auto at = std::find_if(c.T.begin(), c.T.end(), [&](const QPoint& p) { return p.x() == x; });
+        QVERIFY(at != c.T.end());
+        double lo = 1e9, hi = -1e9;
+        std::vector<const TMachineEnvRec*> rows;
+        for (const TMachineEnvRec& r : FRecords.Recs)
+            if (r.MachineNum == QLatin1String("K1") && r.RecTime <= m.ShownTo() &&
+                m.TimeToX(r.RecTime) == x) {
+                lo = std::min(lo, r.Temperature);
+                hi = std::max(hi, r.Temperature);
+                rows.push_back(&r);
+            }
+        QVERIFY(rows.size() >= 1);
+        const std::vector<QPoint>& outline = b.T[0];
+        QVERIFY(std::find(outline.begin(), outline.end(), QPoint(x, m.TToY(hi))) != outline.end());
+        QVERIFY(std::find(outline.begin(), outline.end(), QPoint(x, m.TToY(lo))) != outline.end());
+        QVERIFY(at->y() >= m.TToY(hi) && at->y() <= m.TToY(lo));
+    }
+
+    // Closer than half an hour the strip shows each machine's reading
+    // nearest the cursor and the read-out says so; otherwise the means.
+    void readoutOfSingleReadings() {
+        TEnvChartModel m = model();
+        m.ZoomTo(Day0 + 600 * Minute, Day0 + 660 * Minute);
+        QVERIFY(!m.ShowsSingleReadings());
+        QVERIFY(m.ReadoutAt(QPoint(300, 150)).Note.isEmpty());
+        m.ZoomTo(Day0 + 600 * Minute, Day0 + 620 * Minute);
+        QVERIFY(m.ShowsSingleReadings());
+        const TEnvChartModel::TReadout r = m.ReadoutAt(QPoint(300, 150));
+        QVERIFY(!r.Note.isEmpty());
+        QCOMPARE(r.Time.size(), 19); // with seconds
+        const int x = m.TimeToX(Day0 + 610 * Minute) + 2;
+        const TMachineEnvRec k1 =
+            FRecords.Recs[size_t(FRecords.FindMachine(QStringLiteral("K1")).first + 610)];
+        QCOMPARE(m.MachineValuesAt(x)[0], QStringLiteral("%1℃/%2%/%3g/m³")
+                                              .arg(k1.Temperature, 0, 'f', 1)
+                                              .arg(k1.RH, 0, 'f', 1)
+                                              .arg(k1.AbsH, 0, 'f', 1));
+        // K2 stopped at minute 1319: nothing near 23:00.
+        m.ZoomTo(Day0 + 1370 * Minute, Day0 + 1390 * Minute);
+        QCOMPARE(m.MachineValuesAt(400)[1], QStringLiteral("------/-----/-------"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_env_chart_model)

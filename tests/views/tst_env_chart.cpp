@@ -3,6 +3,8 @@
 #include "support/chart_readings.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QPainter>
 #include <QTest>
 
@@ -22,7 +24,76 @@ class tst_env_chart : public QObject {
         m.ToTime = Day0 + 1;
     }
 
+    // Five machines over a day: crossing curves, a spike, values beyond the
+    // scales, a stretch without readings, missing values, each machine's
+    // own limits and the defaults.
+    static TMachineEnvRecords FiveMachines() {
+        TArrayOfMachineEnvRec recs;
+        for (int m = 0; m < 5; ++m) {
+            const QString num = QStringLiteral("F%1").arg(m + 1);
+            for (int i = 0; i < 1440; i += 1 + m % 2) {
+                if (m == 2 && i > 300 && i < 420)
+                    continue; // the sensor stopped for two hours
+                double T = 27 + m + 4 * std::sin(i / (90.0 + 20 * m)) + (i % 7) * 0.3;
+                double RH = 60 + 8 * m * std::cos(i / 130.0) + (i % 11) * 0.5;
+                if (m == 1 && i == 700)
+                    T = 45; // beyond the scale
+                if (m == 3 && i % 97 == 0)
+                    RH = std::nan("");
+                recs.push_back(ChartReadings::Reading(num, i, T, RH));
+                if (std::isnan(RH))
+                    recs.back().AbsH = std::nan("");
+            }
+        }
+        return ChartReadings::OneDay(std::move(recs));
+    }
+
+    // The plot's pixels only: the texts around it depend on the fonts found.
+    static QByteArray plotHash(const QImage& img, const QRect& plot) {
+        const QImage crop = img.copy(plot).convertToFormat(QImage::Format_RGB32);
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (int y = 0; y < crop.height(); ++y)
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(crop.constScanLine(y)), crop.width() * 4));
+        return h.result().toHex();
+    }
+
 private slots:
+    // The plot of a fixed set of readings is drawn pixel for pixel as the
+    // straightforward drawing (a mask image per band, a polyline per curve)
+    // drew it when these sums were taken; a faster drawing must not change
+    // a pixel.
+    void plotPixelsUnchanged_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("hash");
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080)
+                                     << QByteArray("68f2edff6b9b27a71a1928b355f244065a839460");
+        QTest::newRow("800 x 580") << QSize(800, 580)
+                                   << QByteArray("c81dcf9f672ed07282af065f5b1ca3b0e1a62e48");
+    }
+    void plotPixelsUnchanged() {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, hash);
+        const TMachineEnvRecords records = FiveMachines();
+        TEnvChartDrawing c;
+        c.Model.Machines = {"F1", "F2", "F3", "F4", "F5"};
+        c.Model.FromTime = Day0;
+        c.Model.ToTime = Day0 + 1;
+        c.Model.TakeRecords(&records);
+        c.Model.Limits[QStringLiteral("F1")] = {24, 31, 55, 75};
+        c.Model.Limits[QStringLiteral("F3")] = {26, 33.5, 60, 90};
+        c.Model.Limits[QStringLiteral("F4")] = {};
+        QImage img(size, QImage::Format_RGB32);
+        c.Paint(img);
+        const QByteArray actual = plotHash(img, c.Model.PlotRect);
+        if (actual != hash) {
+            const QString path =
+                QDir::temp().filePath(QStringLiteral("plot_%1x%2.png").arg(size.width()).arg(size.height()));
+            img.save(path);
+            QFAIL(qPrintable(QStringLiteral("plot %1, expected %2; drawn into %3")
+                                 .arg(QString::fromLatin1(actual), QString::fromLatin1(hash), path)));
+        }
+    }
+
     void axesAt580() {
         TEnvChartDrawing c;
         prepare(c.Model);

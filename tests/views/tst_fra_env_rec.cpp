@@ -17,14 +17,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -230,7 +232,8 @@ private slots:
         QTemporaryDir dir;
 
         const QString proposed = exportTo(dir.filePath(QStringLiteral("out.csv")));
-        QVERIFY2(QRegularExpression(QStringLiteral("^车间B_\\d{4}-\\d\\d-\\d\\d_\\d{4}-\\d{4}-\\d\\d-\\d\\d_\\d{4}\\.csv$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^车间B_\\d{4}-\\d\\d-\\d\\d_\\d{4}-\\d{4}-\\d\\d-\\d\\d_\\d{4}\\.csv$"))
                      .match(proposed)
                      .hasMatch(),
                  qPrintable(proposed));
@@ -240,15 +243,17 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        const QStringList lines =
-            QString::fromUtf8(bytes.mid(3)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(bytes.mid(3))
+                                      .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), recs.Count() + 1);
         QCOMPARE(lines[0], QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)"));
         for (int i = 0; i < recs.Count(); ++i) {
             const TMachineEnvRec& r = recs.Recs[size_t(i)];
-            QCOMPARE(lines[i + 1], QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
-                                                oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
-                                       .join(QLatin1Char(',')));
+            QCOMPARE(
+                lines[i + 1],
+                QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
+                             oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
+                    .join(QLatin1Char(',')));
         }
         QCOMPARE(lines[1].section(QLatin1Char(','), 2, 3), QStringLiteral("24.0,61.3"));
         QVERIFY(lines[3].endsWith(QStringLiteral("26.5,,")));
@@ -291,8 +296,10 @@ private slots:
     void failedRefreshClearsRecords_data() {
         QTest::addColumn<QString>("table");  // renamed away while refreshing
         QTest::addColumn<QString>("button"); // what refreshes
-        QTest::newRow("rows, same range") << "machine_running_rec" << "sbtRefresh";
-        QTest::newRow("limits, another range") << "machines" << "rbLastWeek";
+        QTest::newRow("rows, same range") << "machine_running_rec"
+                                          << "sbtRefresh";
+        QTest::newRow("limits, another range") << "machines"
+                                               << "rbLastWeek";
     }
     void failedRefreshClearsRecords() {
         QFETCH(QString, table);
@@ -318,8 +325,9 @@ private slots:
     // though the "从" picker loses the focus while the export runs, with
     // another range chosen and new rows in the database, and so reloads.
     void exportWritesWhatWasLoaded() {
-        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 4 second, "
-                              "20 + (seq mod 100) / 10, 50 + (seq mod 300) / 10 from seq_1_to_20000"));
+        F.Exec(
+            QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 4 second, "
+                           "20 + (seq mod 100) / 10, 50 + (seq mod 300) / 10 from seq_1_to_20000"));
         checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
         const TArrayOfMachineEnvRec loaded = FView->Records().Recs;
         QCOMPARE(int(loaded.size()), 20000);
@@ -327,8 +335,9 @@ private slots:
         child<QRadioButton>("rbInputTimeRange")->click();
         auto* from = child<QDateTimeEdit>("dtpFrom");
         from->setDateTime(QDateTime::currentDateTime().addSecs(-2 * 3600));
-        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-02', now() - interval seq minute, 30, 65 "
-                              "from seq_1_to_100"));
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec select 'B-02', now() - interval seq minute, 30, 65 "
+            "from seq_1_to_100"));
         FView->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FView->window()));
         from->setFocus();
@@ -349,17 +358,18 @@ private slots:
 
         QFile csv(dir.filePath(QStringLiteral("snapshot.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"),
-                                                                                Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), int(loaded.size()) + 1);
         for (size_t i = 0; i < loaded.size(); ++i) {
             const TMachineEnvRec& r = loaded[i];
-            const QString expected = QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"),
-                                                                               r.RecTime),
-                                                  oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
-                                         .join(QLatin1Char(','));
+            const QString expected =
+                QStringList({r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
+                             oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)})
+                    .join(QLatin1Char(','));
             if (lines[int(i) + 1] != expected)
-                QFAIL(qPrintable(QStringLiteral("line %1: %2, loaded %3").arg(i + 2).arg(lines[int(i) + 1], expected)));
+                QFAIL(qPrintable(
+                    QStringLiteral("line %1: %2, loaded %3").arg(i + 2).arg(lines[int(i) + 1], expected)));
         }
         child<QRadioButton>("rbLastDay")->click();
     }
@@ -384,6 +394,130 @@ private slots:
         QVERIFY(box->RenderPlain().convertToFormat(QImage::Format_RGB32) != before);
         QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), before);
         child<QRadioButton>("rbLastDay")->click();
+    }
+
+    // Readings of B-01 every 5 minutes for three hours: temperature 36 ℃
+    // (above the default 35) from 80 to 60 minutes ago, RH 75 % (above 70)
+    // from 160 to 150 minutes ago; within the defaults otherwise.
+    void readingsWithPeriods() {
+        F.Exec(
+            QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 5 minute, "
+                           "if(seq * 5 between 60 and 80, 36, 30), if(seq * 5 between 150 and 160, 75, 65) "
+                           "from seq_1_to_36"));
+        child<QRadioButton>("rbLastDay")->click();
+        checkSensors({QStringLiteral("B-01")});
+    }
+    QStringList periodRows() {
+        QStringList rows;
+        QAbstractItemModel* m = child<QTableView>("sgOutOfLimits")->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            // The clock times depend on when the test runs.
+            cells[2] = cells[2].isEmpty() || cells[2].startsWith(QStringLiteral("共")) ? cells[2]
+                                                                                       : QStringLiteral("t");
+            cells[3] = cells[3].isEmpty() ? cells[3] : QStringLiteral("t");
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    TEnvChartModel& chartModel() {
+        return static_cast<TEnvChartDrawing&>(child<TChartBox>("pbMachineEnvCurves")->Drawing()).Model;
+    }
+
+    // The table lists each period of the checked machine with its duration
+    // and worst value, then the totals; a machine without readings says so.
+    void periodsOutOfLimits() {
+        readingsWithPeriods();
+        auto* table = child<QTableView>("sgOutOfLimits");
+        QVERIFY(table->accessibleName().contains(QStringLiteral("超限时段")));
+        QCOMPARE(periodRows(),
+                 QStringList({"B-01|温度过高|t|t|0:20:00|36.0℃", "B-01|相对湿度过高|t|t|0:10:00|75.0%",
+                              "B-01|温度累计超限|共1段||0:20:00|", "B-01|相对湿度累计超限|共1段||0:10:00|"}));
+        const QString start = table->model()->index(0, 2).data().toString();
+        QCOMPARE(start, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"),
+                                       FView->OutOfLimits().Periods()[0].Start));
+        QVERIFY(std::fabs(FView->OutOfLimits().Periods()[0].Start - (Now() - 80.0 / 1440)) < 2.0 / 1440);
+        sensors()->findItems(QStringLiteral("B-02"), Qt::MatchExactly)[0]->setCheckState(Qt::Checked);
+        QCOMPARE(periodRows().last(), QStringLiteral("B-02|无记录||||"));
+        // Nothing checked, nothing listed.
+        select(2);
+        QCOMPARE(periodRows(), QStringList());
+    }
+
+    // Dragging over the chart zooms to the span, the wheel zooms, the right
+    // button pans and Escape shows the whole range again as it was drawn;
+    // the periods follow the range shown; none of it runs a statement.
+    void zoomAndPanOnTheLoadedRecords() {
+        readingsWithPeriods();
+        auto* box = child<TChartBox>("pbMachineEnvCurves");
+        auto* all = child<QToolButton>("sbtZoomAll");
+        const QImage whole = box->RenderPlain();
+        QVERIFY(!all->isEnabled());
+        TEnvChartModel& m = chartModel();
+        const int y = m.TRect.center().y();
+        const int x0 = m.TimeToX(Now() - 90.0 / 1440), x1 = m.TimeToX(Now() - 50.0 / 1440);
+        const TDateTime t0 = m.XToTime(x0), t1 = m.XToTime(x1);
+        const int n = statements([&] {
+            QTest::mousePress(box, Qt::LeftButton, {}, QPoint(x0, y));
+            QTest::mouseMove(box, QPoint((x0 + x1) / 2, y));
+            QTest::mouseMove(box, QPoint(x1, y));
+            QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(x1, y));
+            QVERIFY(m.Zoomed());
+            QVERIFY(all->isEnabled());
+            QCOMPARE(m.ShownFrom(), t0);
+            QCOMPARE(m.ShownTo(), t1);
+            // Only the temperature's period lies in the span.
+            QCOMPARE(periodRows(),
+                     QStringList({"B-01|温度过高|t|t|0:20:00|36.0℃", "B-01|温度累计超限|共1段||0:20:00|",
+                                  "B-01|相对湿度累计超限|共0段||0:00:00|"}));
+            const QImage zoomed = box->RenderPlain();
+            QVERIFY(zoomed != whole);
+
+            // A notch of the wheel away from the user comes closer, around the cursor.
+            const double span = m.ShownTo() - m.ShownFrom();
+            const QPoint at(m.PlotRect.center().x(), y);
+            const TDateTime under = m.XToTime(at.x());
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+            QVERIFY(std::fabs(m.ShownTo() - m.ShownFrom() - 0.8 * span) < 1e-9);
+            QVERIFY(std::fabs(m.XToTime(at.x()) - under) < span / 1000);
+
+            // Dragging right with the right button shows earlier times.
+            const TDateTime before = m.ShownFrom();
+            QTest::mousePress(box, Qt::RightButton, {}, at);
+            QTest::mouseMove(box, at + QPoint(50, 0));
+            QTest::mouseRelease(box, Qt::RightButton, {}, at + QPoint(50, 0));
+            QVERIFY(m.ShownFrom() < before);
+            QTRY_COMPARE(periodRows().size(), 3); // the table follows once the motion pauses
+
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(n, 0);
+        QVERIFY(!m.Zoomed());
+        QVERIFY(!all->isEnabled());
+        QCOMPARE(box->RenderPlain(), whole);
+        QCOMPARE(periodRows().size(), 4);
+
+        // 全部 does the same; a refresh drops a zoom.
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(x0, y));
+        QTest::mouseMove(box, QPoint(x1, y));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(x1, y));
+        QVERIFY(m.Zoomed());
+        all->click();
+        QVERIFY(!m.Zoomed());
+        QCOMPARE(box->RenderPlain(), whole);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(x0, y));
+        QTest::mouseMove(box, QPoint(x1, y));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(x1, y));
+        child<QToolButton>("sbtRefresh")->click();
+        QVERIFY(!m.Zoomed());
+        // A click without a drag is no zoom.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(x0, y));
+        QVERIFY(!m.Zoomed());
     }
 
     void monthArithmetic_data() {
