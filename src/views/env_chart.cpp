@@ -261,14 +261,19 @@ void TEnvChartDrawing::FillColumns(QImage& mask, const QPoint& origin, const std
     // columns between two of them follow the straight lines joining them.
     const size_t n = outline.size() / 2;
     const int w = mask.width(), h = mask.height();
+    // The pixels written straight, a line's stride apart: asking the image
+    // for each line costs more than the write.
+    uchar* const bits = mask.bits();
+    const qsizetype stride = mask.bytesPerLine();
     const auto column = [&](int x, int top, int bottom) {
         x -= origin.x();
         if (x < 0 || x >= w)
             return;
         top = std::max(top - origin.y(), 0);
         bottom = std::min(bottom - origin.y(), h - 1);
-        for (int y = top; y <= bottom; ++y)
-            reinterpret_cast<QRgb*>(mask.scanLine(y))[x] = colour;
+        uchar* at = bits + top * stride + qsizetype(x) * qsizetype(sizeof(QRgb));
+        for (int y = top; y <= bottom; ++y, at += stride)
+            *reinterpret_cast<QRgb*>(at) = colour;
     };
     for (size_t i = 0; i < n; ++i) {
         const QPoint hi = outline[i], lo = outline[outline.size() - 1 - i];
