@@ -7,7 +7,8 @@ pkgs=(build-essential cmake pkg-config git qt6-base-dev qt6-base-dev-tools qt6-q
       libmariadb-dev mariadb-server mariadb-client galera-4 rsync iproute2 libsodium-dev zlib1g-dev
       fonts-arphic-ukai fonts-arphic-uming fonts-wqy-microhei fonts-wqy-zenhei fonts-liberation2
       xvfb xauth x11-utils g++-mingw-w64-x86-64-posix msitools desktop-file-utils openssl
-      dpkg-dev file lintian appstream python3 dbus-daemon)
+      dpkg-dev file lintian appstream python3 dbus-daemon
+      poppler-utils)
 
 missing=()
 for p in "${pkgs[@]}"; do

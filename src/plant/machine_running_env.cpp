@@ -1,9 +1,12 @@
 #include "plant/machine_running_env.h"
 
+#include "base/date_time.h"
 #include "db/sql_connection.h"
 #include "db/trans_query.h"
 #include "plant/humidity.h"
 #include "platform/memory.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -431,6 +434,44 @@ void TMachineEnvRecords::finish(qsizetype) {
             t = t + dt;
         }
     });
+}
+
+QString FormatRangeValue(double v, const QString& unit) {
+    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    return grouped.toString(v, 'f', 1) + unit;
+}
+
+QStringList RangeRowTimes(const TArrayOfMachineEnvRec& rows) {
+    QStringList times;
+    for (const TMachineEnvRec& r : rows)
+        times.append(FormatDateTime(QStringLiteral("hh:nn"), r.RecTime));
+    return times;
+}
+
+std::vector<TRangeRowText> RangeRowTexts(const TMachineEnvRange& range) {
+    const struct {
+        const char16_t* Item;
+        double Value;
+        const TArrayOfMachineEnvRec& Rows;
+        const char16_t* Unit;
+    } rows[] = {{u"最低温度", range.MinT, range.MinTRecs, u"℃"},
+                {u"最高温度", range.MaxT, range.MaxTRecs, u"℃"},
+                {u"最低相对湿度", range.MinRH, range.MinRHRecs, u"%"},
+                {u"最高相对湿度", range.MaxRH, range.MaxRHRecs, u"%"},
+                {u"最低绝对湿度", range.MinAbsH, range.MinAbsHRecs, u"g/m³"},
+                {u"最高绝对湿度", range.MaxAbsH, range.MaxAbsHRecs, u"g/m³"}};
+    std::vector<TRangeRowText> texts;
+    for (const auto& r : rows) {
+        TRangeRowText t{QString::fromUtf16(r.Item), {}, {}, {}};
+        if (!std::isnan(r.Value)) {
+            t.Value = FormatRangeValue(r.Value, QString::fromUtf16(r.Unit));
+            t.Times = RangeRowTimes(r.Rows);
+            for (const TMachineEnvRec& rec : r.Rows)
+                t.Machines.append(rec.MachineNum);
+        }
+        texts.push_back(std::move(t));
+    }
+    return texts;
 }
 
 void TMachineEnvRecords::ComputeRange(TMachineEnvRange& range) const {

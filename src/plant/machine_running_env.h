@@ -53,6 +53,22 @@ public:
     TArrayOfMachineEnvRec MinTRecs, MaxTRecs, MinRHRecs, MaxRHRecs, MinAbsHRecs, MaxAbsHRecs;
 };
 
+// One row of the extremes table as the records view and the daily report
+// write it: the value with one decimal, thousands grouped and its unit (empty
+// when there is none), and the time ("hh:nn") and machine number of every row
+// that reaches it, in the range's order.
+struct TRangeRowText {
+    QString Item;
+    QString Value;
+    QStringList Times;
+    QStringList Machines;
+};
+// The six rows: lowest and highest temperature, RH and AbsH.
+std::vector<TRangeRowText> RangeRowTexts(const TMachineEnvRange& range);
+// ",0.0" with the unit as a literal suffix.
+QString FormatRangeValue(double v, const QString& unit);
+QStringList RangeRowTimes(const TArrayOfMachineEnvRec& rows);
+
 // Mean of a value over time, each interval between two readings weighted by
 // its length with the trapezoid of its two values.
 struct TTimeWeightedMean {

@@ -9,17 +9,20 @@
 #include "plant/factory_layout.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "views/daily_report.h"
 #include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
+#include "widgets/worker_progress.h"
 
 #include <QAbstractTableModel>
+#include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,9 +30,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPainter>
-#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -45,11 +47,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -77,12 +76,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
     for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
         ++level;
     return level;
-}
-
-// ",0.0" with the unit as a literal suffix: one decimal, thousands separated.
-QString formatValue(double v, const QString& unit) {
-    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-    return grouped.toString(v, 'f', 1) + unit;
 }
 
 // "超限时段" over the table of periods, each row formatted as it is shown.
@@ -314,28 +307,34 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     connect(sbtRefresh, &QToolButton::clicked, this,
             [this] { RunGuarded(this, [&] { sbtRefreshClick(); }); });
     bar->addWidget(sbtRefresh);
-    sbtExport = new TSpeedButton(Panel2);
-    sbtExport->setObjectName(QStringLiteral("sbtExport"));
-    sbtExport->setText(QStringLiteral("导出"));
-    sbtExport->setAccessibleName(QStringLiteral("导出"));
-    sbtExport->setToolTip(QStringLiteral("导出记录（CSV）或曲线图（PNG）"));
-    sbtExport->setAutoRaise(true);
-    sbtExport->setFixedSize(48, 40);
-    connect(sbtExport, &QToolButton::clicked, this, [this] { RunGuarded(this, [&] { sbtExportClick(); }); });
-    bar->addWidget(sbtExport);
-    sbtZoomAll = new TSpeedButton(Panel2);
-    sbtZoomAll->setObjectName(QStringLiteral("sbtZoomAll"));
-    sbtZoomAll->setText(QStringLiteral("全部"));
-    sbtZoomAll->setAccessibleName(QStringLiteral("全部"));
+    // The tool row's text buttons, each running its handler guarded.
+    const auto textButton = [&](const char* name, const QString& text, const QString& tip,
+                                void (TfraEnvRec::*click)()) {
+        auto* b = new TSpeedButton(Panel2);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAccessibleName(text);
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        b->setFixedSize(48, 40);
+        connect(b, &QToolButton::clicked, this,
+                [this, click] { RunGuarded(this, [&] { (this->*click)(); }); });
+        bar->addWidget(b);
+        return b;
+    };
+    sbtExport = textButton("sbtExport", QStringLiteral("导出"),
+                           QStringLiteral("导出记录（CSV）或曲线图（PNG）"), &TfraEnvRec::sbtExportClick);
     // The chart has its own read-out under the mouse: how to zoom is told here.
-    sbtZoomAll->setToolTip(QStringLiteral(
-        "显示加载的整个时间范围（Esc）\n在曲线上拖动：放大所选时间段；滚轮：缩放；右键或 Shift 拖动：平移"));
-    sbtZoomAll->setAutoRaise(true);
-    sbtZoomAll->setFixedSize(48, 40);
+    sbtZoomAll =
+        textButton("sbtZoomAll", QStringLiteral("全部"),
+                   QStringLiteral("显示加载的整个时间范围（Esc）\n"
+                                  "在曲线上拖动：放大所选时间段；滚轮：缩放；右键或 Shift 拖动：平移"),
+                   &TfraEnvRec::sbtZoomAllClick);
     sbtZoomAll->setEnabled(false);
-    connect(sbtZoomAll, &QToolButton::clicked, this,
-            [this] { RunGuarded(this, [&] { sbtZoomAllClick(); }); });
-    bar->addWidget(sbtZoomAll);
+    sbtDailyReport =
+        textButton("sbtDailyReport", QStringLiteral("日报"),
+                   QStringLiteral("所选区域一天的温湿度日报（PDF）"), &TfraEnvRec::sbtDailyReportClick);
+    sbtDailyReport->setEnabled(false); // until an area is selected
     pageLayout->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -451,6 +450,7 @@ QStringList TfraEnvRec::CheckedMachines() const {
 
 void TfraEnvRec::tvLayoutsSelectionChanged() {
     FArea.reset();
+    sbtDailyReport->setEnabled(false);
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         auto area = std::make_unique<TArea>(Context());
@@ -464,6 +464,7 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
     } else {
         lbRabgeTitle->setText(QStringLiteral("最近24小时温湿度范围"));
     }
+    sbtDailyReport->setEnabled(bool(FArea));
     LoadLast24hRange();
 
     FFilling = true;
@@ -666,63 +667,154 @@ bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileNam
     // The file is written on a thread of its own while the window keeps
     // painting and the progress can be cancelled. The thread reads only the
     // snapshot, which nothing in the window can change or free.
-    std::atomic<qint64> done{0};
-    std::atomic<bool> cancelled{false}, finished{false};
-    std::exception_ptr failure;
-    bool written = false;
-    QEventLoop loop;
-    std::thread writer([&] {
-        try {
-            written = ExportRecordsCsv(records, fileName, [&](qint64 rows, qint64) {
-                done = rows;
-                return !cancelled;
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Whatever ends the wait (the writer, a quit request ending every loop,
-    // an exception), the writer is stopped and joined before its results are
-    // read or its snapshot let go.
-    const std::function<void()> stopWriter = [&] {
-        if (!finished)
-            cancelled = true;
-        if (writer.joinable())
-            writer.join();
-    };
-    struct Join {
-        const std::function<void()>& Stop;
-        ~Join() { Stop(); }
-    } join{stopWriter};
-    QProgressDialog progress(QStringLiteral("正在导出 %1 条记录…").arg(records.Count()),
-                             QStringLiteral("取消"), 0, records.Count(), this);
-    progress.setObjectName(QStringLiteral("dlgExportProgress"));
-    progress.setWindowTitle(QStringLiteral("导出"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    connect(&progress, &QProgressDialog::canceled, &loop, [&] { cancelled = true; });
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(int(done.load())); });
-    tick.start(100);
-    if (!finished)
-        loop.exec();
-    tick.stop();
-    stopWriter();
-    progress.setValue(int(done.load()));
-    if (failure)
-        std::rethrow_exception(failure);
-    return written;
+    return RunWithProgress(this,
+                           {QStringLiteral("dlgExportProgress"), QStringLiteral("导出"),
+                            QStringLiteral("正在导出 %1 条记录…").arg(records.Count())},
+                           records.Count(), [&](const std::function<bool(qint64)>& step) {
+                               return ExportRecordsCsv(records, fileName,
+                                                       [&](qint64 rows, qint64) { return step(rows); });
+                           });
 }
+
+namespace {
+[[noreturn]] void cannotWrite(const QSaveFile& file) {
+    throw Exception(Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(file.fileName()),
+                        file.errorString()));
+}
+} // namespace
 
 void TfraEnvRec::SavePng(const QImage& image, const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        throw Exception(Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(fileName),
-                            file.errorString()));
+        cannotWrite(file);
+}
+
+// ------------------------------------------------------------ daily report
+
+namespace {
+// The day and whether only the checked machines go in; false when cancelled.
+bool askDailyReport(QWidget* parent, bool someChecked, QDate& day, bool& checkedOnly) {
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("dlgDailyReport"));
+    dlg.setWindowTitle(QStringLiteral("日报"));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("日期"), &dlg), 0, 0);
+    auto* dtpDay = new QDateEdit(QDate::currentDate().addDays(-1), &dlg);
+    dtpDay->setObjectName(QStringLiteral("dtpDay"));
+    dtpDay->setAccessibleName(QStringLiteral("日期"));
+    dtpDay->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpDay->setCalendarPopup(true);
+    dtpDay->setMaximumDate(QDate::currentDate());
+    form->addWidget(dtpDay, 0, 1);
+    auto* rbAll = new QRadioButton(QStringLiteral("全部机台"), &dlg);
+    rbAll->setObjectName(QStringLiteral("rbAllMachines"));
+    rbAll->setChecked(true);
+    auto* rbChecked = new QRadioButton(QStringLiteral("勾选的机台"), &dlg);
+    rbChecked->setObjectName(QStringLiteral("rbCheckedMachines"));
+    rbChecked->setEnabled(someChecked);
+    form->addWidget(new QLabel(QStringLiteral("机台"), &dlg), 1, 0);
+    form->addWidget(rbAll, 1, 1);
+    form->addWidget(rbChecked, 2, 1);
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* ok = MakeOKButton(&dlg, {});
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    buttons->addWidget(ok);
+    buttons->addWidget(MakeCancelButton(&dlg, {}));
+    layout->addLayout(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    day = dtpDay->date();
+    checkedOnly = rbChecked->isChecked();
+    return true;
+}
+} // namespace
+
+QString TfraEnvRec::ProposedDailyReportName(const QDate& day) const {
+    const QString area = FArea ? fileNamePart(FArea->FTitle) : QStringLiteral("记录");
+    return QStringLiteral("%1_日报_%2.pdf").arg(area, day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TfraEnvRec::sbtDailyReportClick() {
+    if (!FArea)
+        return;
+    // The machines as they are now: the dialogs run the events.
+    const QStringList all = FArea->FSensorMachineNums, checked = CheckedMachines();
+    QDate day;
+    bool checkedOnly = false;
+    if (!askDailyReport(this, !checked.isEmpty(), day, checkedOnly))
+        return;
+    QString fileName = FileDialogs::AskSaveFileName(
+        this, QStringLiteral("日报"), ProposedDailyReportName(day), QStringLiteral("PDF 文件 (*.pdf)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().toLower() != QLatin1String("pdf"))
+        fileName += QStringLiteral(".pdf");
+    WriteDailyReportTo(fileName, day, checkedOnly ? checked : all);
+}
+
+bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, const QStringList& machines) {
+    if (!FArea)
+        return false;
+    // What the report is of, taken now: the progress runs the events, and
+    // another area may be selected meanwhile.
+    TDailyReport report{FArea->FTitle, day, QDateTime::currentDateTime(), {}, {}};
+    const QStringList areaMachines = FArea->FMachineNums;
+    const TDateTime from = DayStart(day), to = DayEnd(day);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotWrite(file);
+    // The statements run here, on the connection's thread, one machine at a
+    // time so that the user can cancel between them; the pages are drawn on
+    // a worker from what was read. A cancel or a failure leaves the save file
+    // uncommitted: no file, or the old one as it was.
+    const int n = int(machines.size());
+    TWorkProgress progress(this,
+                           {QStringLiteral("dlgDailyReportProgress"), QStringLiteral("日报"),
+                            QStringLiteral("正在生成【%1】%2 的日报…")
+                                .arg(report.AreaTitle, day.toString(QStringLiteral("yyyy-MM-dd")))},
+                           2 * n + 1);
+    TMachineEnvRange range;
+    std::map<QString, TEnvLimits> limits;
+    {
+        THourglass hourglass;
+        // The extremes as the view's table finds them, over all the area's machines.
+        if (!areaMachines.isEmpty())
+            TMachineEnvRecords::LoadRange(from, to, areaMachines, range, Context().AppDB());
+        if (!machines.isEmpty())
+            limits = LoadEnvLimits(machines, Context().AppDB());
+    }
+    report.Extremes = RangeRowTexts(range);
+    for (int i = 0; i < n; ++i) {
+        if (!progress.Step(i + 1))
+            return false;
+        const QString& num = machines[i];
+        auto records = std::make_shared<TMachineEnvRecords>();
+        {
+            THourglass hourglass;
+            records->Load(from, to, {num}, Context().AppDB());
+        }
+        // A machine the table lacks is judged by the defaults, as the view judges it.
+        const auto found = limits.find(num);
+        TDailyReportMachine m{num, records, found != limits.end() ? found->second : TEnvLimits{}, {}};
+        m.Periods.Build(*records, {{num, m.Limits}}, from, to, {num});
+        report.Machines.push_back(std::move(m));
+    }
+    if (!progress.Step(n + 1))
+        return false;
+    const bool written = progress.OnWorker([&](const std::function<bool(qint64)>& step) {
+        return WriteDailyReport(report, &file, [&](int drawn) { return step(n + 1 + drawn); });
+    });
+    if (!written) {
+        if (progress.Cancelled())
+            return false;
+        cannotWrite(file);
+    }
+    if (!file.commit())
+        cannotWrite(file);
+    return true;
 }
 
 // ------------------------------------------------------------- range table
@@ -746,19 +838,12 @@ void TfraEnvRec::LoadLast24hRange() {
     TMachineEnvRange range;
     if (TMachineEnvRecords::LoadRange(now - 1.0, now, FArea->FMachineNums, range, Context().AppDB()) == 0)
         return;
-    const struct {
-        double Value;
-        const TArrayOfMachineEnvRec* Rows;
-        QString Unit;
-    } rows[] = {{range.MinT, &range.MinTRecs, QStringLiteral("℃")},
-                {range.MaxT, &range.MaxTRecs, QStringLiteral("℃")},
-                {range.MinRH, &range.MinRHRecs, QStringLiteral("%")},
-                {range.MaxRH, &range.MaxRHRecs, QStringLiteral("%")},
-                {range.MinAbsH, &range.MinAbsHRecs, QStringLiteral("g/m³")},
-                {range.MaxAbsH, &range.MaxAbsHRecs, QStringLiteral("g/m³")}};
+    const TArrayOfMachineEnvRec* rows[] = {&range.MinTRecs,  &range.MaxTRecs,    &range.MinRHRecs,
+                                           &range.MaxRHRecs, &range.MinAbsHRecs, &range.MaxAbsHRecs};
+    const std::vector<TRangeRowText> texts = RangeRowTexts(range);
     for (int i = 0; i < 6; ++i)
-        if (!std::isnan(rows[i].Value))
-            FillRangeRow(i + 1, formatValue(rows[i].Value, rows[i].Unit), *rows[i].Rows);
+        if (!texts[size_t(i)].Value.isEmpty())
+            FillRangeRow(i + 1, texts[size_t(i)].Value, *rows[i]);
     FitRangePanel();
 }
 
@@ -774,13 +859,11 @@ void TfraEnvRec::ClearRangeTable() {
 }
 
 void TfraEnvRec::FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows) {
-    QStringList times, machines;
-    for (const TMachineEnvRec& r : rows) {
-        times.append(FormatDateTime(QStringLiteral("hh:nn"), r.RecTime));
+    QStringList machines;
+    for (const TMachineEnvRec& r : rows)
         machines.append(r.MachineNum);
-    }
     sgRange->item(row, 1)->setText(valueText);
-    sgRange->item(row, 2)->setText(times.join(QLatin1String("\r\n")));
+    sgRange->item(row, 2)->setText(RangeRowTimes(rows).join(QLatin1String("\r\n")));
     sgRange->item(row, 3)->setText(machines.join(QLatin1String("\r\n")));
     const int n = int(rows.size());
     sgRange->setRowHeight(row, DefaultRowHeight + (n - 1) * (Col3FontHeight + 3));

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QDate;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
@@ -62,6 +63,15 @@ public:
     // nothing to write or the user cancelled.
     bool ExportTo(const QString& fileName, bool pngWhenNoSuffix = false);
 
+    // "日报": asks for the day and the machines, then where to save, and
+    // writes the area's daily report as PDF.
+    void sbtDailyReportClick();
+    QString ProposedDailyReportName(const QDate& day) const;
+    // The report of the day for the selected area, with the curves and
+    // periods of the machines given, written to the file; false when there
+    // is no area or the user cancelled (then no file is left).
+    bool WriteDailyReportTo(const QString& fileName, const QDate& day, const QStringList& machines);
+
     void LoadLast24hRange();
     void ClearRangeTable();
     void FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows);
@@ -105,6 +115,7 @@ private:
     TSpeedButton* sbtRefresh;
     TSpeedButton* sbtExport;
     TSpeedButton* sbtZoomAll;
+    TSpeedButton* sbtDailyReport;
     QGroupBox* gbxSensors;
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;

@@ -1,0 +1,295 @@
+#include "views/daily_report.h"
+
+#include "base/format.h"
+#include "views/env_chart.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Dpi = 300;
+// The chart is drawn as on a screen of this size: its margins and fonts are
+// made for screen pixels, and the page shows it about as large as a window.
+constexpr QSize ChartPixels(1000, 480);
+
+double mm(double v) {
+    return v / 25.4 * Dpi;
+}
+
+// The faces the program's forms use for Chinese text, then those that stand
+// in for them; all TrueType, which the writer embeds.
+QFont reportFont(double points, bool bold = false) {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                   QStringLiteral("WenQuanYi Zen Hei")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// The report laid out before anything is drawn, so every footer can say how
+// many pages there are. Each page is a list of drawings, each placed at its
+// top in page coordinates.
+class TPages {
+public:
+    using TDraw = std::function<void(QPainter&)>;
+
+    explicit TPages(const QRectF& body) : FBody(body), FY(body.top()) { FPages.emplace_back(); }
+    double Width() const { return FBody.width(); }
+    // Room for h more on this page, or a fresh page; a page that is still
+    // empty takes whatever comes.
+    void Need(double h) {
+        if (FY + h > FBody.bottom() && FY > FBody.top())
+            NewPage();
+    }
+    void NewPage() {
+        FPages.emplace_back();
+        FY = FBody.top();
+    }
+    // A drawing h high below what came before.
+    void Add(double h, TDraw draw) {
+        Need(h);
+        FPages.back().push_back({FY, std::move(draw)});
+        FY += h;
+    }
+    void Space(double h) { FY = std::min(FY + h, FBody.bottom()); }
+
+    struct TPlaced {
+        double Top;
+        TDraw Draw;
+    };
+    const std::vector<std::vector<TPlaced>>& Pages() const { return FPages; }
+
+private:
+    QRectF FBody;
+    double FY;
+    std::vector<std::vector<TPlaced>> FPages;
+};
+
+// A table of lines of text; a row of several lines ("\r\n" between them) grows.
+// Rows flow onto the next page with the header again.
+struct TTable {
+    std::vector<double> Widths; // shares of the page's width
+    std::vector<Qt::Alignment> Aligns;
+    QStringList Header;
+    struct TRow {
+        QStringList Cells;
+        bool Bold = false;
+    };
+    std::vector<TRow> Rows;
+};
+
+class TReportLayout {
+public:
+    TReportLayout(QPaintDevice* device, TPages& pages)
+        : FDevice(device), FPages(pages), FText(reportFont(9)), FBold(reportFont(9, true)),
+          FLine(QFontMetricsF(FText, device).lineSpacing()) {}
+
+    void Text(const QFont& font, const QString& left, const QString& right = {}, bool centred = false) {
+        const double h = QFontMetricsF(font, FDevice).lineSpacing();
+        const double w = FPages.Width();
+        FPages.Add(h, [=](QPainter& p) {
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(0, 0, w, h), (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
+                       left);
+            if (!right.isEmpty())
+                p.drawText(QRectF(0, 0, w, h), Qt::AlignRight | Qt::AlignVCenter, right);
+        });
+    }
+
+    void Table(const TTable& t) {
+        const double pad = mm(0.8);
+        const auto heightOf = [&](const QStringList& cells) {
+            qsizetype lines = 1;
+            for (const QString& c : cells)
+                lines = std::max(lines, c.count(QLatin1String("\r\n")) + 1);
+            return double(lines) * FLine + 2 * pad;
+        };
+        const double header = heightOf(t.Header);
+        bool headed = false;
+        for (size_t r = 0; r <= t.Rows.size(); ++r) {
+            const double h = r < t.Rows.size() ? heightOf(t.Rows[r].Cells) : 0;
+            if (!headed) {
+                FPages.Need(header + h);
+                Row(t, t.Header, header, true, true);
+                headed = true;
+            }
+            if (r == t.Rows.size())
+                break;
+            FPages.Need(h);
+            if (FPages.Pages().back().empty()) // carried over: the header again
+                Row(t, t.Header, header, true, true);
+            Row(t, t.Rows[r].Cells, h, t.Rows[r].Bold, false);
+        }
+    }
+
+    void Space(double h) { FPages.Space(h); }
+    TPages& Pages() { return FPages; }
+
+private:
+    void Row(const TTable& t, const QStringList& cells, double h, bool bold, bool isHeader) {
+        const double w = FPages.Width(), pad = mm(0.8);
+        const QFont font = bold ? FBold : FText;
+        FPages.Add(h, [=, widths = t.Widths, aligns = t.Aligns](QPainter& p) {
+            p.setFont(font);
+            const QFontMetricsF fm(font, p.device());
+            if (isHeader)
+                p.fillRect(QRectF(0, 0, w, h), QColor(230, 230, 230));
+            p.setPen(QPen(QColor(150, 150, 150), 0));
+            p.drawLine(QPointF(0, h), QPointF(w, h));
+            if (isHeader)
+                p.drawLine(QPointF(0, 0), QPointF(w, 0));
+            double x = 0;
+            for (size_t c = 0; c < widths.size(); ++c) {
+                const double cw = widths[c] * w;
+                const QRectF cell(x + pad, pad, cw - 2 * pad, h - 2 * pad);
+                QStringList lines = cells.value(qsizetype(c)).split(QStringLiteral("\r\n"));
+                // A text wider than its column is cut short, never drawn over the next.
+                for (QString& l : lines)
+                    l = fm.elidedText(l, Qt::ElideRight, cell.width());
+                p.setPen(Qt::black);
+                p.drawText(cell, int(isHeader ? Qt::AlignHCenter : aligns[c]) | Qt::AlignTop,
+                           lines.join(QLatin1Char('\n')));
+                x += cw;
+            }
+        });
+    }
+
+    QPaintDevice* FDevice;
+    TPages& FPages;
+    QFont FText, FBold;
+    double FLine;
+};
+
+QString limitsText(const TEnvLimits& l) {
+    return Fmt(QStringLiteral("报警限：温度 %.1f～%.1f℃，相对湿度 %.1f～%.1f%%"), l.TMin, l.TMax, l.RHMin,
+               l.RHMax);
+}
+
+void drawFooter(QPainter& p, const QRectF& footer, int page, int pages) {
+    p.setPen(QPen(Qt::black, 0));
+    p.drawLine(footer.topLeft(), footer.topRight());
+    p.setFont(reportFont(9));
+    const QRectF text = footer.adjusted(0, mm(1.5), 0, 0);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("审核签字：________  日期：________"));
+    p.drawText(text, Qt::AlignRight | Qt::AlignTop,
+               QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages));
+}
+
+} // namespace
+
+TDateTime DayStart(const QDate& day) {
+    return ToDateTime(QDateTime(day, QTime(0, 0)));
+}
+
+TDateTime DayEnd(const QDate& day) {
+    return DayStart(day.addDays(1));
+}
+
+bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
+                      const std::function<bool(int machinesDone)>& progress) {
+    QPdfWriter writer(device);
+    writer.setResolution(Dpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
+    const QString day = report.Day.toString(QStringLiteral("yyyy-MM-dd"));
+    writer.setTitle(QStringLiteral("%1 温湿度日报 %2").arg(report.AreaTitle, day));
+    writer.setCreator(QStringLiteral("Merolan"));
+    const QRectF paper = writer.pageLayout().paintRectPixels(Dpi).translated(
+        -writer.pageLayout().paintRectPixels(Dpi).topLeft());
+    const double footerHeight = mm(9);
+    const QRectF footer(paper.left(), paper.bottom() - footerHeight + mm(2), paper.width(),
+                        footerHeight - mm(2));
+    TPages pages(QRectF(paper.left(), paper.top(), paper.width(), paper.height() - footerHeight));
+    TReportLayout layout(&writer, pages);
+
+    layout.Text(reportFont(16, true), QStringLiteral("【%1】温湿度日报").arg(report.AreaTitle), {}, true);
+    layout.Space(mm(2));
+    layout.Text(
+        reportFont(10), QStringLiteral("日期：%1（00:00–24:00）").arg(day),
+        QStringLiteral("生成时间 %1").arg(report.MadeAt.toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
+    layout.Space(mm(4));
+
+    layout.Text(reportFont(12, true), QStringLiteral("全天温湿度范围"));
+    layout.Space(mm(1));
+    TTable extremes{
+        {0.22, 0.18, 0.2, 0.4},
+        {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft},
+        {QStringLiteral("项目"), QStringLiteral("值"), QStringLiteral("时间"), QStringLiteral("机台号")},
+        {}};
+    for (const TRangeRowText& r : report.Extremes)
+        extremes.Rows.push_back(
+            {{r.Item, r.Value, r.Times.join(QLatin1String("\r\n")), r.Machines.join(QLatin1String("\r\n"))}});
+    layout.Table(extremes);
+
+    const double chartHeight = pages.Width() * ChartPixels.height() / ChartPixels.width();
+    const QFont heading = reportFont(12, true);
+    const double headingHeight = QFontMetricsF(heading, &writer).lineSpacing();
+    int chartsDrawn = 0;
+    const TDateTime from = DayStart(report.Day), to = DayEnd(report.Day);
+    for (const TDailyReportMachine& m : report.Machines) {
+        layout.Space(mm(6));
+        // The machine's title and curves stay on one page.
+        pages.Need(headingHeight + mm(1) + chartHeight);
+        const QString title = QStringLiteral("机台 %1").arg(m.MachineNum);
+        const double w = pages.Width();
+        pages.Add(headingHeight + mm(1), [=, &m](QPainter& p) {
+            p.setPen(Qt::black);
+            p.setFont(heading);
+            p.drawText(QRectF(0, 0, w, headingHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+            p.setFont(reportFont(9));
+            p.drawText(QRectF(0, 0, w, headingHeight), Qt::AlignRight | Qt::AlignVCenter,
+                       limitsText(m.Limits));
+        });
+        pages.Add(chartHeight, [=, &m, &chartsDrawn](QPainter& p) {
+            TEnvChartDrawing chart;
+            chart.Model.Machines = {m.MachineNum};
+            chart.Model.FromTime = from;
+            chart.Model.ToTime = to;
+            chart.Model.Limits = {{m.MachineNum, m.Limits}};
+            chart.Model.TakeRecords(m.Records.get());
+            QImage image(ChartPixels, QImage::Format_RGB32);
+            chart.Paint(image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(0, 0, w, chartHeight), image);
+            ++chartsDrawn;
+        });
+        layout.Space(mm(2));
+        TTable periods{
+            {0.12, 0.2, 0.22, 0.22, 0.12, 0.12},
+            {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight},
+            TOutOfLimitsTable::Header(),
+            {}};
+        for (int r = 0; r < m.Periods.RowCount(); ++r)
+            periods.Rows.push_back({m.Periods.Row(r), m.Periods.IsTotal(r)});
+        layout.Table(periods);
+    }
+
+    QPainter p;
+    if (!p.begin(&writer))
+        return false;
+    const int count = int(pages.Pages().size());
+    for (int n = 0; n < count; ++n) {
+        if (n > 0)
+            writer.newPage();
+        for (const TPages::TPlaced& d : pages.Pages()[size_t(n)]) {
+            p.save();
+            p.translate(0, d.Top);
+            d.Draw(p);
+            p.restore();
+            if (progress && !progress(chartsDrawn))
+                return false;
+        }
+        drawFooter(p, footer, n + 1, count);
+    }
+    return p.end();
+}

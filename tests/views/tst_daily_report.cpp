@@ -1,0 +1,294 @@
+#include "views/fra_env_rec.h"
+
+#include "support/dialog_script.h"
+#include "support/frame_host.h"
+#include "support/gui_fixture.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/sys_tree_view.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// The daily report made through the records view's 日报 button and its
+// dialogs against the test server, read back with poppler's tools. Set
+// MEROLAN_KEEP_REPORT to a file path to keep the first report for a look.
+class tst_daily_report : public QObject {
+    Q_OBJECT
+    GuiAppFixture F;
+    FrameHost FHost;
+    TfraEnvRec* FView = nullptr;
+    const QDate FDay = QDate::currentDate().addDays(-1);
+
+    template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
+    void select(int nodeID) {
+        auto* tv = child<QTreeWidget>("tvLayouts");
+        tv->setCurrentItem(FindNodeByID(tv, 1));
+        tv->setCurrentItem(FindNodeByID(tv, nodeID));
+    }
+    void check(const QStringList& nums) {
+        auto* list = child<QListWidget>("clbMachinesOfArea");
+        for (const QString& num : nums)
+            list->findItems(num, Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+    }
+    QString day() const { return FDay.toString(QStringLiteral("yyyy-MM-dd")); }
+
+    // Clicks 日报, answers its dialog (all machines or the checked ones) and
+    // the save dialog with the path; the proposed name comes back.
+    QString report(const QString& path, bool checkedOnly = false,
+                   const std::function<void(QWidget*)>& inDialog = {}) {
+        QString proposed;
+        FileDialogs::SetSaveHandler([&](const QString& name, const QString&) {
+            proposed = name;
+            return path;
+        });
+        DialogScript script;
+        script.On(QStringLiteral("dlgDailyReport"), [&](QWidget* d) {
+            QCOMPARE(d->findChild<QDateEdit*>(QStringLiteral("dtpDay"))->date(), FDay);
+            if (inDialog)
+                inDialog(d);
+            if (checkedOnly)
+                Click(d, "rbCheckedMachines");
+            Click(d, "bbtOK");
+        });
+        child<QToolButton>("sbtDailyReport")->click();
+        FileDialogs::SetSaveHandler(nullptr);
+        if (!script.Done())
+            qWarning("the report dialog never showed");
+        return proposed;
+    }
+    static QString run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("<%1 failed: %2>")
+                .arg(program, QString::fromUtf8(p.readAllStandardError()));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static int pageCount(const QString& pdf) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(run(QStringLiteral("pdfinfo"), {pdf}));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // The text, each line with its runs of blanks made single.
+    static QStringList lines(const QString& pdf) {
+        QStringList out;
+        for (const QString& l :
+             run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                 .split(QLatin1Char('\n')))
+            out << l.simplified();
+        return out;
+    }
+    QStringList machineHeadings(const QString& pdf) {
+        QStringList found;
+        const QRegularExpression heading(QStringLiteral("^机台 (\\S+) 报警限"));
+        for (const QString& l : lines(pdf))
+            if (const auto m = heading.match(l); m.hasMatch())
+                found << m.captured(1);
+        return found;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("pdftotext and pdfinfo (poppler-utils) are needed to read the reports back");
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_daily_report")), qPrintable(F.Error));
+        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800), "sbtViewEnvRec"));
+        FView = FHost.View<TfraEnvRec>("fraEnvRec");
+        // Yesterday every 30 minutes from 00:00 to 23:30. B-01 (limits 25–35 ℃,
+        // 60–70 %): 26.00 ℃ rising by 0.01 per reading, 36 ℃ at 10:00 and
+        // 10:30; 65 % but 75 % at 15:00. B-02 (no limits: the defaults):
+        // 27.00 ℃ rising likewise, 55.0 % rising by 0.1, below 60 % all day.
+        // Readings just outside the day must not count.
+        const QString start = QStringLiteral("timestamp('%1')").arg(day());
+        F.Exec(
+            QStringLiteral("insert into machine_running_rec select 'B-01', %1 + interval seq * 30 minute, "
+                           "if(seq in (20, 21), 36, 26 + seq / 100), if(seq = 30, 75, 65) from seq_0_to_47")
+                .arg(start));
+        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-02', %1 + interval seq * 30 minute, "
+                              "27 + seq / 100, 55 + seq / 10 from seq_0_to_47")
+                   .arg(start));
+        F.Exec(
+            QStringLiteral("insert into machine_running_rec values ('B-01', %1 - interval 1 second, 20, 40), "
+                           "('B-01', %1 + interval 1 day, 20, 40)")
+                .arg(start));
+    }
+    void cleanupTestCase() {
+        FHost.Close();
+        F.TearDown();
+    }
+    void init() {
+        F.Boxes.clear();
+        select(5);
+    }
+
+    // The whole report of 车间B read back: title, extremes, each machine's
+    // periods and totals, and the footer on every page.
+    void reportOfAnArea() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        const QString proposed = report(pdf, false, [](QWidget* d) {
+            // Nothing is checked: only the whole area can be chosen.
+            QVERIFY(!d->findChild<QRadioButton*>(QStringLiteral("rbCheckedMachines"))->isEnabled());
+            QVERIFY(d->findChild<QRadioButton*>(QStringLiteral("rbAllMachines"))->isChecked());
+        });
+        QVERIFY(F.Boxes.isEmpty());
+        QCOMPARE(proposed, QStringLiteral("车间B_日报_%1.pdf").arg(day()));
+        QVERIFY(QFile::exists(pdf));
+        if (const QByteArray keep = qgetenv("MEROLAN_KEEP_REPORT"); !keep.isEmpty()) {
+            QFile::remove(QString::fromLocal8Bit(keep));
+            QFile::copy(pdf, QString::fromLocal8Bit(keep));
+        }
+
+        const int pages = pageCount(pdf);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        const QStringList text = lines(pdf);
+        const QString all = text.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral("【车间B】温湿度日报")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("日期：%1（00:00–24:00）").arg(day())));
+        QVERIFY(QRegularExpression(QStringLiteral("生成时间 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"))
+                    .match(all)
+                    .hasMatch());
+        for (const QString& row :
+             {QStringLiteral("最低温度 26.0℃ 00:00 B-01"), QStringLiteral("最高温度 36.0℃ 10:00 B-01"),
+              QStringLiteral("10:30 B-01"), QStringLiteral("最低相对湿度 55.0% 00:00 B-02"),
+              QStringLiteral("最高相对湿度 75.0% 15:00 B-01")})
+            QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" not in\n") + all));
+        QVERIFY(QRegularExpression(QStringLiteral("^最低绝对湿度 \\d+\\.\\dg/m³ \\d\\d:\\d\\d B-0\\d$"),
+                                   QRegularExpression::MultilineOption)
+                    .match(all)
+                    .hasMatch());
+
+        const QString d = day();
+        for (const QString& row : {
+                 QStringLiteral("B-01 温度过高 %1 10:00:00 %1 10:30:00 0:30:00 36.0℃").arg(d),
+                 QStringLiteral("B-01 相对湿度过高 %1 15:00:00 %1 15:00:00 0:00:00 75.0%").arg(d),
+                 QStringLiteral("B-01 温度累计超限 共1段 0:30:00"),
+                 QStringLiteral("B-01 相对湿度累计超限 共1段 0:00:00"),
+                 QStringLiteral("B-02 相对湿度过低 %1 00:00:00 %1 23:30:00 23:30:00 55.0%").arg(d),
+                 QStringLiteral("B-02 温度累计超限 共0段 0:00:00"),
+                 QStringLiteral("B-02 相对湿度累计超限 共1段 23:30:00"),
+                 QStringLiteral("B-03 无记录"),
+             })
+            QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" not in\n") + all));
+        QCOMPARE(text.count(QStringLiteral("机台 B-01 报警限：温度 25.0～35.0℃，相对湿度 60.0～70.0%")), 1);
+
+        // Every page has its footer.
+        for (int n = 1; n <= pages; ++n)
+            QVERIFY2(text.contains(QStringLiteral("审核签字：________ 日期：________ 第 %1 页 / 共 %2 页")
+                                       .arg(n)
+                                       .arg(pages)),
+                     qPrintable(all));
+    }
+
+    // The dialog's choice decides whose curves and periods go in.
+    void machinesChosen_data() {
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<bool>("checkedOnly");
+        QTest::addColumn<QStringList>("machines"); // none: all of the sensor list, in its order
+        QTest::newRow("all, some checked") << QStringList{"B-02"} << false << QStringList();
+        QTest::newRow("checked") << QStringList{"B-02", "B-04"} << true << QStringList{"B-02", "B-04"};
+    }
+    void machinesChosen() {
+        QFETCH(QStringList, checked);
+        QFETCH(bool, checkedOnly);
+        QFETCH(QStringList, machines);
+        check(checked);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        report(pdf, checkedOnly);
+        QVERIFY(F.Boxes.isEmpty());
+        if (machines.isEmpty()) {
+            auto* list = child<QListWidget>("clbMachinesOfArea");
+            for (int i = 0; i < list->count(); ++i)
+                machines << list->item(i)->text();
+            QCOMPARE(machines.size(), 6);
+        }
+        QCOMPARE(machineHeadings(pdf), machines);
+        // The extremes stay those of the whole area.
+        QVERIFY(lines(pdf).contains(QStringLiteral("最低相对湿度 55.0% 00:00 B-02")));
+    }
+
+    // Cancelled while the records are read: no file, and a file that was
+    // there stays as it was.
+    void cancelLeavesNoFile_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("old file") << QByteArray("old report");
+    }
+    void cancelLeavesNoFile() {
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        if (!before.isEmpty()) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            if (auto* p = FView->findChild<QProgressDialog*>(QStringLiteral("dlgDailyReportProgress"))) {
+                emit p->canceled();
+                cancel.stop();
+            }
+        });
+        cancel.start(1);
+        report(pdf);
+        QVERIFY(!cancel.isActive());
+        QVERIFY(F.Boxes.isEmpty());
+        QCOMPARE(QFile::exists(pdf), !before.isEmpty());
+        if (!before.isEmpty()) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+    }
+
+    // A failure, in the read or in the write, is shown in the error box and
+    // leaves no file.
+    void failureLeavesNoFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("tableAway");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder") << "missing/report.pdf" << false << "missing";
+        QTest::newRow("database") << "report.pdf" << true << "machine_running_rec";
+    }
+    void failureLeavesNoFile() {
+        QFETCH(QString, file);
+        QFETCH(bool, tableAway);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(file);
+        if (tableAway)
+            F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
+        report(pdf);
+        if (tableAway)
+            F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY2(F.Boxes[0].Text.contains(message), qPrintable(F.Boxes[0].Text));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Without an area there is nothing to report on.
+    void noAreaNoReport() {
+        select(1);
+        QVERIFY(!child<QToolButton>("sbtDailyReport")->isEnabled());
+        select(5);
+        QVERIFY(child<QToolButton>("sbtDailyReport")->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_daily_report)
+#include "tst_daily_report.moc"
