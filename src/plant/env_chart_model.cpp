@@ -284,6 +284,7 @@ TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const
         TDateTime First, Last;
     };
     std::vector<TColumn> cols;
+    cols.reserve(size_t(b - a));
     // The column of each row, shared by the three quantities.
     std::vector<double> xs(size_t(b - a));
     for (int i = a; i < b; ++i)

@@ -283,10 +283,15 @@ void TEnvChartDrawing::FillColumns(QImage& mask, const QPoint& origin, const std
         }
         const QPoint hi2 = outline[i + 1], lo2 = outline[outline.size() - 2 - i];
         const int span = std::max(1, hi2.x() - hi.x());
+        // y0 + (y1 - y0) * k / span rounded half up, in whole numbers: exact,
+        // and cheaper than the floating point per column.
+        const auto along = [span](int y0, int y1, int k) {
+            const qint64 num = 2 * (qint64(y0) * span + qint64(y1 - y0) * k) + span, den = 2 * qint64(span);
+            return int(num >= 0 ? num / den : -((-num + den - 1) / den));
+        };
         for (int x = hi.x(); x < hi2.x() || x == hi.x(); ++x) {
-            const double f = double(x - hi.x()) / span;
-            const int top = floorInt(hi.y() + (hi2.y() - hi.y()) * f + 0.5);
-            const int bottom = floorInt(lo.y() + (lo2.y() - lo.y()) * f + 0.5);
+            const int top = along(hi.y(), hi2.y(), x - hi.x());
+            const int bottom = along(lo.y(), lo2.y(), x - hi.x());
             column(x, std::min(top, bottom), std::max(top, bottom));
         }
     }
