@@ -8,8 +8,17 @@
 
 namespace {
 
+// std::floor is a library call on the baseline x86-64; this is the same for
+// every value a pixel can have, and far cheaper in the per-reading loops.
+double floorFast(double v) {
+    if (!(std::fabs(v) < 1e15))
+        return std::floor(v);
+    const double t = double(qint64(v));
+    return t > v ? t - 1 : t;
+}
+
 int floorInt(double v) {
-    return int(std::floor(v));
+    return int(floorFast(v));
 }
 
 int valueToY(const QRect& r, double lo, double hi, double v) {
@@ -288,7 +297,7 @@ TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const
     // The column of each row, shared by the three quantities.
     std::vector<double> xs(size_t(b - a));
     for (int i = a; i < b; ++i)
-        xs[size_t(i - a)] = std::floor(MapValue(from, left, to, right, recs[size_t(i)].RecTime));
+        xs[size_t(i - a)] = floorFast(MapValue(from, left, to, right, recs[size_t(i)].RecTime));
     const auto panel = [&](double TMachineEnvRec::*field, const QRect& rect, double vmin, double vmax,
                            std::vector<QPoint>& line, std::vector<std::vector<QPoint>>& bands) {
         // valueToY with its factor taken once: the same arithmetic, so the
