@@ -1,5 +1,7 @@
 #include "users/pipes_parent.h"
 
+#include "platform/std_pipes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -14,18 +16,13 @@ struct TPipesParent::TImpl {
     HANDLE Out = nullptr;
     HANDLE Err = nullptr;
 
+    // What has come, without waiting: the launcher polls its pipes.
     static QByteArray readAvailable(HANDLE h) {
-        QByteArray got;
-        for (;;) {
-            DWORD avail = 0;
-            if (!h || !PeekNamedPipe(h, nullptr, 0, nullptr, &avail, nullptr) || avail == 0)
-                return got;
-            QByteArray buf(qsizetype(avail), Qt::Uninitialized);
-            DWORD r = 0;
-            if (!ReadFile(h, buf.data(), avail, &r, nullptr) || r == 0)
-                return got;
-            got += buf.left(qsizetype(r));
-        }
+        if (!h)
+            return QByteArray();
+        Platform::PipeReader reader{qintptr(h)};
+        const qint64 n = reader.Available();
+        return n > 0 ? reader.Read(n) : QByteArray();
     }
     static void close(HANDLE& h) {
         if (h)
@@ -114,14 +111,7 @@ QByteArray TPipesParent::ReadStdOut() {
 }
 
 bool TPipesParent::Write(const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD w = 0;
-        if (!F->In || !WriteFile(F->In, bytes.constData() + done, DWORD(bytes.size() - done), &w, nullptr) || w == 0)
-            return false;
-        done += qsizetype(w);
-    }
-    return true;
+    return F->In && Platform::PipeWriter(qintptr(F->In)).Write(bytes);
 }
 
 void TPipesParent::CloseWrite() {
