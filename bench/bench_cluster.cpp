@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
         // The module's own refresh, alternating between the two so both see
         // the same machine load; the first round of each warms up.
         std::vector<double> one, many;
-        TArea area(TModuleContext{&dm, &statuses});
+        TArea area(dm.AppDB.get(), &statuses);
         for (int round = 0; round < 16; ++round) {
             for (const QString& hosts : {single, cluster}) {
                 db.Close();

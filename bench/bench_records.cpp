@@ -11,6 +11,7 @@
 #include "plant/machine_running_env.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "store/thresholds_store.h"
 #include "views/env_chart.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     // Load and floor side by side, alternating, median of three each; the
     // periods out of limits of each loaded year beside its load, as the
     // view finds them after a refresh.
-    const std::map<QString, TEnvLimits> limits = LoadEnvLimits(year, &db);
+    const std::map<QString, TEnvLimits> limits = TThresholdsStore(&db).ReadLimits(year);
     std::vector<double> load, floor, outOfLimits;
     long rows = 0;
     size_t periods = 0;

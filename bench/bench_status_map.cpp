@@ -216,7 +216,7 @@ bool benchLoading() {
     TAllMachinesStatus statuses(&db);
     statuses.Load();
     figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    TArea area(TModuleContext{&dm, &statuses});
+    TArea area(dm.AppDB.get(), &statuses);
     t.restart();
     area.Load(2);
     figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");

@@ -23,10 +23,11 @@ RANKS = {
     "db": 3,
     "plant": 4,
     "users": 4,
-    "deploy": 5,
-    "widgets": 6,
-    "views": 7,
-    "shell": 8,
+    "store": 5,
+    "deploy": 6,
+    "widgets": 7,
+    "views": 8,
+    "shell": 9,
 }
 # Folders that hold no C++ of their own.
 NOT_CODE = {"resources"}

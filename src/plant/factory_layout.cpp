@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -88,14 +89,20 @@ QRect TScreenRect::ToQRect() const {
 
 // -------------------------------------------------------------------- TArea
 
-TArea::TArea(const TModuleContext& context) : FContext(context) {}
+TArea::TArea(TSQLConnection* db, TAllMachinesStatus* statuses) : FDb(db), FStatuses(statuses) {}
 
 TArea::~TArea() = default;
 
+TAllMachinesStatus& TArea::statuses() const {
+    if (!FStatuses)
+        throw std::logic_error("no machine status list for this area");
+    return *FStatuses;
+}
+
 void TArea::Load(qint32 nodeID) {
-    FContext.AllMachinesStatus().EnsureLoaded();
+    statuses().EnsureLoaded();
     FNodeID = nodeID;
-    TSQLQueryEx q(FContext.AppDB());
+    TSQLQueryEx q(FDb);
     q.SetSQL(QStringLiteral("select node_title, ") + RectColumns +
              QStringLiteral(" from sys_trees where (node_id=:node_id)"));
     q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
@@ -122,7 +129,7 @@ void TArea::Load(qint32 nodeID) {
 void TArea::Reload() {
     // A failed status read leaves the old list, which the symbols share: the
     // area keeps showing the last good statuses.
-    FContext.AllMachinesStatus().Load();
+    statuses().Load();
     try {
         Load(FNodeID);
     } catch (...) {
@@ -134,7 +141,7 @@ void TArea::Reload() {
 
 void TArea::LoadChildren() {
     FChildren.clear();
-    TSQLQueryEx q(FContext.AppDB());
+    TSQLQueryEx q(FDb);
     q.SetSQL(QStringLiteral("select node_id, node_title, ") + RectColumns +
              QStringLiteral(" from sys_trees where (parent_id=:parent_id) order by `ord`"));
     q.ParamByName(QStringLiteral("parent_id")).SetAsInteger(FNodeID);
@@ -146,7 +153,7 @@ void TArea::LoadChildren() {
     }
     FMachineLevel = false;
     while (!q.Eof()) {
-        auto child = std::make_unique<TArea>(FContext);
+        auto child = std::make_unique<TArea>(FDb, FStatuses);
         child->FParent = this;
         child->FNodeID = q.FieldByName(QStringLiteral("node_id")).AsInteger();
         child->FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
@@ -161,7 +168,7 @@ void TArea::LoadChildren() {
 void TArea::LoadMachineAreas() {
     FMachineLevel = true;
     FChildren.clear();
-    TSQLQueryEx q(FContext.AppDB());
+    TSQLQueryEx q(FDb);
     q.SetSQL(
         QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
                        "`machine_class`, `machine_num`"));
@@ -169,13 +176,13 @@ void TArea::LoadMachineAreas() {
     q.Open();
     FChildren.reserve(size_t(q.RecordCount()));
     while (!q.Eof()) {
-        auto m = std::make_unique<TMachineArea>(FContext);
+        auto m = std::make_unique<TMachineArea>(FDb, FStatuses);
         m->FParent = this;
         m->FNodeID = -1;
         m->FTitle = q.FieldByName(QStringLiteral("machine_num")).AsString();
         m->FLocation = FLocation;
         readRect(q, m->FRect);
-        m->FStatus = FContext.AllMachinesStatus().FindByNum(m->FTitle);
+        m->FStatus = statuses().FindByNum(m->FTitle);
         FChildren.push_back(std::move(m));
         q.Next();
     }
@@ -185,7 +192,7 @@ void TArea::LoadMachineAreas() {
 void TArea::LoadMachineNums() {
     FMachineNums.clear();
     FSensorMachineNums.clear();
-    TSQLQueryEx q(FContext.AppDB());
+    TSQLQueryEx q(FDb);
     // The path goes into LIKE escaped, so an area title holding % or _
     // selects no other area's machines.
     q.SetSQL(
@@ -348,7 +355,7 @@ void TArea::StatusText(QString& text, bool multiLine) const {
 }
 
 QString TArea::SummaryText(bool multiLine) const {
-    TAllMachinesStatus& all = FContext.AllMachinesStatus();
+    TAllMachinesStatus& all = statuses();
     all.SetGroupLocation(FLocation);
     const QString sep = multiLine ? QStringLiteral("\r\n  ") : QStringLiteral("; ");
     QString text;
@@ -371,7 +378,7 @@ QString TArea::SummaryText(bool multiLine) const {
 }
 
 QString TArea::DetailText() const {
-    TAllMachinesStatus& all = FContext.AllMachinesStatus();
+    TAllMachinesStatus& all = statuses();
     all.SetGroupLocation(FLocation);
     QString text;
     if (FChildren.empty())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "plant/map_canvas.h"
-#include "plant/module_context.h"
 #include "plant/sys_tree.h"
 
 #include <QPoint>
@@ -13,6 +12,8 @@
 
 class QPainter;
 class TMStatus;
+class TAllMachinesStatus;
+class TSQLConnection;
 
 // The plant layout tree "生产布局".
 class TFacoriesLayout : public TSysTree {
@@ -52,7 +53,7 @@ struct TScreenRect {
 // built without one can only be painted and measured.
 class TArea {
 public:
-    explicit TArea(const TModuleContext& context = {});
+    explicit TArea(TSQLConnection* db = nullptr, TAllMachinesStatus* statuses = nullptr);
     virtual ~TArea();
     TArea(const TArea&) = delete;
     TArea& operator=(const TArea&) = delete;
@@ -87,7 +88,8 @@ public:
     static void DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text);
     static QSize MeasureText(const TMapCanvas& canvas, const QString& text);
 
-    TModuleContext FContext;
+    TSQLConnection* FDb;
+    TAllMachinesStatus* FStatuses;
     TArea* FParent = nullptr;
     qint32 FNodeID = 0;
     QString FTitle;
@@ -101,6 +103,7 @@ public:
     TScreenRect FScreenRect;
 
 protected:
+    TAllMachinesStatus& statuses() const;
     // Scale and place this area inside its painted parent.
     void PlaceInParent();
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/app_resources.h"
-#include "plant/module_context.h"
+#include "store/module_context.h"
 
 #include <memory>
 

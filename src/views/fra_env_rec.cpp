@@ -9,6 +9,7 @@
 #include "plant/factory_layout.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "store/thresholds_store.h"
 #include "views/daily_report.h"
 #include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
@@ -453,7 +454,7 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
     sbtDailyReport->setEnabled(false);
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
-        auto area = std::make_unique<TArea>(Context());
+        auto area = std::make_unique<TArea>(Context().AppDB(), &Context().AllMachinesStatus());
         area->Load(NodeIDOf(selected.first()));
         // This view reads only the area's title and machine numbers; the
         // machine symbols would point into the status list, which the status
@@ -556,7 +557,7 @@ void TfraEnvRec::sbtRefreshClick() {
     } take{this, records, limits, done};
     if (!machines.isEmpty()) {
         THourglass hourglass;
-        limits = LoadEnvLimits(machines, Context().AppDB());
+        limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
         records->Load(from, to, machines, Context().AppDB());
     }
     done = true;
@@ -784,7 +785,7 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
         if (!areaMachines.isEmpty())
             TMachineEnvRecords::LoadRange(from, to, areaMachines, range, Context().AppDB());
         if (!machines.isEmpty())
-            limits = LoadEnvLimits(machines, Context().AppDB());
+            limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
     }
     report.Extremes = RangeRowTexts(range);
     for (int i = 0; i < n; ++i) {

@@ -315,7 +315,7 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
-            auto area = std::make_unique<TArea>(Context());
+            auto area = std::make_unique<TArea>(Context().AppDB(), &Context().AllMachinesStatus());
             area->Load(NodeIDOf(selected.first()));
             FArea = std::move(area);
             // The first statuses read are where watching for new alarms starts.

@@ -71,7 +71,7 @@ private slots:
         QFETCH(QStringList, machineNums);
         QFETCH(QStringList, sensorNums);
         QFETCH(QString, rect);
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(node);
         QCOMPARE(area.FNodeID, node);
         QCOMPARE(area.FLocation, location);
@@ -99,7 +99,7 @@ private slots:
 
     // Sub-areas are loaded one level deep, with their rectangles relative to the parent.
     void subAreaRectangles() {
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(2);
         const TArea* line10 = area.FChildren[1].get();
         QCOMPARE(line10->FNodeID, 4);
@@ -135,7 +135,7 @@ private slots:
             .SetAsString(QStringLiteral("车间A.") + title + QStringLiteral(".子"));
         q.Execute();
         q.Free();
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(60);
         F.Exec(QStringLiteral("delete from sys_trees where node_id=60"));
         F.Exec(QStringLiteral(
@@ -171,7 +171,7 @@ private slots:
         QFETCH(int, node);
         QFETCH(bool, multiLine);
         QFETCH(QString, text);
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(node);
         QString got;
         area.StatusText(got, multiLine);
@@ -179,7 +179,7 @@ private slots:
     }
 
     void reloadReadsNewStatuses() {
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(3);
         F.Exec(QStringLiteral("update machines set comm_state=0 where machine_num='A1-05'"));
         area.Reload();
@@ -194,7 +194,7 @@ private slots:
 
     // Edges belong to the child; where children overlap the earlier one wins.
     void subAreaBox() {
-        TArea area(F.Context());
+        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
         area.Load(2); // 车间A: 线1 with an alarm, 线10 with an alarm
         const QImage img = [&] {
             QImage i(810, 410, QImage::Format_RGB32);

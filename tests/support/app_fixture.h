@@ -3,7 +3,7 @@
 #include "base/user_messages.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
-#include "plant/module_context.h"
+#include "store/module_context.h"
 #include "support/test_db.h"
 
 #include <QList>

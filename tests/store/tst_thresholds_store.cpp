@@ -1,17 +1,17 @@
-#include "plant/env_thresholds.h"
+#include "store/thresholds_store.h"
 
 #include "db/DM.h"
 #include "support/app_fixture.h"
 
 #include <QTest>
 
-class tst_env_thresholds : public QObject {
+class tst_thresholds_store : public QObject {
     Q_OBJECT
     AppFixture F;
 
 private slots:
     void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_thresholds")), qPrintable(F.Error));
+        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_thresholds_store")), qPrintable(F.Error));
     }
     void cleanupTestCase() { F.TearDown(); }
 
@@ -23,9 +23,9 @@ private slots:
             "update machines set j_attr = '{\"range\": {\"T\": {\"min\": 22.5, \"max\": \"36.5\"}, "
             "\"RH\": {\"min\": \"abc\"}}}' where machine_num = 'A1-02'"));
         const auto limits =
-            LoadEnvLimits({QStringLiteral("A1-02"), QStringLiteral("B-01"), QStringLiteral("B-02"),
-                           QStringLiteral("B'06"), QStringLiteral("ZZ-99")},
-                          F.DM->AppDB.get());
+            TThresholdsStore(F.DM->AppDB.get())
+                .ReadLimits({QStringLiteral("A1-02"), QStringLiteral("B-01"), QStringLiteral("B-02"),
+                             QStringLiteral("B'06"), QStringLiteral("ZZ-99")});
         QCOMPARE(limits.size(), size_t(4));
         QCOMPARE(limits.at(QStringLiteral("A1-02")), (TEnvLimits{22.5, 36.5, 60, 70}));
         QCOMPARE(limits.at(QStringLiteral("B-01")), (TEnvLimits{25, 35, 60, 70}));
@@ -44,12 +44,12 @@ private slots:
         F.DM->AppDB->OnLog = [&](const QString& kind, const QString&) {
             statements += kind == QLatin1String("Execute");
         };
-        const auto limits = LoadEnvLimits({}, F.DM->AppDB.get());
+        const auto limits = TThresholdsStore(F.DM->AppDB.get()).Read(QStringList{});
         F.DM->AppDB->OnLog = old;
         QVERIFY(limits.empty());
         QCOMPARE(statements, 0);
     }
 };
 
-QTEST_MAIN(tst_env_thresholds)
-#include "tst_env_thresholds.moc"
+QTEST_MAIN(tst_thresholds_store)
+#include "tst_thresholds_store.moc"
