@@ -8,6 +8,7 @@
 //   MEROLAN_BENCH_DB_HOST, MEROLAN_BENCH_DB_PORT, MEROLAN_BENCH_DB_USER,
 //   MEROLAN_BENCH_DB_PASSWORD, MEROLAN_BENCH_DB_NAME
 #include "db/DM.h"
+#include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
@@ -206,24 +207,25 @@ bool benchLoading() {
     }
 
     QElapsedTimer t;
-    TFacoriesLayout layout(&db);
+    TFacoriesLayout layout;
+    TLayoutStore(&db).EnsureRoot(layout);
     t.start();
-    const int nodes = int(layout.ReadNodes().size());
+    const int nodes = int(TLayoutStore(&db).ReadNodes(layout).size());
     figure("status_tree_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     std::fprintf(stderr, "layout tree: %d nodes\n", nodes);
 
     t.restart();
-    TAllMachinesStatus statuses(&db);
+    TAllMachinesStatus statuses(TLayoutStore::StatusSource(&db));
     statuses.Load();
     figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    TArea area(dm.AppDB.get(), &statuses);
+    TArea area(&statuses);
     t.restart();
-    area.Load(2);
+    TLayoutStore(dm.AppDB.get()).LoadArea(area, 2);
     figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     std::fprintf(stderr, "statuses: %d, area machines: %zu\n", statuses.Count(),
                  area.FChildren.size());
     t.restart();
-    area.Reload();
+    TLayoutStore(dm.AppDB.get()).ReloadArea(area);
     figure("status_refresh_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     return true;
 }

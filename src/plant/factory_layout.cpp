@@ -2,7 +2,6 @@
 
 #include "base/format.h"
 #include "base/named_colours.h"
-#include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
 
 #include <QPainter>
@@ -14,23 +13,10 @@
 
 namespace {
 
-const QString RectColumns = QStringLiteral(
-    "json_value(node_text, '$.rect.top')*1.0 as r_top,json_value(node_text, '$.rect.left')*1.0 as "
-    "r_left,json_value(node_text, '$.rect.bottom')*1.0 as r_bottom,json_value(node_text, '$.rect.right')*1.0 "
-    "as "
-    "r_right");
-
 using NamedColours::Aqua, NamedColours::Green, NamedColours::Grey, NamedColours::Lime, NamedColours::Red,
     NamedColours::SkyBlue, NamedColours::Yellow;
 const QColor CaptionColour(85, 51, 85);
 const QColor BoxGrey(102, 102, 102);
-
-void readRect(const TSQLQueryEx& q, TLayoutRect& r) {
-    r.Top = q.FieldByName(QStringLiteral("r_top")).AsFloat();
-    r.Left = q.FieldByName(QStringLiteral("r_left")).AsFloat();
-    r.Height = q.FieldByName(QStringLiteral("r_bottom")).AsFloat() - r.Top;
-    r.Width = q.FieldByName(QStringLiteral("r_right")).AsFloat() - r.Left;
-}
 
 TScreenRect toPixels(double l, double t, double w, double h) {
     return {int(std::floor(l)), int(std::floor(t)), int(std::floor(l + w)), int(std::floor(t + h))};
@@ -47,25 +33,9 @@ void appendWithSep(QString& s, const QString& sep, const QString& item) {
         s += sep + item;
 }
 
-// A location path as a LIKE pattern that matches only itself.
-QString likeLiteral(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('!');
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 // ----------------------------------------------------------- TFacoriesLayout
-
-TFacoriesLayout::TFacoriesLayout(TSQLConnection* connection) : TSysTree(connection) {
-    Initialize();
-}
 
 QString TFacoriesLayout::GetRootTitle() const {
     return QStringLiteral("Veyra生产布局");
@@ -89,7 +59,7 @@ QRect TScreenRect::ToQRect() const {
 
 // -------------------------------------------------------------------- TArea
 
-TArea::TArea(TSQLConnection* db, TAllMachinesStatus* statuses) : FDb(db), FStatuses(statuses) {}
+TArea::TArea(TAllMachinesStatus* statuses) : FStatuses(statuses) {}
 
 TArea::~TArea() = default;
 
@@ -97,120 +67,6 @@ TAllMachinesStatus& TArea::statuses() const {
     if (!FStatuses)
         throw std::logic_error("no machine status list for this area");
     return *FStatuses;
-}
-
-void TArea::Load(qint32 nodeID) {
-    statuses().EnsureLoaded();
-    FNodeID = nodeID;
-    TSQLQueryEx q(FDb);
-    q.SetSQL(QStringLiteral("select node_title, ") + RectColumns +
-             QStringLiteral(" from sys_trees where (node_id=:node_id)"));
-    q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
-    q.Open();
-    FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
-    readRect(q, FRect);
-    q.Close();
-
-    FLocation = FTitle;
-    q.SetSQL(
-        QStringLiteral("select node_title from sys_trees where (node_level>0) and (fnCompareNodes(node_id, "
-                       ":node_id) > 0) order by node_level desc"));
-    q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
-    q.Open();
-    while (!q.Eof()) {
-        FLocation = q.FieldByName(QStringLiteral("node_title")).AsString() + QLatin1Char('.') + FLocation;
-        q.Next();
-    }
-    q.Free();
-    LoadChildren();
-    LoadMachineNums();
-}
-
-void TArea::Reload() {
-    // A failed status read leaves the old list, which the symbols share: the
-    // area keeps showing the last good statuses.
-    statuses().Load();
-    try {
-        Load(FNodeID);
-    } catch (...) {
-        // Half-read children would draw a part of the area as all of it.
-        FChildren.clear();
-        throw;
-    }
-}
-
-void TArea::LoadChildren() {
-    FChildren.clear();
-    TSQLQueryEx q(FDb);
-    q.SetSQL(QStringLiteral("select node_id, node_title, ") + RectColumns +
-             QStringLiteral(" from sys_trees where (parent_id=:parent_id) order by `ord`"));
-    q.ParamByName(QStringLiteral("parent_id")).SetAsInteger(FNodeID);
-    q.Open();
-    if (q.IsEmpty()) {
-        q.Free();
-        LoadMachineAreas();
-        return;
-    }
-    FMachineLevel = false;
-    while (!q.Eof()) {
-        auto child = std::make_unique<TArea>(FDb, FStatuses);
-        child->FParent = this;
-        child->FNodeID = q.FieldByName(QStringLiteral("node_id")).AsInteger();
-        child->FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
-        child->FLocation = FLocation + QLatin1Char('.') + child->FTitle;
-        readRect(q, child->FRect);
-        FChildren.push_back(std::move(child));
-        q.Next();
-    }
-    q.Free();
-}
-
-void TArea::LoadMachineAreas() {
-    FMachineLevel = true;
-    FChildren.clear();
-    TSQLQueryEx q(FDb);
-    q.SetSQL(
-        QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
-                       "`machine_class`, `machine_num`"));
-    q.ParamByName(QStringLiteral("m_location")).SetAsString(FLocation);
-    q.Open();
-    FChildren.reserve(size_t(q.RecordCount()));
-    while (!q.Eof()) {
-        auto m = std::make_unique<TMachineArea>(FDb, FStatuses);
-        m->FParent = this;
-        m->FNodeID = -1;
-        m->FTitle = q.FieldByName(QStringLiteral("machine_num")).AsString();
-        m->FLocation = FLocation;
-        readRect(q, m->FRect);
-        m->FStatus = statuses().FindByNum(m->FTitle);
-        FChildren.push_back(std::move(m));
-        q.Next();
-    }
-    q.Free();
-}
-
-void TArea::LoadMachineNums() {
-    FMachineNums.clear();
-    FSensorMachineNums.clear();
-    TSQLQueryEx q(FDb);
-    // The path goes into LIKE escaped, so an area title holding % or _
-    // selects no other area's machines.
-    q.SetSQL(
-        QStringLiteral("select machine_num, t_sensor from machines where (machine_location=:m_location) or "
-                       "(machine_location like concat(:m_location_pattern, '.%') escape '!') order by "
-                       "`machine_class`, `machine_num`"));
-    q.ParamByName(QStringLiteral("m_location")).SetAsString(FLocation);
-    q.ParamByName(QStringLiteral("m_location_pattern")).SetAsString(likeLiteral(FLocation));
-    q.Open();
-    FMachineNums.reserve(q.RecordCount());
-    while (!q.Eof()) {
-        const QString num = q.FieldByName(QStringLiteral("machine_num")).AsString();
-        FMachineNums.append(num);
-        if (q.FieldByName(QStringLiteral("t_sensor")).AsInteger() == 1)
-            FSensorMachineNums.append(num);
-        q.Next();
-    }
-    q.Free();
 }
 
 TArea* TArea::FindChildAt(const QPoint& point) const {

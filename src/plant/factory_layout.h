@@ -13,13 +13,10 @@
 class QPainter;
 class TMStatus;
 class TAllMachinesStatus;
-class TSQLConnection;
 
 // The plant layout tree "生产布局".
 class TFacoriesLayout : public TSysTree {
 public:
-    explicit TFacoriesLayout(TSQLConnection* connection);
-
     QString GetRootTitle() const override;
     QString GetTreeName() const override;
     int GetRootNodeType() const override;
@@ -49,22 +46,15 @@ struct TScreenRect {
 
 // One area of the plant: its rectangle, its sub-areas or (when it has none)
 // the machines standing exactly in it, and the machine numbers at or below it.
-// Loading reads the database and the status list of its context; an area
-// built without one can only be painted and measured.
+// The layout store fills it (store/layout_store); its machines share their
+// statuses with the status list. An area without that list can be painted
+// and measured, not described.
 class TArea {
 public:
-    explicit TArea(TSQLConnection* db = nullptr, TAllMachinesStatus* statuses = nullptr);
+    explicit TArea(TAllMachinesStatus* statuses = nullptr);
     virtual ~TArea();
     TArea(const TArea&) = delete;
     TArea& operator=(const TArea&) = delete;
-
-    // The area of the node with its sub-areas (one level) or machines.
-    void Load(qint32 nodeID);
-    // Rereads every machine status, then this area.
-    void Reload();
-    void LoadChildren();
-    void LoadMachineAreas();
-    void LoadMachineNums();
 
     // The first child whose rectangle of the last painting contains the
     // point, edges included; nil when none does.
@@ -88,7 +78,6 @@ public:
     static void DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text);
     static QSize MeasureText(const TMapCanvas& canvas, const QString& text);
 
-    TSQLConnection* FDb;
     TAllMachinesStatus* FStatuses;
     TArea* FParent = nullptr;
     qint32 FNodeID = 0;

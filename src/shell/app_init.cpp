@@ -6,6 +6,7 @@
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
+#include "store/layout_store.h"
 #include "platform/desktop_notification.h"
 #include "users/pipes_manager.h"
 #include "users/win_rawinput.h"
@@ -21,7 +22,7 @@ TModule::TModule() {
     FDM = std::make_unique<TfmDM>();
     CreateRawInputKeyboards();
     CreatePipesManager(); // its thread ends at once without --enable_pipes
-    FStatuses = std::make_unique<TAllMachinesStatus>(FDM->AppDB.get());
+    FStatuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(FDM->AppDB.get()));
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);

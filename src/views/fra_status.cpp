@@ -12,6 +12,7 @@
 #include "users/org_employees.h"
 #include "users/user_session.h"
 #include "views/dlg_env_thresholds.h"
+#include "store/layout_store.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
@@ -274,8 +275,10 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     scb->OnMouseWheel = pb->OnMouseWheel;
     scb->viewport()->installEventFilter(this);
 
-    FLayout = std::make_unique<TFacoriesLayout>(Context().AppDB());
-    LoadTree(*FLayout, tvLayouts);
+    FLayout = std::make_unique<TFacoriesLayout>();
+    const TLayoutStore store(Context().AppDB());
+    store.EnsureRoot(*FLayout);
+    LoadTree(store.ReadNodes(*FLayout), tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
     showRefreshTime();
@@ -315,8 +318,8 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
-            auto area = std::make_unique<TArea>(Context().AppDB(), &Context().AllMachinesStatus());
-            area->Load(NodeIDOf(selected.first()));
+            auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
+            TLayoutStore(Context().AppDB()).LoadArea(*area, NodeIDOf(selected.first()));
             FArea = std::move(area);
             // The first statuses read are where watching for new alarms starts.
             if (!FAlarms.Started())
@@ -525,7 +528,7 @@ void TfraStatus::pbPaint(QPainter& painter) {
 void TfraStatus::sbtRefreshClick() {
     try {
         if (FArea) {
-            FArea->Reload();
+            TLayoutStore(Context().AppDB()).ReloadArea(*FArea);
             // Only a refresh that worked moves the time: after a failure the
             // old time tells the user the map is stale.
             showRefreshTime();

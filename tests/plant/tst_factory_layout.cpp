@@ -1,5 +1,6 @@
 #include "plant/factory_layout.h"
 
+#include "store/layout_store.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
@@ -29,7 +30,8 @@ private slots:
     void init() { F.Statuses->Load(); }
 
     void layoutTree() {
-        TFacoriesLayout layout(F.DM->AppDB.get());
+        TFacoriesLayout layout;
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(layout);
         QCOMPARE(layout.RootID(), 1);
         QCOMPARE(layout.GetTreeName(), QStringLiteral("生产布局"));
         QCOMPARE(layout.GetRootTitle(), QStringLiteral("Veyra生产布局"));
@@ -71,8 +73,8 @@ private slots:
         QFETCH(QStringList, machineNums);
         QFETCH(QStringList, sensorNums);
         QFETCH(QString, rect);
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(node);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, node);
         QCOMPARE(area.FNodeID, node);
         QCOMPARE(area.FLocation, location);
         QCOMPARE(area.FMachineLevel, machineLevel);
@@ -99,8 +101,8 @@ private slots:
 
     // Sub-areas are loaded one level deep, with their rectangles relative to the parent.
     void subAreaRectangles() {
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(2);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 2);
         const TArea* line10 = area.FChildren[1].get();
         QCOMPARE(line10->FNodeID, 4);
         QCOMPARE(line10->FRect.Top, 50.0);
@@ -135,8 +137,8 @@ private slots:
             .SetAsString(QStringLiteral("车间A.") + title + QStringLiteral(".子"));
         q.Execute();
         q.Free();
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(60);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 60);
         F.Exec(QStringLiteral("delete from sys_trees where node_id=60"));
         F.Exec(QStringLiteral(
             "delete from machines where machine_num in ('OWN', 'OWN-SUB', 'OTHER', 'OTHER2')"));
@@ -171,18 +173,18 @@ private slots:
         QFETCH(int, node);
         QFETCH(bool, multiLine);
         QFETCH(QString, text);
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(node);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, node);
         QString got;
         area.StatusText(got, multiLine);
         QCOMPARE(got, text);
     }
 
     void reloadReadsNewStatuses() {
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(3);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 3);
         F.Exec(QStringLiteral("update machines set comm_state=0 where machine_num='A1-05'"));
-        area.Reload();
+        TLayoutStore(F.DM->AppDB.get()).ReloadArea(area);
         F.Exec(QStringLiteral("update machines set comm_state=2 where machine_num='A1-05'"));
         QString text;
         area.StatusText(text, true);
@@ -194,8 +196,8 @@ private slots:
 
     // Edges belong to the child; where children overlap the earlier one wins.
     void subAreaBox() {
-        TArea area(F.Context().AppDB(), &F.Context().AllMachinesStatus());
-        area.Load(2); // 车间A: 线1 with an alarm, 线10 with an alarm
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 2); // 车间A: 线1 with an alarm, 线10 with an alarm
         const QImage img = [&] {
             QImage i(810, 410, QImage::Format_RGB32);
             i.fill(Qt::black);

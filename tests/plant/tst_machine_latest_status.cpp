@@ -1,5 +1,6 @@
 #include "plant/machine_latest_status.h"
 
+#include "store/layout_store.h"
 #include "db/DM.h"
 #include "support/app_fixture.h"
 
@@ -216,7 +217,7 @@ private slots:
         QFETCH(QString, expected);
         if (!F.DM)
             QVERIFY2(F.SetUp(QStringLiteral("merolan_t_mstatus")), qPrintable(F.Error));
-        TAllMachinesStatus all(F.DM->AppDB.get());
+        TAllMachinesStatus all(TLayoutStore::StatusSource(F.DM->AppDB.get()));
         QVERIFY(!all.Loaded());
         TMStatus* s = all.FindByNum(num).get(); // loads first
         QVERIFY(all.Loaded());

@@ -1,5 +1,6 @@
 #include "plant/machine_running_env.h"
 
+#include "store/records_store.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/env_records_data.h"
@@ -79,7 +80,7 @@ private slots:
         QFETCH(QStringList, machines);
         QFETCH(QString, condition);
         QFETCH(QStringList, loaded);
-        const QString sql = TMachineEnvRecords::StatementText(*F.DM->AppDB, machines);
+        const QString sql = TRecordsStore::StatementText(*F.DM->AppDB, machines);
         QCOMPARE(
             sql,
             QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
@@ -89,7 +90,7 @@ private slots:
         for (const char* num : {"E1", "E2", "E3"})
             insertRows(QString::fromLatin1(num));
         TMachineEnvRecords r;
-        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines, F.DM->AppDB.get());
+        TRecordsStore(F.DM->AppDB.get()).Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines);
         QCOMPARE(r.Count(), 3 * int(loaded.size()));
         QCOMPARE(int(r.Recs.capacity()), r.Count()); // no spare capacity
         QCOMPARE(int(r.Machines.size()), int(loaded.size()));
@@ -131,7 +132,7 @@ private slots:
         const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
         for (const QStringList& list : {QStringList{target}, QStringList{target, QStringLiteral("Z9")}}) {
             TMachineEnvRecords r;
-            r.Load(from, to, list, F.DM->AppDB.get());
+            TRecordsStore(F.DM->AppDB.get()).Load(r, from, to, list);
             QCOMPARE(r.Count(), list.size() == 1 ? 3 : 4);
             QCOMPARE(r.FindMachine(target), std::make_pair(0, 2));
             QCOMPARE(r.FindMachine(decoy), std::make_pair(0, -1));
@@ -146,7 +147,7 @@ private slots:
         const int perMachine = 50000;
         insertMany(nums, perMachine);
         TMachineEnvRecords r;
-        r.Load(at("2031-06-01 00:00:00"), at("2031-08-01 00:00:00"), nums, F.DM->AppDB.get());
+        TRecordsStore(F.DM->AppDB.get()).Load(r, at("2031-06-01 00:00:00"), at("2031-08-01 00:00:00"), nums);
         QCOMPARE(r.Count(), 3 * perMachine);
         QCOMPARE(int(r.Recs.capacity()), r.Count());
         QCOMPARE(int(r.Machines.size()), 3);
@@ -196,21 +197,21 @@ private slots:
         insertRows(QStringLiteral("R1"));
         const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
         TMachineEnvRecords r;
-        r.Load(from, to, {QStringLiteral("R1")}, F.DM->AppDB.get());
+        TRecordsStore(F.DM->AppDB.get()).Load(r, from, to, {QStringLiteral("R1")});
         QCOMPARE(r.Count(), 3);
         // Never opened: a refused range must not reach the database at all.
         TSQLConnection unused;
         F.Server.Configure(unused, F.Database);
         if (allowed) {
             CheckRecordsRange(to - days, to);
-            r.Load(to - days, to, {QStringLiteral("R1")}, F.DM->AppDB.get());
+            TRecordsStore(F.DM->AppDB.get()).Load(r, to - days, to, {QStringLiteral("R1")});
             QCOMPARE(r.Count(), 3);
             QCOMPARE(r.FromTime, to - days);
             return;
         }
         for (auto check :
              {std::function<void()>([&] { CheckRecordsRange(to - days, to); }),
-              std::function<void()>([&] { r.Load(to - days, to, {QStringLiteral("R1")}, &unused); })}) {
+              std::function<void()>([&] { TRecordsStore(&unused).Load(r, to - days, to, {QStringLiteral("R1")}); })}) {
             try {
                 check();
                 QFAIL("the range must be refused");
@@ -235,11 +236,11 @@ private slots:
         F.Server.Configure(db, F.Database, proxy.Port());
         const TDateTime from = at("2031-06-01 00:00:00"), to = at("2031-07-01 00:00:00");
         TMachineEnvRecords r;
-        r.Load(from, to, nums, &db);
+        TRecordsStore(&db).Load(r, from, to, nums);
         QCOMPARE(r.Count(), 40000);
         proxy.CutAfterServerBytes(64 * 1024); // a twentieth of the answer
         try {
-            r.Load(from, to, nums, &db);
+            TRecordsStore(&db).Load(r, from, to, nums);
             QFAIL("the cut load must fail");
         } catch (const ESQLDatabaseError& e) {
             QVERIFY2(IsConnectionLostError(e.ErrorCode),
@@ -254,7 +255,7 @@ private slots:
         double dt = 0;
         QCOMPARE(r.CurveWindows(dt), 0);
 
-        r.Load(from, to, nums, &db); // and the next load works on a new connection
+        TRecordsStore(&db).Load(r, from, to, nums); // and the next load works on a new connection
         QCOMPARE(r.Count(), 40000);
         QCOMPARE(proxy.Connections(), 2);
     }
@@ -265,7 +266,7 @@ private slots:
             "('N1', '2031-05-01 08:01:00', 26.0, 70), ('N1', '2031-05-01 08:02:00', NULL, 65), "
             "('N1', '2031-05-01 08:03:00', 50.0, 65), ('N1', '2031-05-01 08:04:00', 49.9, 66)"));
         TMachineEnvRecords r;
-        r.Load(at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")}, F.DM->AppDB.get());
+        TRecordsStore(F.DM->AppDB.get()).Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")});
         QCOMPARE(r.Count(), 3); // NULL temperature and 50 degrees are never loaded
         QVERIFY(std::isnan(r.Recs[0].RH));
         QVERIFY(std::isnan(r.Recs[0].AbsH));
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(range.MinTRecs[0].RecTime, at("2031-05-01 08:00:00"));
 
         TMachineEnvRange streamed;
-        QCOMPARE(TMachineEnvRecords::LoadRange(r.FromTime, r.ToTime, {QStringLiteral("N1")}, streamed, F.DM->AppDB.get()), 3);
+        QCOMPARE(TRecordsStore(F.DM->AppDB.get()).LoadRange(streamed, r.FromTime, r.ToTime, {QStringLiteral("N1")}), 3);
         QCOMPARE(streamed.MaxRH, range.MaxRH);
         QCOMPARE(streamed.MinAbsH, range.MinAbsH);
         QCOMPARE(int(streamed.MaxTRecs.size()), 1);

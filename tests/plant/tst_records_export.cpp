@@ -1,5 +1,6 @@
 #include "plant/records_export.h"
 
+#include "store/records_store.h"
 #include "base/format.h"
 #include "plant/env_records_data.h"
 #include "support/app_fixture.h"
@@ -94,7 +95,7 @@ private slots:
             "('B\"2', '2031-05-02 00:00:00', 35, 70), ('C\\\\3', '2031-05-01 08:00:00', 20.05, 55.55), "
             "('D''4,\"x\"', '2031-05-01 08:00:00', 21, 65), ('机台5', '2031-05-01 12:30:00', 22.5, 99.95)"));
         TMachineEnvRecords records;
-        records.Load(at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {}, F.DM->AppDB.get());
+        TRecordsStore(F.DM->AppDB.get()).Load(records, at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {});
         QCOMPARE(records.Count(), 6);
 
         const QString file = path("records.csv");

@@ -4,6 +4,7 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "store/layout_store.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     if (!Server.Available()) {
@@ -21,7 +22,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Server.WriteGlobalConfig(GetFamilyConfigDir(), database, Server.Password);
     GlobalConfig = new TGlobalConfig();
     DM = std::make_unique<TfmDM>();
-    Statuses = std::make_unique<TAllMachinesStatus>(DM->AppDB.get());
+    Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
     Reset();
     return true;
 }
