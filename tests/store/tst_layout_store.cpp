@@ -1,6 +1,6 @@
-#include "plant/factory_layout.h"
-
 #include "store/layout_store.h"
+
+#include "plant/factory_layout.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -20,7 +22,7 @@ QColor pixel(const QImage& img, int x, int y) {
 
 } // namespace
 
-class tst_factory_layout : public QObject {
+class tst_layout_store : public QObject {
     Q_OBJECT
     AppFixture F;
 
@@ -216,7 +218,55 @@ private slots:
         QVERIFY2(blue > 0 && blue < r.Right - r.Left, "dotted outline");
         QVERIFY2(red > 10, "alarm lines in red");
     }
+    // The view's rows as they are in the fixture.
+    void loadFromView_data() {
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<QString>("expected"); // comm sensor T RH AbsH alerts alarm sensorFailure
+        QTest::newRow("normal") << "A1-01"
+                                << "0 1 28.0 65.0 - 0 0 0 0 0";
+        QTest::newRow("T high") << "A1-02"
+                                << "0 1 36.0 62.0 - 1 0 0 1 0";
+        QTest::newRow("sensor failure") << "A1-03"
+                                        << "0 1 nan nan nan 0 0 0 0 1";
+        QTest::newRow("no sensor") << "A1-04"
+                                   << "0 0 nan nan nan 0 0 0 0 0";
+        QTest::newRow("comm failure") << "A1-05"
+                                      << "1 1 28.0 64.0 - 0 0 0 0 0";
+        QTest::newRow("RH missing") << "A10-02"
+                                    << "0 1 27.0 nan nan 0 0 0 0 0";
+        QTest::newRow("AbsH high") << "B-01"
+                                   << "0 1 30.0 66.0 - 0 0 1 1 0";
+        QTest::newRow("no readings yet") << "B-04"
+                                         << "0 1 nan nan nan 0 0 0 0 1";
+        QTest::newRow("quote in number") << "B'06"
+                                         << "0 1 27.0 63.0 - 0 0 0 0 0";
+    }
+    void loadFromView() {
+        QFETCH(QString, num);
+        QFETCH(QString, expected);
+        TAllMachinesStatus all(TLayoutStore::StatusSource(F.DM->AppDB.get()));
+        QVERIFY(!all.Loaded());
+        TMStatus* s = all.FindByNum(num).get(); // loads first
+        QVERIFY(all.Loaded());
+        QCOMPARE(all.Count(), 14);
+        QVERIFY(s);
+        const auto v = [](double x) {
+            return std::isnan(x) ? QStringLiteral("nan") : QString::number(x, 'f', 1);
+        };
+        const QString got =
+            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                .arg(int(s->CommFailure))
+                .arg(int(s->HasSensor))
+                .arg(v(s->Temperature), v(s->RH), std::isnan(s->AbsH) ? QStringLiteral("nan") : "-")
+                .arg(s->AlertT)
+                .arg(s->AlertRH)
+                .arg(s->AlertAbsH)
+                .arg(int(s->IsAlarm()))
+                .arg(int(s->IsSensorFailure()));
+        QCOMPARE(got, expected);
+        QVERIFY(!all.FindByNum(num.toLower()));
+    }
 };
 
-QTEST_MAIN(tst_factory_layout)
-#include "tst_factory_layout.moc"
+QTEST_MAIN(tst_layout_store)
+#include "tst_layout_store.moc"

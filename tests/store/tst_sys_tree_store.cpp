@@ -1,5 +1,6 @@
-#include "plant/factory_layout.h"
 #include "store/layout_store.h"
+
+#include "plant/factory_layout.h"
 #include "plant/sys_tree.h"
 
 #include "db/DM.h"
@@ -20,7 +21,7 @@ QString nodes(TSysTree& tree, TSQLConnection* db) {
 
 } // namespace
 
-class tst_sys_tree : public QObject {
+class tst_sys_tree_store : public QObject {
     Q_OBJECT
     AppFixture F;
 
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_sys_tree)
-#include "tst_sys_tree.moc"
+QTEST_MAIN(tst_sys_tree_store)
+#include "tst_sys_tree_store.moc"
