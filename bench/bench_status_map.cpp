@@ -12,6 +12,7 @@
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "widgets/area_map.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -78,7 +79,7 @@ double viewportPaintMs(TArea& area, double zoom, int rounds) {
         QPainter p(&img);
         p.translate(-origin);
         p.setClipRect(QRect(origin, QSize(VW, VH)));
-        area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        TAreaMapPainter::PaintMap(&p, area, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
         p.end();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }

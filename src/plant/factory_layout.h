@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plant/map_canvas.h"
 #include "plant/sys_tree.h"
 
 #include <QPoint>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
 class TMStatus;
 class TAllMachinesStatus;
 
@@ -60,13 +58,13 @@ public:
     // point, edges included; nil when none does.
     TArea* FindChildAt(const QPoint& point) const;
 
-    // Paints the area filling the target rectangle (right and bottom exclusive).
-    void PaintMap(TMapCanvas& canvas, const QRect& target);
-    void PaintMap(QPainter* painter, const QRect& target);
-    virtual void PaintAsRoot(TMapCanvas& canvas, const QRect& target);
-    virtual void PaintInParent(TMapCanvas& canvas);
-    // Places the area inside its painted parent, as painting does, and
-    // answers whether nothing it paints can reach the visible rectangle.
+    // Scales and centres the area in the target rectangle (right and bottom
+    // exclusive), as the map paints it at the top.
+    virtual void PlaceAsRoot(const QRect& target);
+    // Scales and places the area inside its placed parent.
+    void PlaceInParent();
+    // Places the area inside its placed parent and answers whether nothing
+    // its painting draws can reach the visible rectangle.
     virtual bool PlaceOutside(const QRect& visible);
 
     // The statistics text: details per machine for a machine-level area,
@@ -74,9 +72,6 @@ public:
     void StatusText(QString& text, bool multiLine) const;
     QString SummaryText(bool multiLine) const;
     QString DetailText() const;
-
-    static void DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text);
-    static QSize MeasureText(const TMapCanvas& canvas, const QString& text);
 
     TAllMachinesStatus* FStatuses;
     TArea* FParent = nullptr;
@@ -93,16 +88,14 @@ public:
 
 protected:
     TAllMachinesStatus& statuses() const;
-    // Scale and place this area inside its painted parent.
-    void PlaceInParent();
 };
 
-// A machine standing in an area, painted as a machine symbol.
+// A machine standing in an area; the map draws it as a machine symbol.
 class TMachineArea : public TArea {
 public:
     using TArea::TArea;
-    void PaintAsRoot(TMapCanvas& canvas, const QRect& target) override;
-    void PaintInParent(TMapCanvas& canvas) override;
+    // A machine alone is not a map: nothing is placed.
+    void PlaceAsRoot(const QRect& target) override;
     bool PlaceOutside(const QRect& visible) override;
 
     // Shared with the status list, so a reload of the list never leaves it

@@ -13,6 +13,7 @@
 #include "users/user_session.h"
 #include "views/dlg_env_thresholds.h"
 #include "store/layout_store.h"
+#include "widgets/area_map.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
@@ -516,7 +517,7 @@ void TfraStatus::pbPaint(QPainter& painter) {
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        FArea->PaintMap(canvas, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
+        TAreaMapPainter(canvas).PaintMap(*FArea, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
         const QString message = ExceptionText(e);

@@ -5,6 +5,7 @@
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
 #include "support/app_fixture.h"
+#include "widgets/area_map.h"
 
 #include <QImage>
 #include <QPainter>
@@ -204,7 +205,7 @@ private slots:
             QImage i(810, 410, QImage::Format_RGB32);
             i.fill(Qt::black);
             QPainter p(&i);
-            area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(805, 405)));
+            TAreaMapPainter::PaintMap(&p, area, QRect(QPoint(5, 5), QPoint(805, 405)));
             return i;
         }();
         const TScreenRect r = area.FChildren[0]->FScreenRect; // 线1
