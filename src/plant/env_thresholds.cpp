@@ -25,8 +25,8 @@ double RoundTenths(double v) {
 TEnvThresholds EnvThresholdsFromText(const QString& tMin, const QString& tMax, const QString& rhMin,
                                      const QString& rhMax, const QString& absHMin, const QString& absHMax) {
     TEnvThresholds t;
-    t.Limits.TMin = StrToFloatDef(tMin, DefaultTMin);
-    t.Limits.TMax = StrToFloatDef(tMax, DefaultTMax);
+    t.Limits.TempMin = StrToFloatDef(tMin, DefaultTMin);
+    t.Limits.TempMax = StrToFloatDef(tMax, DefaultTMax);
     t.Limits.RHMin = StrToFloatDef(rhMin, DefaultRHMin);
     t.Limits.RHMax = StrToFloatDef(rhMax, DefaultRHMax);
     t.AbsHMin = StrToFloatDef(absHMin, DefaultAbsHMin);

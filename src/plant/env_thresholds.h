@@ -20,7 +20,7 @@ double RoundTenths(double v);
 
 // A machine's temperature and relative-humidity alarm limits.
 struct TEnvLimits {
-    double TMin = DefaultTMin, TMax = DefaultTMax;
+    double TempMin = DefaultTMin, TempMax = DefaultTMax;
     double RHMin = DefaultRHMin, RHMax = DefaultRHMax;
     bool operator==(const TEnvLimits&) const = default;
 };

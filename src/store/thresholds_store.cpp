@@ -78,8 +78,8 @@ void TThresholdsStore::save(const QString* machineNum, const TEnvThresholds& t) 
         q.SetSQL(machineNum ? UpdateSQL + QStringLiteral(" where machine_num=:machine_num") : UpdateSQL);
         if (machineNum)
             q.ParamByName(QStringLiteral("machine_num")).SetAsString(*machineNum);
-        q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(t.Limits.TMin);
-        q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(t.Limits.TMax);
+        q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(t.Limits.TempMin);
+        q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(t.Limits.TempMax);
         q.ParamByName(QStringLiteral("RHMin")).SetAsCurrency(t.Limits.RHMin);
         q.ParamByName(QStringLiteral("RHMax")).SetAsCurrency(t.Limits.RHMax);
         q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(t.AbsHMin);

@@ -171,8 +171,8 @@ void TdlgEnvThresholds::LoadThresholds() {
     } loadingEnd{FLoading};
 
     const TEnvThresholds t = TThresholdsStore(FDatabase).Read(FMachine->FTitle);
-    FTMin = t.Limits.TMin;
-    FTMax = t.Limits.TMax;
+    FTMin = t.Limits.TempMin;
+    FTMax = t.Limits.TempMax;
     FRHMin = t.Limits.RHMin;
     FRHMax = t.Limits.RHMax;
     FAbsHMin = t.AbsHMin;

@@ -25,7 +25,7 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QList<double>, expected);
         const TEnvThresholds t = EnvThresholdsFromText(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]);
-        QCOMPARE((QList<double>{t.Limits.TMin, t.Limits.TMax, t.Limits.RHMin, t.Limits.RHMax, t.AbsHMin,
+        QCOMPARE((QList<double>{t.Limits.TempMin, t.Limits.TempMax, t.Limits.RHMin, t.Limits.RHMax, t.AbsHMin,
                                 t.AbsHMax}),
                  expected);
     }
