@@ -20,20 +20,20 @@ TModule::TModule() {
     GlobalConfig = new TGlobalConfig();
     FDM = std::make_unique<TfmDM>();
     CreateRawInputKeyboards();
-    CreatePipesManager(); // its thread ends at once without --enable_pipes
+    FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
     FStatuses = std::make_unique<TAllMachinesStatus>(FDM->AppDB.get());
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
     };
-    FContext = {FDM.get(), FStatuses.get(), FNotifications.get()};
+    FContext = {FDM.get(), FStatuses.get(), FNotifications.get(), FPipes.get()};
 }
 
 TModule::~TModule() {
     FContext = {};
     FNotifications.reset();
     FStatuses.reset();
-    FreePipesManager(); // told to end, waited for, freed
+    FPipes.reset(); // told to end, waited for, freed
     FreeRawInputKeyboards();
     FDM.reset();
     delete GlobalConfig; // writes what the run changed

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TAllMachinesStatus;
+class TPipesManager;
 class TfmDM;
 namespace Platform {
 class TDesktopNotifications;
@@ -14,8 +15,8 @@ class TDesktopNotifications;
 // The module-level parts of the program, brought up in a fixed order by the
 // constructor and torn down in the reverse order by the destructor, around
 // the main window. What the model and the views work with is handed down as
-// the context; the configuration, the log, the card reader's list and the
-// launcher channel stay the module-wide services they are.
+// the context, the launcher channel included; the configuration, the log and
+// the card reader's list stay the module-wide services they are.
 class TModule {
 public:
     TModule();
@@ -27,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<TfmDM> FDM;
+    std::unique_ptr<TPipesManager> FPipes;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;
     TModuleContext FContext;

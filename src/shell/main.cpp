@@ -99,13 +99,13 @@ void TfmMain::FormCreate() {
     setWindowTitle(Fmt(QStringLiteral("%s[版本：%s@%s]"), ModuleTitle, TargetOS, ModuleVersion));
     lbModuleName->setText(ModuleTitle);
     lbModuleVersion->setText(Fmt(QStringLiteral("版本：%s@%s"), TargetOS, ModuleVersion));
-    if (PipesManager)
-        PipesManager->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
+    if (FContext.Pipes)
+        FContext.Pipes->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
 }
 
 void TfmMain::FormDestroy() {
-    if (PipesManager)
-        PipesManager->SetOnMessage(nullptr);
+    if (FContext.Pipes)
+        FContext.Pipes->SetOnMessage(nullptr);
     delete ModuleFrame;
     ModuleFrame = nullptr;
     try {

@@ -5,20 +5,24 @@
 #include <stdexcept>
 
 class TAllMachinesStatus;
+class TPipesManager;
 namespace Platform {
 class TNotificationSink;
 }
 
 // The module-wide parts that the model and the views work with: the data
 // module with the application database's connection, the latest status of
-// every machine, and where notices for the person at the desk go. Start-up creates both in their order and keeps them for
+// every machine, where notices for the person at the desk go, and the
+// launcher channel. Start-up creates them in their order and keeps them for
 // the whole run; everything below is handed this context instead of
-// reaching for globals. A default context has neither: what needs the
+// reaching for globals. A default context has none: what needs the
 // database then fails at once, and what only computes or paints works.
 struct TModuleContext {
     TfmDM* DM = nullptr;
     TAllMachinesStatus* Statuses = nullptr;
     Platform::TNotificationSink* Notifications = nullptr;
+    // Without --enable_pipes the channel exists but is not active.
+    TPipesManager* Pipes = nullptr;
 
     TSQLConnection* AppDB() const {
         if (!DM)
