@@ -7,6 +7,7 @@
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
 #include "platform/desktop_notification.h"
+#include "store/session_holder.h"
 #include "users/pipes_manager.h"
 #include "users/win_rawinput.h"
 
@@ -21,18 +22,20 @@ TModule::TModule() {
     FDM = std::make_unique<TfmDM>();
     CreateRawInputKeyboards();
     FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
+    FSession = std::make_unique<TSessionHolder>(FDM->AppDB.get());
     FStatuses = std::make_unique<TAllMachinesStatus>(FDM->AppDB.get());
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
     };
-    FContext = {FDM.get(), FStatuses.get(), FNotifications.get(), FPipes.get()};
+    FContext = {FDM.get(), FStatuses.get(), FNotifications.get(), FPipes.get(), GlobalConfig, FSession.get()};
 }
 
 TModule::~TModule() {
     FContext = {};
     FNotifications.reset();
     FStatuses.reset();
+    FSession.reset(); // the main window has ended the session already
     FPipes.reset(); // told to end, waited for, freed
     FreeRawInputKeyboards();
     FDM.reset();

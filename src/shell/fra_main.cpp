@@ -214,7 +214,7 @@ void TfrmMain::sbtLogoutClick() {
 }
 
 void TfrmMain::sbtChangePasswdClick() {
-    ChangeCurrentUserPassword(this);
+    ChangeCurrentUserPassword(FViews.Context(), this);
 }
 
 void TfrmMain::sbtCheckNewVersionClick() {

@@ -8,8 +8,8 @@
 #include "deploy/upgrade.h"
 #include "platform/signals.h"
 #include "shell/fra_main.h"
+#include "store/session_holder.h"
 #include "users/pipes_manager.h"
-#include "users/user_session.h"
 #include "views/login_sequence.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
@@ -109,7 +109,8 @@ void TfmMain::FormDestroy() {
     delete ModuleFrame;
     ModuleFrame = nullptr;
     try {
-        EndSession(QStringLiteral("用户退出模块"));
+        if (FContext.Session)
+            FContext.Session->End(QStringLiteral("用户退出模块"));
     } catch (const std::exception& e) {
         LogError(QStringLiteral("结束用户会话失败：%1").arg(QString::fromUtf8(e.what())));
     }
@@ -167,7 +168,7 @@ void TfmMain::HandleStartMessage() {
 
 void TfmMain::sbtLoginClick() {
     RunGuarded(this, [this] {
-        if (!SessionStart(*FContext.DM, this))
+        if (!SessionStart(FContext, this))
             return;
         OpenModuleFrame();
     });
@@ -185,7 +186,7 @@ void TfmMain::HandleLogoutMessage() {
     delete ModuleFrame;
     ModuleFrame = nullptr;
     SetStartViewVisible(true);
-    RunGuarded(this, [] { EndSession(QStringLiteral("用户注销登录")); });
+    RunGuarded(this, [this] { FContext.CurrentSession().End(QStringLiteral("用户注销登录")); });
     sbtLogin->click();
 }
 

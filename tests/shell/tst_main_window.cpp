@@ -9,7 +9,6 @@
 #include "support/main_window_fixture.h"
 #include "support/test_sockets.h"
 #include "users/pipes_manager.h"
-#include "users/user_session.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
