@@ -273,9 +273,9 @@ QString UpgradeTargetPath() {
     return EnsureModuleConfigDir() + info.fileName();
 }
 
-void StartUpgrade(TSQLConnection* db) {
-    if (PipesManager && PipesManager->IsActive()) {
-        PipesManager->WriteMessage(QStringLiteral("Upgrade"));
+void StartUpgrade(TSQLConnection* db, TPipesManager* launcher) {
+    if (launcher && launcher->IsActive()) {
+        launcher->WriteMessage(QStringLiteral("Upgrade"));
         return;
     }
     RunUpgrade(db);

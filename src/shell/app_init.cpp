@@ -8,6 +8,7 @@
 #include "plant/machine_latest_status.h"
 #include "store/layout_store.h"
 #include "platform/desktop_notification.h"
+#include "store/session_holder.h"
 #include "users/pipes_manager.h"
 #include "users/win_rawinput.h"
 
@@ -21,20 +22,22 @@ TModule::TModule() {
     GlobalConfig = new TGlobalConfig();
     FDM = std::make_unique<TfmDM>();
     CreateRawInputKeyboards();
-    CreatePipesManager(); // its thread ends at once without --enable_pipes
+    FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
+    FSession = std::make_unique<TSessionHolder>(FDM->AppDB.get());
     FStatuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(FDM->AppDB.get()));
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
     };
-    FContext = {FDM.get(), FStatuses.get(), FNotifications.get()};
+    FContext = {FDM.get(), FStatuses.get(), FNotifications.get(), FPipes.get(), GlobalConfig, FSession.get()};
 }
 
 TModule::~TModule() {
     FContext = {};
     FNotifications.reset();
     FStatuses.reset();
-    FreePipesManager(); // told to end, waited for, freed
+    FSession.reset(); // the main window has ended the session already
+    FPipes.reset(); // told to end, waited for, freed
     FreeRawInputKeyboards();
     FDM.reset();
     delete GlobalConfig; // writes what the run changed

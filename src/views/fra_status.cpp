@@ -10,7 +10,7 @@
 #include "plant/machine_latest_status.h"
 #include "platform/desktop_notification.h"
 #include "users/org_employees.h"
-#include "users/user_session.h"
+#include "store/session_holder.h"
 #include "views/dlg_env_thresholds.h"
 #include "store/layout_store.h"
 #include "widgets/area_map.h"
@@ -72,8 +72,8 @@ QString sinceText(TDateTime since, TDateTime now) {
     return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("mm-dd hh:nn"), since);
 }
 
-QString currentLogin() {
-    return CurrentSession && CurrentSession->Employee ? CurrentSession->Employee->login_id : QString();
+QString currentLogin(const TModuleContext& context) {
+    return context.Session ? context.Session->LoginID() : QString();
 }
 
 // One group per login id; QSettings escapes what an ini key cannot hold.
@@ -421,7 +421,7 @@ QString TfraStatus::SettingsFile() {
 }
 
 void TfraStatus::loadAutoRefreshSetting() {
-    const QString login = currentLogin();
+    const QString login = currentLogin(Context());
     if (FSettingLoaded && login == FSettingLogin)
         return; // the same person: a pause after a failure stays until they act
     FSettingLoaded = true;

@@ -5,6 +5,7 @@
 #include "config/module_consts.h"
 #include "db/DM.h"
 #include "store/layout_store.h"
+#include "store/employee_store.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     if (!Server.Available()) {
@@ -23,8 +24,13 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     GlobalConfig = new TGlobalConfig();
     DM = std::make_unique<TfmDM>();
     Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
+    Sessions = std::make_unique<TSessionHolder>(DM->AppDB.get());
     Reset();
     return true;
+}
+
+TModuleContext AppFixture::Context() const {
+    return {DM.get(), Statuses.get(), nullptr, nullptr, GlobalConfig, Sessions.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -55,12 +61,19 @@ void AppFixture::Reset() {
 
 void AppFixture::TearDown() {
     FObs.reset();
+    Sessions.reset();
     Statuses.reset();
     DM.reset();
     delete GlobalConfig;
     GlobalConfig = nullptr;
     MessageBox::SetHandler(nullptr);
     LogClose();
+}
+
+void AppFixture::StartSession(const QString& loginID) {
+    auto person = std::make_unique<TOrgEmployee>();
+    TEmployeeStore(DM->AppDB.get()).LoadByLoginID(*person, loginID);
+    Sessions->Start(std::move(person));
 }
 
 QList<AppFixture::OpLogRow> AppFixture::OpLog() const {
