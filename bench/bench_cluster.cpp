@@ -9,6 +9,7 @@
 // holding the same database under the same name and account.
 
 #include "db/DM.h"
+#include "store/employee_store.h"
 #include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
@@ -109,6 +110,7 @@ int main(int argc, char* argv[]) {
     }
     try {
         TfmDM dm;
+        dm.ReadClientHost = &TEmployeeStore::ReadClientHost;
         TAllMachinesStatus statuses(TLayoutStore::StatusSource(dm.AppDB.get()));
         TSQLConnection& db = *dm.AppDB;
         // The module's own refresh, alternating between the two so both see

@@ -8,6 +8,7 @@
 //   MEROLAN_BENCH_DB_HOST, MEROLAN_BENCH_DB_PORT, MEROLAN_BENCH_DB_USER,
 //   MEROLAN_BENCH_DB_PASSWORD, MEROLAN_BENCH_DB_NAME
 #include "db/DM.h"
+#include "store/employee_store.h"
 #include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
@@ -137,6 +138,7 @@ bool benchLoading() {
         return true;
     }
     TfmDM dm;
+    dm.ReadClientHost = &TEmployeeStore::ReadClientHost;
     TSQLConnection& db = *dm.AppDB;
     db.HostName = QString::fromLocal8Bit(host);
     db.Port = quint16(qEnvironmentVariableIntValue("MEROLAN_BENCH_DB_PORT"));

@@ -5,6 +5,7 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "store/employee_store.h"
 #include "plant/machine_latest_status.h"
 #include "store/layout_store.h"
 #include "platform/desktop_notification.h"
@@ -21,6 +22,7 @@ TModule::TModule() {
     EnsureModuleConfigDir();
     GlobalConfig = new TGlobalConfig();
     FDM = std::make_unique<TfmDM>();
+    FDM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     CreateRawInputKeyboards();
     FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
     FSession = std::make_unique<TSessionHolder>(FDM->AppDB.get());

@@ -87,6 +87,17 @@ qint64 TEmployeeStore::AddOpLog(const TOpLogEntry& entry, TSQLTransaction* trans
     return id;
 }
 
+QString TEmployeeStore::ReadClientHost(TSQLConnection& db) {
+    TSQLQueryEx q(&db);
+    q.SetParamCheck(false); // no parameters, and a colon in a string literal
+    q.SetSQL(QStringLiteral("select Left(host, POSITION(':' IN host) - 1) as host_ip from "
+                            "INFORMATION_SCHEMA.PROCESSLIST where ID=connection_id()"));
+    q.Open();
+    const QString hostIP = q.Eof() ? QString() : q.Fields(0).AsString();
+    q.Free();
+    return hostIP;
+}
+
 void TEmployeeStore::StartSession(TUserSession& session) const {
     {
         TSQLQueryEx q(FDb);

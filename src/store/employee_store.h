@@ -32,6 +32,10 @@ public:
     // and answers its log_id.
     qint64 AddOpLog(const TOpLogEntry& entry, TSQLTransaction* transaction = nullptr) const;
 
+    // The client address the server sees for the connection (the host of its
+    // process list row without the port); the data module's ClientID.
+    static QString ReadClientHost(TSQLConnection& db);
+
     // Fills ClientID and StartTime from the server's view of this
     // connection, then writes the start row and stamps the person's last
     // login with it, both in one transaction.

@@ -23,6 +23,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Server.WriteGlobalConfig(GetFamilyConfigDir(), database, Server.Password);
     GlobalConfig = new TGlobalConfig();
     DM = std::make_unique<TfmDM>();
+    DM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
     Sessions = std::make_unique<TSessionHolder>(DM->AppDB.get());
     Reset();
