@@ -9,6 +9,8 @@
 // holding the same database under the same name and account.
 
 #include "db/DM.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
@@ -108,24 +110,25 @@ int main(int argc, char* argv[]) {
     }
     try {
         TfmDM dm;
-        TAllMachinesStatus statuses(dm.AppDB.get());
+        dm.ReadClientHost = &TEmployeeStore::ReadClientHost;
+        TAllMachinesStatus statuses(TLayoutStore::StatusSource(dm.AppDB.get()));
         TSQLConnection& db = *dm.AppDB;
         // The module's own refresh, alternating between the two so both see
         // the same machine load; the first round of each warms up.
         std::vector<double> one, many;
-        TArea area(TModuleContext{&dm, &statuses});
+        TArea area(&statuses);
         for (int round = 0; round < 16; ++round) {
             for (const QString& hosts : {single, cluster}) {
                 db.Close();
                 configure(db, hosts);
                 db.Open();
                 if (round == 0) {
-                    area.Load(2);
+                    TLayoutStore(dm.AppDB.get()).LoadArea(area, 2);
                     continue;
                 }
                 QElapsedTimer t;
                 t.start();
-                area.Reload();
+                TLayoutStore(dm.AppDB.get()).ReloadArea(area);
                 (hosts == single ? one : many).push_back(double(t.nsecsElapsed()) / 1e6);
             }
         }

@@ -7,10 +7,12 @@
 // The database is a scratch one filled by sql/bench_records.sql; connection
 // from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
 #include "db/sql_connection.h"
+#include "store/records_store.h"
 #include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "store/thresholds_store.h"
 #include "views/env_chart.h"
 
 #include <QApplication>
@@ -137,19 +139,19 @@ int main(int argc, char** argv) {
     const QStringList year = {QStringLiteral("BY-1"), QStringLiteral("BY-2"), QStringLiteral("BY-3"),
                               QStringLiteral("BY-4"), QStringLiteral("BY-5")};
     const TDateTime yearFrom = now - 366, yearTo = now + 1.0 / 1440;
-    const QByteArray yearSQL = placeholders(TMachineEnvRecords::StatementText(db, year));
+    const QByteArray yearSQL = placeholders(TRecordsStore::StatementText(db, year));
 
     // Load and floor side by side, alternating, median of three each; the
     // periods out of limits of each loaded year beside its load, as the
     // view finds them after a refresh.
-    const std::map<QString, TEnvLimits> limits = LoadEnvLimits(year, &db);
+    const std::map<QString, TEnvLimits> limits = TThresholdsStore(&db).ReadLimits(year);
     std::vector<double> load, floor, outOfLimits;
     long rows = 0;
     size_t periods = 0;
     for (int round = 0; round < 3; ++round) {
         {
             TMachineEnvRecords r;
-            load.push_back(seconds([&] { r.Load(yearFrom, yearTo, year, &db); }));
+            load.push_back(seconds([&] { TRecordsStore(&db).Load(r, yearFrom, yearTo, year); }));
             rows = r.Count();
             TOutOfLimitsTable table;
             outOfLimits.push_back(seconds([&] { table.Build(r, limits, r.FromTime, r.ToTime, year); }));
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const long before = residentBytes();
     TMachineEnvRecords records;
-    records.Load(yearFrom, yearTo, year, &db);
+    TRecordsStore(&db).Load(records, yearFrom, yearTo, year);
     malloc_trim(0);
     print("records_bytes_per_row", double(residentBytes() - before) / records.Count(), "B");
 
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
 
     // Painting: 1,000 rows against the year, five machines, 1920 x 1080.
     TMachineEnvRecords small;
-    small.Load(now - 200.0 / 1440, now, year, &db);
+    TRecordsStore(&db).Load(small, now - 200.0 / 1440, now, year);
     QImage img(1920, 1080, QImage::Format_RGB32);
     // The chart as the view sets it up: the records taken (their windows'
     // spreads found) once, then painted.
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     // none reuses the columns of the one before.
     {
         TMachineEnvRecords day;
-        day.Load(now - 1, now, year, &db);
+        TRecordsStore(&db).Load(day, now - 1, now, year);
         TEnvChartDrawing loaded, zoomed;
         setUp(loaded, day);
         setUp(zoomed, records);
@@ -247,14 +249,14 @@ int main(int argc, char** argv) {
     QStringList area;
     for (int i = 1; i <= 500; ++i)
         area.append(QStringLiteral("BD-%1").arg(i, 3, 10, QLatin1Char('0')));
-    const QByteArray areaSQL = placeholders(TMachineEnvRecords::StatementText(db, area));
+    const QByteArray areaSQL = placeholders(TRecordsStore::StatementText(db, area));
     std::vector<double> range, rangeFloor;
     long rangeRows = 0;
     for (int round = 0; round < 3; ++round) {
         TMachineEnvRange r;
         const TDateTime t = Now();
         range.push_back(
-            seconds([&] { rangeRows = TMachineEnvRecords::LoadRange(t - 1.0, t, area, r, &db); }));
+            seconds([&] { rangeRows = TRecordsStore(&db).LoadRange(r, t - 1.0, t, area); }));
         rangeFloor.push_back(seconds([&] { floorFetch(raw, areaSQL, t - 1.0, t); }));
     }
     print("range24h_rows", double(rangeRows), "rows");

@@ -8,9 +8,12 @@
 //   MEROLAN_BENCH_DB_HOST, MEROLAN_BENCH_DB_PORT, MEROLAN_BENCH_DB_USER,
 //   MEROLAN_BENCH_DB_PASSWORD, MEROLAN_BENCH_DB_NAME
 #include "db/DM.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "widgets/area_map.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -77,7 +80,7 @@ double viewportPaintMs(TArea& area, double zoom, int rounds) {
         QPainter p(&img);
         p.translate(-origin);
         p.setClipRect(QRect(origin, QSize(VW, VH)));
-        area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        TAreaMapPainter::PaintMap(&p, area, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
         p.end();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -135,6 +138,7 @@ bool benchLoading() {
         return true;
     }
     TfmDM dm;
+    dm.ReadClientHost = &TEmployeeStore::ReadClientHost;
     TSQLConnection& db = *dm.AppDB;
     db.HostName = QString::fromLocal8Bit(host);
     db.Port = quint16(qEnvironmentVariableIntValue("MEROLAN_BENCH_DB_PORT"));
@@ -206,24 +210,25 @@ bool benchLoading() {
     }
 
     QElapsedTimer t;
-    TFacoriesLayout layout(&db);
+    TFacoriesLayout layout;
+    TLayoutStore(&db).EnsureRoot(layout);
     t.start();
-    const int nodes = int(layout.ReadNodes().size());
+    const int nodes = int(TLayoutStore(&db).ReadNodes(layout).size());
     figure("status_tree_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     std::fprintf(stderr, "layout tree: %d nodes\n", nodes);
 
     t.restart();
-    TAllMachinesStatus statuses(&db);
+    TAllMachinesStatus statuses(TLayoutStore::StatusSource(&db));
     statuses.Load();
     figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    TArea area(TModuleContext{&dm, &statuses});
+    TArea area(&statuses);
     t.restart();
-    area.Load(2);
+    TLayoutStore(dm.AppDB.get()).LoadArea(area, 2);
     figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     std::fprintf(stderr, "statuses: %d, area machines: %zu\n", statuses.Count(),
                  area.FChildren.size());
     t.restart();
-    area.Reload();
+    TLayoutStore(dm.AppDB.get()).ReloadArea(area);
     figure("status_refresh_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     return true;
 }

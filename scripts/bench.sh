@@ -6,12 +6,26 @@
 # the programs already built. The cluster figures start a
 # three-node Galera cluster (build/benchcluster, ports $BENCH_CLUSTER_PORT +0/+10/+20,
 # default 23700) and stop it again.
+# BENCH_BEFORE=<dir> also runs the programs of an earlier build kept in <dir>
+# (bench_humidity, bench_status_map, bench_records, bench_cluster, merolan),
+# each right before this build's on the same databases, its figures named
+# with the suffix _before: a change's before and after in one run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 port=${BENCH_DB_PORT:-23506}
 pw=merolan-bench
 only=${BENCH_ONLY:-}
+before=${BENCH_BEFORE:-}
+# both <program> [args]: the earlier build's figures first, then this build's.
+both() {
+  local prog=$1
+  shift
+  if [ -n "$before" ]; then
+    "$before/$prog" "$@" | sed -u 's/^\([^ ]*\) /\1_before /'
+  fi
+  "$build/bench/$prog" "$@"
+}
 if [ -z "$only" ]; then
   "$root/scripts/install_deps.sh"
   "$root/scripts/build.sh"
@@ -23,15 +37,19 @@ if [ -z "$only" ] || [ "$only" = start ]; then
   # demo plant's data in a database of its own.
   MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data demo --days 1 merolan_bench_start \
     --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  if [ -n "$before" ]; then
+    "$root/bench/start_to_login.sh" "$before/merolan" 127.0.0.1 "$port" merolan_bench_start root "$pw" |
+      sed -u 's/^\([^ ]*\) /\1_before /'
+  fi
   "$root/bench/start_to_login.sh" "$build/src/merolan" 127.0.0.1 "$port" merolan_bench_start root "$pw"
   [ "$only" = start ] && exit 0
 fi
 if [ -z "$only" ] || [ "$only" = cluster ]; then
   MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
-  [ -n "$only" ] || "$build/bench/bench_humidity"
+  [ -n "$only" ] || both bench_humidity
   MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
-    "$build/bench/bench_status_map" | { [ -n "$only" ] && cat >/dev/null || cat; }
+    both bench_status_map | { [ -n "$only" ] && cat >/dev/null || cat; }
   # The same database on a cluster, refreshed side by side with the one server.
   cport=${BENCH_CLUSTER_PORT:-23700}
   cdir="$build/benchcluster"
@@ -42,7 +60,7 @@ if [ -z "$only" ] || [ "$only" = cluster ]; then
   MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
   MEROLAN_BENCH_CLUSTER_SERVERS="127.0.0.1:$cport,127.0.0.1:$((cport + 10)),127.0.0.1:$((cport + 20))" \
-    "$build/bench/bench_cluster"
+    both bench_cluster
   [ "$only" = cluster ] && exit 0
 fi
 # The records figures, in a database of their own (the status map benchmark
@@ -65,4 +83,4 @@ fi
 rsql "$rdb" < "$root/sql/bench_records_day.sql"
 MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
 MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$rdb QT_QPA_PLATFORM=offscreen \
-  "$build/bench/bench_records"
+  both bench_records

@@ -4,7 +4,6 @@
 #include "config/log.h"
 #include "base/user_messages.h"
 #include "db/mysql_client.h"
-#include "db/trans_query.h"
 #include "platform/computer_name.h"
 
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <stdexcept>
 
 
 namespace {
@@ -44,13 +44,9 @@ void TfmDM::loadDBLibOnNeed() {
 }
 
 void TfmDM::AppDBAfterConnect() {
-    TSQLQueryEx q(AppDB.get());
-    q.SetParamCheck(false);
-    q.SetSQL(QStringLiteral("select Left(host, POSITION(':' IN host) - 1) as host_ip from "
-                            "INFORMATION_SCHEMA.PROCESSLIST where ID=connection_id()"));
-    q.Open();
-    const QString hostIP = q.Eof() ? QString() : q.Fields(0).AsString();
-    q.Free();
+    if (!ReadClientHost)
+        throw std::logic_error("data module without a reading of the client address");
+    const QString hostIP = ReadClientHost(*AppDB);
     ClientID = QStringLiteral("%1(%2)").arg(GetLocalComputerName(), hostIP);
     // With several servers configured, which one serves this run matters
     // when one of them is being looked at.

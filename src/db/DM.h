@@ -31,6 +31,10 @@ public:
     std::unique_ptr<TSQLConnection> AppDB;
     // "computer(client address)" of the open connection; empty while closed.
     QString ClientID;
+    // Reads the client address the server sees for the connection; whoever
+    // creates the data module gives it the store's reading (this layer keeps
+    // no statements of the application's). A connect without it fails.
+    std::function<QString(TSQLConnection&)> ReadClientHost;
 
 private:
     void loadDBLibOnNeed();

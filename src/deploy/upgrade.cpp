@@ -6,6 +6,7 @@
 #include "config/module_consts.h"
 #include "db/trans_query.h"
 #include "deploy/release_signature.h"
+#include "store/release_store.h"
 #include "platform/process.h"
 #include "platform/program_paths.h"
 #include "users/pipes_manager.h"
@@ -103,12 +104,7 @@ QString refusedText(const QString& reason) {
 } // namespace
 
 int CompareWithDBVersion(TSQLConnection* db) {
-    TSQLQueryEx q(db);
-    q.SetSQL(QStringLiteral("select v64 from desktop_app_modules where module_name=:module_name"));
-    q.ParamByName(QStringLiteral("module_name")).SetAsString(ModulePath);
-    q.Open();
-    const QString stored = q.IsEmpty() ? QString() : q.Fields(0).AsString();
-    q.Free();
+    const QString stored = TReleaseStore(db).StoredVersion(ModulePath);
     // Byte order of the stamps is their time order.
     const int c = ModuleVersion.toUtf8().compare(stored.toUtf8());
     return c > 0 ? 1 : (c == 0 ? 0 : -1);
@@ -194,44 +190,12 @@ void UnpackToFile(const QByteArray& stream, const QString& fileName) {
 }
 
 void StoreReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, const QByteArray& stream) {
-    TSQLQueryEx q(db, transaction);
-    q.SetSQL(
-        QStringLiteral("delete from desktop_app_files where app_name=:module_name and target_OS=:target_OS"));
-    q.ParamByName(QStringLiteral("module_name")).SetAsString(ModulePath);
-    q.ParamByName(QStringLiteral("target_OS")).SetAsString(TargetOS);
-    q.Execute();
-    q.SetSQL(QStringLiteral("insert into desktop_app_files(app_name, target_OS, app_ver, part_no, file_data)"
-                            "values(:module_name, :target_OS, :app_ver, :part_no, x:file_data)"));
-    q.ParamByName(QStringLiteral("module_name")).SetAsString(ModulePath);
-    q.ParamByName(QStringLiteral("target_OS")).SetAsString(TargetOS);
-    q.ParamByName(QStringLiteral("app_ver")).SetAsString(ModuleVersion);
-    qint32 part = 0;
-    for (qsizetype pos = 0; pos < stream.size(); pos += PartSize, ++part) {
-        q.ParamByName(QStringLiteral("part_no")).SetAsInteger(part);
-        q.ParamByName(QStringLiteral("file_data"))
-            .SetAsBinaryHex(QString::fromLatin1(stream.mid(pos, PartSize).toHex().toUpper()));
-        q.Execute();
-    }
-    q.SetSQL(QStringLiteral("update desktop_app_modules set v64=:ver where module_name=:module_name"));
-    q.ParamByName(QStringLiteral("ver")).SetAsString(ModuleVersion);
-    q.ParamByName(QStringLiteral("module_name")).SetAsString(ModulePath);
-    q.Execute();
-    q.Free();
+    TReleaseStore(db, transaction).StoreStream(ModulePath, TargetOS, ModuleVersion, stream, PartSize);
 }
 
 QByteArray LoadReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, const QString& moduleName,
                              const QString& targetOS) {
-    TSQLQueryEx q(db, transaction);
-    q.SetSQL(QStringLiteral("select file_data from desktop_app_files where app_name=:module_name and "
-                            "target_OS=:target_OS order by part_no"));
-    q.ParamByName(QStringLiteral("module_name")).SetAsString(moduleName);
-    q.ParamByName(QStringLiteral("target_OS")).SetAsString(targetOS);
-    q.Open();
-    QByteArray stream;
-    for (; !q.Eof(); q.Next())
-        stream.append(q.Fields(0).AsBytes());
-    q.Free();
-    return stream;
+    return TReleaseStore(db, transaction).LoadStream(moduleName, targetOS);
 }
 
 void CheckRelease(const QByteArray& program) {
@@ -309,9 +273,9 @@ QString UpgradeTargetPath() {
     return EnsureModuleConfigDir() + info.fileName();
 }
 
-void StartUpgrade(TSQLConnection* db) {
-    if (PipesManager && PipesManager->IsActive()) {
-        PipesManager->WriteMessage(QStringLiteral("Upgrade"));
+void StartUpgrade(TSQLConnection* db, TPipesManager* launcher) {
+    if (launcher && launcher->IsActive()) {
+        launcher->WriteMessage(QStringLiteral("Upgrade"));
         return;
     }
     RunUpgrade(db);

@@ -9,6 +9,7 @@
 
 class TSQLConnection;
 class TSQLTransaction;
+class TPipesManager;
 
 // Releases in the database: the executable, with its size as 8 bytes
 // little-endian in front, compressed into one zlib stream and stored in parts
@@ -66,8 +67,9 @@ bool DeleteFileRetry(const QString& path);
 // replace.
 QString UpgradeTargetPath();
 
-// Hands the upgrade to the launcher when its channel is active, else RunUpgrade.
-void StartUpgrade(TSQLConnection* db);
+// Hands the upgrade to the launcher when its channel (nullptr: none) is
+// active, else RunUpgrade.
+void StartUpgrade(TSQLConnection* db, TPipesManager* launcher);
 // Downloads the release, checks it in memory (CheckRelease), writes exactly
 // those bytes into a fresh owner-only staging folder beside the file it
 // replaces, starts it with --upgrading and asks the application to quit.

@@ -43,9 +43,9 @@ bool TAbsHChartModel::SetRange(double minT, double maxT, double minRH, double ma
     LowAbsH = low;
     HighAbsH = high;
     MidAbsH = mid;
-    TAxisMin = tMin;
-    TAxisMax = tMax;
-    TAxisStep = 1;
+    TempAxisMin = tMin;
+    TempAxisMax = tMax;
+    TempAxisStep = 1;
     RHAxisMin = rhMin;
     RHAxisMax = rhMax;
     RHAxisStep = 5;
@@ -56,11 +56,11 @@ bool TAbsHChartModel::SetRange(double minT, double maxT, double minRH, double ma
 bool TAbsHChartModel::Layout(QSize box, int fontHeight, int tTitleWidth) {
     AxesRect.setCoords(80, 30, box.width() - 30, box.height() - 30);
     ChartRect = AxesRect;
-    TStepPixels = RHStepPixels = 0;
+    TempStepPixels = RHStepPixels = 0;
     if (!FValid)
         return false;
     const int L = AxesRect.left(), T = AxesRect.top(), R = AxesRect.right(), B = AxesRect.bottom();
-    const int n = (TAxisMax - TAxisMin) / TAxisStep;
+    const int n = (TempAxisMax - TempAxisMin) / TempAxisStep;
     const int m = (RHAxisMax - RHAxisMin) / RHAxisStep;
     if (n <= 0 || m <= 0)
         return false;
@@ -68,7 +68,7 @@ bool TAbsHChartModel::Layout(QSize box, int fontHeight, int tTitleWidth) {
     const int q = ((B - T) - fontHeight / 2 - 5) / m;
     if (p <= 0 || q <= 0)
         return false;
-    TStepPixels = p;
+    TempStepPixels = p;
     RHStepPixels = q;
     // The steps' remainder is left out, so every step is as wide as the next.
     ChartRect.setCoords(L, B - m * q, L + n * p, B);
@@ -76,7 +76,7 @@ bool TAbsHChartModel::Layout(QSize box, int fontHeight, int tTitleWidth) {
 }
 
 double TAbsHChartModel::XToT(int x) const {
-    return TAxisMin + double(TAxisMax - TAxisMin) * double(x - ChartRect.left()) /
+    return TempAxisMin + double(TempAxisMax - TempAxisMin) * double(x - ChartRect.left()) /
                           double(ChartRect.right() - ChartRect.left());
 }
 

@@ -21,7 +21,7 @@ public:
     double MinT = 0, MaxT = 0, MinRH = 0, MaxRH = 0;
     // The band at the middle temperature: lower, middle and upper humidity.
     double LowAbsH = 0, MidAbsH = 0, HighAbsH = 0;
-    int TAxisMin = 0, TAxisMax = 0, TAxisStep = 1;
+    int TempAxisMin = 0, TempAxisMax = 0, TempAxisStep = 1;
     int RHAxisMin = 0, RHAxisMax = 0, RHAxisStep = 5;
 
     // Places the axes in a box of the size, with the axis font's height and
@@ -33,7 +33,7 @@ public:
     QRect AxesRect;
     // The part the steps cover, from the corner to the last tick each way.
     QRect ChartRect;
-    int TStepPixels = 0, RHStepPixels = 0;
+    int TempStepPixels = 0, RHStepPixels = 0;
 
     double XToT(int x) const;
     double YToRH(int y) const;

@@ -36,8 +36,8 @@ void TEnvChartModel::Layout(QSize surface) {
     // Three panels of equal height, 10 pixels apart.
     const int ph = (PlotRect.bottom() - PlotRect.top() - 20) / 3;
     const int l = PlotRect.left(), r = PlotRect.right();
-    TRect = QRect(QPoint(l, PlotRect.top()), QPoint(r, PlotRect.top() + ph));
-    RHRect = QRect(QPoint(l, TRect.bottom() + 10), QPoint(r, TRect.bottom() + 10 + ph));
+    TempRect = QRect(QPoint(l, PlotRect.top()), QPoint(r, PlotRect.top() + ph));
+    RHRect = QRect(QPoint(l, TempRect.bottom() + 10), QPoint(r, TempRect.bottom() + 10 + ph));
     AbsHRect = QRect(QPoint(l, RHRect.bottom() + 10), QPoint(r, PlotRect.bottom()));
 }
 
@@ -75,7 +75,7 @@ void TEnvChartModel::TakeRecords(const TMachineEnvRecords* records) {
             TSpread s;
             for (int i = lo; i <= hi; ++i) {
                 const TMachineEnvRec& r = records->Recs[size_t(i)];
-                widen(r.Temperature, s.TMin, s.TMax);
+                widen(r.Temperature, s.TempMin, s.TempMax);
                 widen(r.RH, s.RHMin, s.RHMax);
                 widen(r.AbsH, s.AbsHMin, s.AbsHMax);
             }
@@ -128,7 +128,7 @@ TEnvChartModel::TBands TEnvChartModel::BandsOf(const QString& machine) const {
             k = end;
         }
     };
-    panel(&TSpread::TMin, &TSpread::TMax, &TEnvChartModel::TToY, bands.T);
+    panel(&TSpread::TempMin, &TSpread::TempMax, &TEnvChartModel::TToY, bands.T);
     panel(&TSpread::RHMin, &TSpread::RHMax, &TEnvChartModel::RHToY, bands.RH);
     panel(&TSpread::AbsHMin, &TSpread::AbsHMax, &TEnvChartModel::AbsHToY, bands.AbsH);
     return bands;
@@ -138,7 +138,7 @@ std::vector<TEnvChartModel::TLimitLine> TEnvChartModel::LimitLines() const {
     std::vector<TLimitLine> lines;
     const auto add = [&](TPanel panel, double value, int machine) {
         const bool t = panel == TPanel::T;
-        if (!(value >= (t ? TMin : RHMin) && value <= (t ? TMax : RHMax)))
+        if (!(value >= (t ? TempMin : RHMin) && value <= (t ? TempMax : RHMax)))
             return; // a line on the panel's edge would claim another value
         for (const TLimitLine& l : lines)
             if (l.Panel == panel && l.Value == value)
@@ -150,8 +150,8 @@ std::vector<TEnvChartModel::TLimitLine> TEnvChartModel::LimitLines() const {
         if (it == Limits.end())
             continue;
         const TEnvLimits& l = it->second;
-        add(TPanel::T, l.TMin, n);
-        add(TPanel::T, l.TMax, n);
+        add(TPanel::T, l.TempMin, n);
+        add(TPanel::T, l.TempMax, n);
         add(TPanel::RH, l.RHMin, n);
         add(TPanel::RH, l.RHMax, n);
     }
@@ -396,17 +396,17 @@ TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const
         }
         flat(cols.back().X + 1, right);
     };
-    panel(&TMachineEnvRec::Temperature, TRect, TMin, TMax, z.Curves.T, z.Bands.T);
+    panel(&TMachineEnvRec::Temperature, TempRect, TempMin, TempMax, z.Curves.T, z.Bands.T);
     panel(&TMachineEnvRec::RH, RHRect, RHMin, RHMax, z.Curves.RH, z.Bands.RH);
     panel(&TMachineEnvRec::AbsH, AbsHRect, AbsHMin, AbsHMax, z.Curves.AbsH, z.Bands.AbsH);
     return z;
 }
 
 int TEnvChartModel::TToY(double v) const {
-    return valueToY(TRect, TMin, TMax, v);
+    return valueToY(TempRect, TempMin, TempMax, v);
 }
 double TEnvChartModel::YToT(int y) const {
-    return MapValue(TRect.bottom(), TMin, TRect.top(), TMax, y);
+    return MapValue(TempRect.bottom(), TempMin, TempRect.top(), TempMax, y);
 }
 int TEnvChartModel::RHToY(double v) const {
     return valueToY(RHRect, RHMin, RHMax, v);
@@ -457,7 +457,7 @@ TEnvChartModel::TReadout TEnvChartModel::ReadoutAt(const QPoint& p) const {
         single ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd hh:nn"), XToTime(p.x()));
     if (single)
         r.Note = QStringLiteral("机台值为单次读数");
-    if (TRect.contains(p))
+    if (TempRect.contains(p))
         r.Value = Fmt(QStringLiteral("温度：%.1f℃"), YToT(p.y()));
     else if (RHRect.contains(p))
         r.Value = Fmt(QStringLiteral("相对湿度：%.1f%%"), YToRH(p.y()));

@@ -24,7 +24,7 @@ public:
     // The read-out's per-machine means span this much time around the point.
     static constexpr double ThirtyMinutes = 0.020833333333333336;
     // The value range of each panel.
-    static constexpr double TMin = 20, TMax = 40, RHMin = 50, RHMax = 100, AbsHMin = 10, AbsHMax = 50;
+    static constexpr double TempMin = 20, TempMax = 40, RHMin = 50, RHMax = 100, AbsHMin = 10, AbsHMax = 50;
 
     // The shortest span a zoom shows.
     static constexpr double MinZoomSpan = 2.0 / 1440;
@@ -67,7 +67,7 @@ public:
     // Places the plot and its panels in a surface of the size. Rectangles
     // include all four edges.
     void Layout(QSize surface);
-    QRect PlotRect, TRect, RHRect, AbsHRect;
+    QRect PlotRect, TempRect, RHRect, AbsHRect;
 
     // The machines drawn, at most MaxMachines of the checked ones.
     int ShownMachines() const;
@@ -100,7 +100,7 @@ public:
     // The lowest and highest readings of one window; NaN where it has none.
     struct TSpread {
         static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-        double TMin = NaN, TMax = NaN, RHMin = NaN, RHMax = NaN, AbsHMin = NaN, AbsHMax = NaN;
+        double TempMin = NaN, TempMax = NaN, RHMin = NaN, RHMax = NaN, AbsHMin = NaN, AbsHMax = NaN;
     };
     // A machine's spreads, one per window of the curves; nil for a machine
     // without rows.

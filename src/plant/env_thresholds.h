@@ -5,8 +5,6 @@
 
 #include <map>
 
-class TSQLConnection;
-
 // The alarm limits a machine has when its j_attr names none.
 constexpr double DefaultTMin = 25.0, DefaultTMax = 35.0;
 constexpr double DefaultRHMin = 60.0, DefaultRHMax = 70.0;
@@ -22,12 +20,22 @@ double RoundTenths(double v);
 
 // A machine's temperature and relative-humidity alarm limits.
 struct TEnvLimits {
-    double TMin = DefaultTMin, TMax = DefaultTMax;
+    double TempMin = DefaultTMin, TempMax = DefaultTMax;
     double RHMin = DefaultRHMin, RHMax = DefaultRHMax;
     bool operator==(const TEnvLimits&) const = default;
 };
 
-// The limits of the machines, by machine number, read from machines.j_attr
-// as the thresholds dialog reads them (its defaults for a missing or
-// unreadable value). A machine the table does not hold has none.
-std::map<QString, TEnvLimits> LoadEnvLimits(const QStringList& machineNums, TSQLConnection* db);
+// A machine's limits as the thresholds dialog edits them: the temperature
+// and relative-humidity limits, and the absolute-humidity range stored with
+// them.
+struct TEnvThresholds {
+    TEnvLimits Limits;
+    double AbsHMin = DefaultAbsHMin, AbsHMax = DefaultAbsHMax;
+    bool operator==(const TEnvThresholds&) const = default;
+};
+
+// The thresholds from the texts stored in machines.j_attr (T, RH and absH,
+// each min then max), each text that is missing (null) or not a number
+// replaced by its default: the one reading of the stored limits.
+TEnvThresholds EnvThresholdsFromText(const QString& tMin, const QString& tMax, const QString& rhMin,
+                                     const QString& rhMax, const QString& absHMin, const QString& absHMax);

@@ -1,42 +1,17 @@
 #include "plant/factory_layout.h"
 
 #include "base/format.h"
-#include "base/named_colours.h"
-#include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
-
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
-const QString RectColumns = QStringLiteral(
-    "json_value(node_text, '$.rect.top')*1.0 as r_top,json_value(node_text, '$.rect.left')*1.0 as "
-    "r_left,json_value(node_text, '$.rect.bottom')*1.0 as r_bottom,json_value(node_text, '$.rect.right')*1.0 "
-    "as "
-    "r_right");
-
-using NamedColours::Aqua, NamedColours::Green, NamedColours::Grey, NamedColours::Lime, NamedColours::Red,
-    NamedColours::SkyBlue, NamedColours::Yellow;
-const QColor CaptionColour(85, 51, 85);
-const QColor BoxGrey(102, 102, 102);
-
-void readRect(const TSQLQueryEx& q, TLayoutRect& r) {
-    r.Top = q.FieldByName(QStringLiteral("r_top")).AsFloat();
-    r.Left = q.FieldByName(QStringLiteral("r_left")).AsFloat();
-    r.Height = q.FieldByName(QStringLiteral("r_bottom")).AsFloat() - r.Top;
-    r.Width = q.FieldByName(QStringLiteral("r_right")).AsFloat() - r.Left;
-}
-
 TScreenRect toPixels(double l, double t, double w, double h) {
     return {int(std::floor(l)), int(std::floor(t)), int(std::floor(l + w)), int(std::floor(t + h))};
-}
-
-int sign(double v) {
-    return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
 void appendWithSep(QString& s, const QString& sep, const QString& item) {
@@ -46,25 +21,9 @@ void appendWithSep(QString& s, const QString& sep, const QString& item) {
         s += sep + item;
 }
 
-// A location path as a LIKE pattern that matches only itself.
-QString likeLiteral(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('!');
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 // ----------------------------------------------------------- TFacoriesLayout
-
-TFacoriesLayout::TFacoriesLayout(TSQLConnection* connection) : TSysTree(connection) {
-    Initialize();
-}
 
 QString TFacoriesLayout::GetRootTitle() const {
     return QStringLiteral("Veyra生产布局");
@@ -88,122 +47,14 @@ QRect TScreenRect::ToQRect() const {
 
 // -------------------------------------------------------------------- TArea
 
-TArea::TArea(const TModuleContext& context) : FContext(context) {}
+TArea::TArea(TAllMachinesStatus* statuses) : FStatuses(statuses) {}
 
 TArea::~TArea() = default;
 
-void TArea::Load(qint32 nodeID) {
-    FContext.AllMachinesStatus().EnsureLoaded();
-    FNodeID = nodeID;
-    TSQLQueryEx q(FContext.AppDB());
-    q.SetSQL(QStringLiteral("select node_title, ") + RectColumns +
-             QStringLiteral(" from sys_trees where (node_id=:node_id)"));
-    q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
-    q.Open();
-    FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
-    readRect(q, FRect);
-    q.Close();
-
-    FLocation = FTitle;
-    q.SetSQL(
-        QStringLiteral("select node_title from sys_trees where (node_level>0) and (fnCompareNodes(node_id, "
-                       ":node_id) > 0) order by node_level desc"));
-    q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
-    q.Open();
-    while (!q.Eof()) {
-        FLocation = q.FieldByName(QStringLiteral("node_title")).AsString() + QLatin1Char('.') + FLocation;
-        q.Next();
-    }
-    q.Free();
-    LoadChildren();
-    LoadMachineNums();
-}
-
-void TArea::Reload() {
-    // A failed status read leaves the old list, which the symbols share: the
-    // area keeps showing the last good statuses.
-    FContext.AllMachinesStatus().Load();
-    try {
-        Load(FNodeID);
-    } catch (...) {
-        // Half-read children would draw a part of the area as all of it.
-        FChildren.clear();
-        throw;
-    }
-}
-
-void TArea::LoadChildren() {
-    FChildren.clear();
-    TSQLQueryEx q(FContext.AppDB());
-    q.SetSQL(QStringLiteral("select node_id, node_title, ") + RectColumns +
-             QStringLiteral(" from sys_trees where (parent_id=:parent_id) order by `ord`"));
-    q.ParamByName(QStringLiteral("parent_id")).SetAsInteger(FNodeID);
-    q.Open();
-    if (q.IsEmpty()) {
-        q.Free();
-        LoadMachineAreas();
-        return;
-    }
-    FMachineLevel = false;
-    while (!q.Eof()) {
-        auto child = std::make_unique<TArea>(FContext);
-        child->FParent = this;
-        child->FNodeID = q.FieldByName(QStringLiteral("node_id")).AsInteger();
-        child->FTitle = q.FieldByName(QStringLiteral("node_title")).AsString();
-        child->FLocation = FLocation + QLatin1Char('.') + child->FTitle;
-        readRect(q, child->FRect);
-        FChildren.push_back(std::move(child));
-        q.Next();
-    }
-    q.Free();
-}
-
-void TArea::LoadMachineAreas() {
-    FMachineLevel = true;
-    FChildren.clear();
-    TSQLQueryEx q(FContext.AppDB());
-    q.SetSQL(
-        QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
-                       "`machine_class`, `machine_num`"));
-    q.ParamByName(QStringLiteral("m_location")).SetAsString(FLocation);
-    q.Open();
-    FChildren.reserve(size_t(q.RecordCount()));
-    while (!q.Eof()) {
-        auto m = std::make_unique<TMachineArea>(FContext);
-        m->FParent = this;
-        m->FNodeID = -1;
-        m->FTitle = q.FieldByName(QStringLiteral("machine_num")).AsString();
-        m->FLocation = FLocation;
-        readRect(q, m->FRect);
-        m->FStatus = FContext.AllMachinesStatus().FindByNum(m->FTitle);
-        FChildren.push_back(std::move(m));
-        q.Next();
-    }
-    q.Free();
-}
-
-void TArea::LoadMachineNums() {
-    FMachineNums.clear();
-    FSensorMachineNums.clear();
-    TSQLQueryEx q(FContext.AppDB());
-    // The path goes into LIKE escaped, so an area title holding % or _
-    // selects no other area's machines.
-    q.SetSQL(
-        QStringLiteral("select machine_num, t_sensor from machines where (machine_location=:m_location) or "
-                       "(machine_location like concat(:m_location_pattern, '.%') escape '!') order by "
-                       "`machine_class`, `machine_num`"));
-    q.ParamByName(QStringLiteral("m_location")).SetAsString(FLocation);
-    q.ParamByName(QStringLiteral("m_location_pattern")).SetAsString(likeLiteral(FLocation));
-    q.Open();
-    FMachineNums.reserve(q.RecordCount());
-    while (!q.Eof()) {
-        const QString num = q.FieldByName(QStringLiteral("machine_num")).AsString();
-        FMachineNums.append(num);
-        if (q.FieldByName(QStringLiteral("t_sensor")).AsInteger() == 1)
-            FSensorMachineNums.append(num);
-        q.Next();
-    }
-    q.Free();
+TAllMachinesStatus& TArea::statuses() const {
+    if (!FStatuses)
+        throw std::logic_error("no machine status list for this area");
+    return *FStatuses;
 }
 
 TArea* TArea::FindChildAt(const QPoint& point) const {
@@ -215,48 +66,13 @@ TArea* TArea::FindChildAt(const QPoint& point) const {
     return nullptr;
 }
 
-void TArea::PaintMap(TMapCanvas& canvas, const QRect& target) {
-    if (FRect.Width != 0 && FRect.Height != 0)
-        PaintAsRoot(canvas, target);
-}
-
-void TArea::PaintMap(QPainter* painter, const QRect& target) {
-    TMapCanvas canvas(painter);
-    PaintMap(canvas, target);
-}
-
-void TArea::PaintAsRoot(TMapCanvas& canvas, const QRect& target) {
+void TArea::PlaceAsRoot(const QRect& target) {
     // target uses the exclusive convention: QRect(QPoint(l, t), QPoint(r, b)).
     const int rl = target.left(), rt = target.top(), rr = target.right(), rb = target.bottom();
     FScale = std::min((rr - rl) / std::fabs(FRect.Width), (rb - rt) / std::fabs(FRect.Height));
     const double w = FRect.Width * FScale, h = FRect.Height * FScale;
     const int cx = rl + (rr - rl) / 2, cy = rt + (rb - rt) / 2;
     FScreenRect = toPixels(cx - w / 2, cy - h / 2, w, h).Normalized();
-
-    canvas.PenStyle = Qt::SolidLine;
-    canvas.PenColor = Yellow;
-    canvas.FrameRect(FScreenRect.ToQRect());
-
-    const int sw = FScreenRect.Width(), sh = FScreenRect.Height();
-    if (FMachineLevel && sw > 0 && sh > 0) {
-        // The area's name as a large dim caption behind the machines.
-        canvas.FontColor = CaptionColour;
-        canvas.SetFontHeight(std::min(sw, sh) * 80 / 100);
-        canvas.TextStyle.Alignment = TTextStyle::Align::Center;
-        canvas.TextStyle.TextLayout = TTextStyle::Layout::Center;
-        const double ratio = double(MeasureText(canvas, FTitle).width()) / sw;
-        if (ratio > 1.0)
-            canvas.SetFontHeight(int(std::floor(canvas.FontHeight() / ratio * 0.9)));
-        if (canvas.FontHeight() > 0)
-            canvas.TextRect(FScreenRect.ToQRect(), FScreenRect.Left, FScreenRect.Top, FTitle);
-    }
-
-    // Only what can be seen is painted, so a zoomed-in map costs no more
-    // than a whole one; the others are still placed for hit testing.
-    const QRect visible = canvas.VisibleRect();
-    for (const auto& child : FChildren)
-        if (visible.isEmpty() || !child->PlaceOutside(visible))
-            child->PaintInParent(canvas);
 }
 
 bool TArea::PlaceOutside(const QRect& visible) {
@@ -272,83 +88,12 @@ void TArea::PlaceInParent() {
     FScreenRect = toPixels(l, t, FRect.Width * FScale, FRect.Height * FScale);
 }
 
-void TArea::PaintInParent(TMapCanvas& canvas) {
-    PlaceInParent();
-    QString text;
-    StatusText(text, false);
-
-    canvas.PenStyle = Qt::DotLine;
-    canvas.PenColor = SkyBlue;
-    canvas.BrushClear = false;
-    canvas.BrushColor = BoxGrey;
-    canvas.FontColor = Qt::white;
-    canvas.Rectangle(FScreenRect.ToQRect());
-
-    const QString title = FTitle.trimmed();
-    if (title.isEmpty())
-        return;
-    const int sw = FScreenRect.Width(), sh = FScreenRect.Height();
-    if (sw <= 0 || sh <= 0)
-        return; // nothing is written into an empty (or inverted) box
-
-    canvas.TextStyle.Alignment = TTextStyle::Align::Center;
-    canvas.TextStyle.TextLayout = TTextStyle::Layout::Top;
-    canvas.SetFontHeight(sh / 4);
-    if (canvas.FontHeight() <= 0)
-        return; // too small for any legible text
-    const double allowed = std::fabs(FRect.Height) > std::fabs(FRect.Width) ? double(sw * 8 / 10) : sw / 3.0;
-    const double titleRatio = MeasureText(canvas, title).width() / allowed;
-    if (titleRatio > 1.0)
-        canvas.SetFontHeight(int(std::floor(canvas.FontHeight() / titleRatio)));
-    if (canvas.FontHeight() <= 0)
-        return;
-    canvas.TextRect(FScreenRect.ToQRect(), FScreenRect.Left, FScreenRect.Top + 3, title);
-
-    TScreenRect box{FScreenRect.Left + 3, FScreenRect.Top + canvas.TextHeight(title) + 6,
-                    FScreenRect.Right - 3, FScreenRect.Bottom - 3};
-    if (box.Width() <= 0 || box.Height() <= 0)
-        return;
-    canvas.TextStyle.Alignment = TTextStyle::Align::Left;
-    canvas.TextStyle.TextLayout = TTextStyle::Layout::Top;
-    canvas.TextStyle.SingleLine = false;
-    canvas.TextStyle.WordBreak = false;
-    canvas.TextStyle.EndEllipsis = true;
-    canvas.SetFontHeight(box.Height());
-    QSize size = MeasureText(canvas, text);
-    const double ratio = std::max(double(size.width()) / box.Width(), double(size.height()) / box.Height());
-    if (ratio > 1.0) {
-        canvas.SetFontHeight(int(std::floor(canvas.FontHeight() / ratio * 0.9)));
-        size = MeasureText(canvas, text);
-    }
-    if (canvas.FontHeight() <= 0)
-        return;
-    box.Left = (box.Left + box.Right) / 2 - size.width() / 2;
-    DrawStatusLines(canvas, box.ToQRect(), text);
-}
-
-void TArea::DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text) {
-    canvas.BrushClear = true;
-    int y = box.top();
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        if (line.contains(QStringLiteral("故障")) || line.contains(QStringLiteral("报警")))
-            canvas.FontColor = Red;
-        else if (!line.startsWith(QLatin1Char(' ')))
-            canvas.FontColor = Qt::black;
-        canvas.TextRect(box, box.left(), y, line);
-        y += canvas.TextHeight(line);
-    }
-}
-
-QSize TArea::MeasureText(const TMapCanvas& canvas, const QString& text) {
-    return canvas.MeasureText(text);
-}
-
 void TArea::StatusText(QString& text, bool multiLine) const {
     text = FMachineLevel ? DetailText() : SummaryText(multiLine);
 }
 
 QString TArea::SummaryText(bool multiLine) const {
-    TAllMachinesStatus& all = FContext.AllMachinesStatus();
+    TAllMachinesStatus& all = statuses();
     all.SetGroupLocation(FLocation);
     const QString sep = multiLine ? QStringLiteral("\r\n  ") : QStringLiteral("; ");
     QString text;
@@ -371,7 +116,7 @@ QString TArea::SummaryText(bool multiLine) const {
 }
 
 QString TArea::DetailText() const {
-    TAllMachinesStatus& all = FContext.AllMachinesStatus();
+    TAllMachinesStatus& all = statuses();
     all.SetGroupLocation(FLocation);
     QString text;
     if (FChildren.empty())
@@ -405,7 +150,7 @@ QString TArea::DetailText() const {
 
 // ------------------------------------------------------------- TMachineArea
 
-void TMachineArea::PaintAsRoot(TMapCanvas&, const QRect&) {}
+void TMachineArea::PlaceAsRoot(const QRect&) {}
 
 bool TMachineArea::PlaceOutside(const QRect& visible) {
     if (FRect.Width == 0)
@@ -424,95 +169,4 @@ bool TMachineArea::PlaceOutside(const QRect& visible) {
         bounds = FRect.Width > 0 ? bounds.adjusted(0, 0, run, 0) : bounds.adjusted(-run, 0, 0, 0);
     // A rotated number stands beside its baseline point: a cell either side.
     return !bounds.adjusted(-cell - 2, -cell - 2, cell + 2, cell + 2).intersects(visible);
-}
-
-void TMachineArea::PaintInParent(TMapCanvas& canvas) {
-    if (FRect.Width == 0)
-        return;
-    const bool tall = std::fabs(FRect.Height) > std::fabs(FRect.Width);
-    PlaceInParent();
-    const TScreenRect& sr = FScreenRect;
-    const int sw = std::abs(sr.Width()), sh = std::abs(sr.Height());
-    const bool commFailure = FStatus && FStatus->CommFailure;
-
-    canvas.PenStyle = Qt::SolidLine;
-    canvas.PenColor = Grey;
-    if (FStatus && FStatus->IsAlarm()) {
-        canvas.BrushClear = false;
-        canvas.BrushColor = Red;
-        canvas.Rectangle(sr.ToQRect());
-    } else {
-        canvas.FrameRect(sr.ToQRect());
-    }
-
-    // The marker square at the machine's start, with the status dot in it.
-    TScreenRect marker = sr;
-    if (tall)
-        marker.Bottom = marker.Top + sign(FRect.Height) * sw;
-    else
-        marker.Right = marker.Left + sign(FRect.Width) * sh;
-    canvas.BrushClear = false;
-    canvas.BrushColor = Grey;
-    canvas.Rectangle(marker.ToQRect());
-    const int qw = marker.Width() / 4, qh = marker.Height() / 4;
-    const TScreenRect dot{marker.Left + qw, marker.Top + qh, marker.Right - qw, marker.Bottom - qh};
-    canvas.BrushColor = commFailure ? Red : Lime;
-    canvas.Ellipse(dot.ToQRect());
-
-    canvas.BrushClear = true;
-    canvas.FontColor = commFailure ? Red : Lime;
-    if (tall) {
-        canvas.SetFontHeight(sw);
-        TScreenRect strip = sr;
-        strip.Top = marker.Bottom;
-        strip = strip.Normalized();
-        if (canvas.FontHeight() > 0) {
-            if (FRect.Height > 0) {
-                canvas.FontOrientation = -900;
-                canvas.TextOut(strip.Right, strip.Top + 2, FTitle);
-            } else {
-                canvas.FontOrientation = 900;
-                canvas.TextOut(strip.Left, strip.Bottom - 2, FTitle);
-            }
-        }
-    } else {
-        canvas.SetFontHeight(sh);
-        TScreenRect strip = sr;
-        strip.Left = marker.Right;
-        strip = strip.Normalized();
-        if (canvas.FontHeight() > 0) {
-            if (FRect.Width > 0)
-                canvas.TextOut(strip.Left + 2, strip.Top, FTitle);
-            else
-                canvas.TextOut(strip.Right - 2 - canvas.TextWidth(FTitle), strip.Top, FTitle);
-        }
-    }
-    canvas.FontOrientation = 0;
-
-    if (!FStatus || !FStatus->HasSensor)
-        return;
-    // The sensor box in the middle: green with a tick, or red with a cross.
-    const int k = std::min(sw, sh) / 2 - 1;
-    const int cx = (sr.Left + sr.Right) / 2, cy = (sr.Top + sr.Bottom) / 2;
-    const TScreenRect box{cx - k, cy - k, cx + k, cy + k};
-    canvas.BrushClear = false;
-    canvas.PenStyle = Qt::SolidLine;
-    if (FStatus->IsSensorFailure()) {
-        canvas.BrushColor = Red;
-        canvas.PenColor = Red;
-        canvas.Rectangle(box.ToQRect());
-        canvas.PenColor = Qt::black;
-        canvas.MoveTo(box.Left, box.Top);
-        canvas.LineTo(box.Right, box.Bottom);
-        canvas.MoveTo(box.Right, box.Top);
-        canvas.LineTo(box.Left, box.Bottom);
-    } else {
-        canvas.BrushColor = Green;
-        canvas.PenColor = Green;
-        canvas.Rectangle(box.ToQRect());
-        canvas.PenColor = Aqua;
-        canvas.MoveTo(box.Left, box.Top + (2 * box.Height()) / 3);
-        canvas.LineTo(box.Left + box.Width() / 3, box.Bottom - 1);
-        canvas.LineTo(box.Right, box.Top);
-    }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "plant/map_canvas.h"
-#include "plant/module_context.h"
 #include "plant/sys_tree.h"
 
 #include <QPoint>
@@ -11,14 +9,12 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
 class TMStatus;
+class TAllMachinesStatus;
 
 // The plant layout tree "生产布局".
 class TFacoriesLayout : public TSysTree {
 public:
-    explicit TFacoriesLayout(TSQLConnection* connection);
-
     QString GetRootTitle() const override;
     QString GetTreeName() const override;
     int GetRootNodeType() const override;
@@ -48,34 +44,27 @@ struct TScreenRect {
 
 // One area of the plant: its rectangle, its sub-areas or (when it has none)
 // the machines standing exactly in it, and the machine numbers at or below it.
-// Loading reads the database and the status list of its context; an area
-// built without one can only be painted and measured.
+// The layout store fills it (store/layout_store); its machines share their
+// statuses with the status list. An area without that list can be painted
+// and measured, not described.
 class TArea {
 public:
-    explicit TArea(const TModuleContext& context = {});
+    explicit TArea(TAllMachinesStatus* statuses = nullptr);
     virtual ~TArea();
     TArea(const TArea&) = delete;
     TArea& operator=(const TArea&) = delete;
-
-    // The area of the node with its sub-areas (one level) or machines.
-    void Load(qint32 nodeID);
-    // Rereads every machine status, then this area.
-    void Reload();
-    void LoadChildren();
-    void LoadMachineAreas();
-    void LoadMachineNums();
 
     // The first child whose rectangle of the last painting contains the
     // point, edges included; nil when none does.
     TArea* FindChildAt(const QPoint& point) const;
 
-    // Paints the area filling the target rectangle (right and bottom exclusive).
-    void PaintMap(TMapCanvas& canvas, const QRect& target);
-    void PaintMap(QPainter* painter, const QRect& target);
-    virtual void PaintAsRoot(TMapCanvas& canvas, const QRect& target);
-    virtual void PaintInParent(TMapCanvas& canvas);
-    // Places the area inside its painted parent, as painting does, and
-    // answers whether nothing it paints can reach the visible rectangle.
+    // Scales and centres the area in the target rectangle (right and bottom
+    // exclusive), as the map paints it at the top.
+    virtual void PlaceAsRoot(const QRect& target);
+    // Scales and places the area inside its placed parent.
+    void PlaceInParent();
+    // Places the area inside its placed parent and answers whether nothing
+    // its painting draws can reach the visible rectangle.
     virtual bool PlaceOutside(const QRect& visible);
 
     // The statistics text: details per machine for a machine-level area,
@@ -84,10 +73,7 @@ public:
     QString SummaryText(bool multiLine) const;
     QString DetailText() const;
 
-    static void DrawStatusLines(TMapCanvas& canvas, const QRect& box, const QString& text);
-    static QSize MeasureText(const TMapCanvas& canvas, const QString& text);
-
-    TModuleContext FContext;
+    TAllMachinesStatus* FStatuses;
     TArea* FParent = nullptr;
     qint32 FNodeID = 0;
     QString FTitle;
@@ -101,16 +87,15 @@ public:
     TScreenRect FScreenRect;
 
 protected:
-    // Scale and place this area inside its painted parent.
-    void PlaceInParent();
+    TAllMachinesStatus& statuses() const;
 };
 
-// A machine standing in an area, painted as a machine symbol.
+// A machine standing in an area; the map draws it as a machine symbol.
 class TMachineArea : public TArea {
 public:
     using TArea::TArea;
-    void PaintAsRoot(TMapCanvas& canvas, const QRect& target) override;
-    void PaintInParent(TMapCanvas& canvas) override;
+    // A machine alone is not a map: nothing is placed.
+    void PlaceAsRoot(const QRect& target) override;
     bool PlaceOutside(const QRect& visible) override;
 
     // Shared with the status list, so a reload of the list never leaves it

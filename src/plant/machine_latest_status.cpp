@@ -1,8 +1,5 @@
 #include "plant/machine_latest_status.h"
 
-#include "db/sql_connection.h"
-#include "db/trans_query.h"
-
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -15,14 +12,6 @@ void appendWord(QString& text, const QString& word) {
     if (!text.isEmpty())
         text += QLatin1Char(' ');
     text += word;
-}
-
-int fieldIndex(const TSQLQueryEx& q, const char* name) {
-    return q.FieldIndex(QLatin1String(name));
-}
-
-double nullableFloat(const TField& f) {
-    return f.IsNull() ? NaN : f.AsFloat();
 }
 
 
@@ -60,7 +49,7 @@ void TNameList::Add(const QString& name) {
 
 // -------------------------------------------------------- TAllMachinesStatus
 
-TAllMachinesStatus::TAllMachinesStatus(TSQLConnection* database) : FDatabase(database) {}
+TAllMachinesStatus::TAllMachinesStatus(TMachineStatusSource source) : FSource(std::move(source)) {}
 TAllMachinesStatus::~TAllMachinesStatus() {
     Clear();
 }
@@ -79,43 +68,9 @@ void TAllMachinesStatus::Clear() {
 void TAllMachinesStatus::Load() {
     // Read into a list of its own: a read that fails part-way leaves the
     // statuses of the last good load in place (stale, but not blank).
-    std::vector<std::shared_ptr<TMStatus>> items;
-    if (!FDatabase)
-        throw std::logic_error("machine status list without a database");
-    TSQLQueryEx q(FDatabase);
-    q.SetSQL(QStringLiteral("select * from vwMachineLatestStatus"));
-    q.Open();
-    const int iNum = fieldIndex(q, "machine_num"), iClass = fieldIndex(q, "machine_class"),
-              iPos = fieldIndex(q, "machine_position"), iLoc = fieldIndex(q, "machine_location"),
-              iLeft = fieldIndex(q, "r_left"), iTop = fieldIndex(q, "r_top"),
-              iRight = fieldIndex(q, "r_right"), iBottom = fieldIndex(q, "r_bottom"),
-              iComm = fieldIndex(q, "comm_failure"), iSensor = fieldIndex(q, "t_sensor"),
-              iT = fieldIndex(q, "temperature"), iRH = fieldIndex(q, "RH"), iAbsH = fieldIndex(q, "absH"),
-              iAlertT = fieldIndex(q, "alertT"), iAlertRH = fieldIndex(q, "alertRH"),
-              iAlertAbsH = fieldIndex(q, "alertAbsH");
-    items.reserve(size_t(q.RecordCount()));
-    while (!q.Eof()) {
-        auto s = std::make_shared<TMStatus>();
-        s->MachineNum = q.Fields(iNum).AsString();
-        s->MachineClass = q.Fields(iClass).AsString();
-        s->MachinePosition = q.Fields(iPos).AsString();
-        s->MachineLocation = q.Fields(iLoc).AsString();
-        s->LayoutLeft = q.Fields(iLeft).AsFloat();
-        s->LayoutTop = q.Fields(iTop).AsFloat();
-        s->LayoutWidth = q.Fields(iRight).AsFloat() - s->LayoutLeft;
-        s->LayoutHeight = q.Fields(iBottom).AsFloat() - s->LayoutTop;
-        s->CommFailure = q.Fields(iComm).AsInteger() == 1;
-        s->HasSensor = q.Fields(iSensor).AsInteger() == 1;
-        s->Temperature = nullableFloat(q.Fields(iT));
-        s->RH = nullableFloat(q.Fields(iRH));
-        s->AbsH = nullableFloat(q.Fields(iAbsH));
-        s->AlertT = q.Fields(iAlertT).AsInteger();
-        s->AlertRH = q.Fields(iAlertRH).AsInteger();
-        s->AlertAbsH = q.Fields(iAlertAbsH).AsInteger();
-        items.push_back(std::move(s));
-        q.Next();
-    }
-    q.Free();
+    if (!FSource)
+        throw std::logic_error("machine status list without a source");
+    std::vector<std::shared_ptr<TMStatus>> items = FSource();
     replaceItems(std::move(items));
 }
 

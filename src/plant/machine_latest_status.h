@@ -3,9 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-class TSQLConnection;
 #include <vector>
 
 // One row of vwMachineLatestStatus: a machine's place and its latest reading.
@@ -58,18 +57,22 @@ struct TClassStats {
     TNameList Alarms; // "number alert-words" per machine in alarm
 };
 
-// The latest status of every machine, read from the database in one query,
-// and the machines of one location grouped by class for the statistics.
-// The program has one, created at start-up and reached through the module
-// context; a list without a database only takes what Assign gives it.
+// Reads the latest status of every machine, in one go (the layout store's
+// reading of vwMachineLatestStatus).
+using TMachineStatusSource = std::function<std::vector<std::shared_ptr<TMStatus>>()>;
+
+// The latest status of every machine, read from its source in one go, and
+// the machines of one location grouped by class for the statistics. The
+// program has one, created at start-up and reached through the module
+// context; a list without a source only takes what Assign gives it.
 class TAllMachinesStatus {
 public:
-    explicit TAllMachinesStatus(TSQLConnection* database = nullptr);
+    explicit TAllMachinesStatus(TMachineStatusSource source = {});
     ~TAllMachinesStatus();
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
     TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
 
-    // Rereads vwMachineLatestStatus. The new list replaces the old one only
+    // Rereads the statuses. The new list replaces the old one only
     // when the whole read succeeded; after a failure the old statuses (and
     // Loaded) stay. Whoever still holds an old status keeps it (shared).
     void Load();
@@ -104,7 +107,7 @@ private:
     void replaceItems(std::vector<std::shared_ptr<TMStatus>> items);
 
     std::vector<std::shared_ptr<TMStatus>> FItems;
-    TSQLConnection* FDatabase;
+    TMachineStatusSource FSource;
     QHash<QString, int> FIndex; // machine number -> first index into FItems
     bool FLoaded = false;
     QString FGroupLocation;

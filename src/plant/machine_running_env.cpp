@@ -1,8 +1,7 @@
 #include "plant/machine_running_env.h"
 
 #include "base/date_time.h"
-#include "db/sql_connection.h"
-#include "db/trans_query.h"
+#include "base/exception.h"
 #include "plant/humidity.h"
 #include "platform/memory.h"
 
@@ -23,42 +22,6 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double HalfSecond = 5.787037037037037e-06;
 constexpr double FifteenMinutes = 0.010416666666666668;
-
-// Streams the rows of the records statement: onMachine(num) before the
-// first row of each machine, onRow(time, temperature, rh) for every row,
-// NULL values as NaN.
-template <typename OnMachine, typename OnRow>
-void streamRows(TSQLConnection* db, TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                OnMachine onMachine, OnRow onRow) {
-    if (!db)
-        throw std::logic_error("records read without a database");
-    TSQLQueryEx q(db);
-    q.SetReadOnly(true);
-    q.SetSQL(TMachineEnvRecords::StatementText(*db, machineNums));
-    q.ParamByName(QStringLiteral("from_time")).SetAsDateTime(fromTime);
-    q.ParamByName(QStringLiteral("to_time")).SetAsDateTime(toTime);
-    TForwardCursor rows = q.OpenForwardOnly();
-    QString machine;
-    QByteArray numBytes;
-    bool first = true;
-    while (!rows.Eof()) {
-        const QByteArrayView num = rows.AsBytes(0);
-        if (first || num != numBytes) {
-            // One text per machine, shared by all its rows.
-            numBytes = num.toByteArray();
-            QString s = QString::fromUtf8(numBytes);
-            if (first || s != machine) {
-                machine = std::move(s);
-                onMachine(machine);
-            }
-            first = false;
-        }
-        onRow(rows.AsDateTime(1), rows.IsNull(2) ? NaN : rows.AsFloat(2),
-              rows.IsNull(3) ? NaN : rows.AsFloat(3));
-        rows.Next();
-    }
-    q.Free();
-}
 
 // The absolute humidity of a reading; NaN when either value is missing.
 double absHOf(double temperature, double rh) {
@@ -337,26 +300,6 @@ double TTimeWeightedMean::Mean() const {
 
 // ---------------------------------------------------------- TMachineEnvRecords
 
-QString TMachineEnvRecords::StatementText(TSQLConnection& db, const QStringList& machineNums) {
-    QString list;
-    for (const QString& num : machineNums) {
-        if (!list.isEmpty())
-            list += QStringLiteral(", ");
-        // The connection's own escaping: doubling quotes alone lets a
-        // backslash in a number end the literal early.
-        list += QLatin1Char('\'') + QString::fromUtf8(db.EscapeString(num.toUtf8())) + QLatin1Char('\'');
-    }
-    QString sql =
-        QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
-                       "(rec_time >= :from_time) and (rec_time < :to_time)");
-    if (machineNums.size() == 1)
-        sql += QStringLiteral(" and (machine_num = %1)").arg(list);
-    else if (machineNums.size() > 1)
-        sql += QStringLiteral(" and (machine_num in (%1))").arg(list);
-    sql += QStringLiteral(" and (temperature < 50) order by machine_num, rec_time");
-    return sql;
-}
-
 void TMachineEnvRecords::Clear() {
     FromTime = ToTime = NaN;
     Recs = TArrayOfMachineEnvRec();
@@ -369,31 +312,46 @@ void CheckRecordsRange(TDateTime fromTime, TDateTime toTime) {
         throw Exception(QStringLiteral("所选时间范围超过%1天，请缩小时间范围").arg(MaxRecordsRangeDays));
 }
 
-void TMachineEnvRecords::Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                              TSQLConnection* db) {
-    CheckRecordsRange(fromTime, toTime);
-    Clear();
-    try {
-        TFetchedRows rows;
-        qint32 count = 0;
-        streamRows(
-            db, fromTime, toTime, machineNums,
-            [&](const QString& machine) {
-                Machines.push_back({machine, count, count});
-            },
-            [&](TDateTime time, double temperature, double rh) {
-                Machines.back().LastIndex = count++;
-                rows.Add(time, temperature, rh);
-            });
-        rows.MoveInto(Recs, Machines);
-        FromTime = fromTime;
-        ToTime = toTime;
-        finish(Recs.size());
-    } catch (...) {
-        // Half a load would be drawn as if it were the range asked for.
-        Clear();
-        throw;
-    }
+// ------------------------------------------------------- TEnvRecordsBuilder
+
+struct TEnvRecordsBuilder::TRows {
+    TFetchedRows Rows;
+    std::vector<TMachineNumRange> Machines;
+    qint32 Count = 0;
+};
+
+TEnvRecordsBuilder::TEnvRecordsBuilder() : FRows(std::make_unique<TRows>()) {}
+TEnvRecordsBuilder::~TEnvRecordsBuilder() = default;
+
+void TEnvRecordsBuilder::Machine(const QString& machineNum) {
+    FRows->Machines.push_back({machineNum, FRows->Count, FRows->Count});
+}
+
+void TEnvRecordsBuilder::Row(TDateTime time, double temperature, double rh) {
+    if (FRows->Machines.empty())
+        throw std::logic_error("a reading before its machine");
+    FRows->Machines.back().LastIndex = FRows->Count++;
+    FRows->Rows.Add(time, temperature, rh);
+}
+
+void TEnvRecordsBuilder::Finish(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime) {
+    records.Clear();
+    FRows->Rows.MoveInto(records.Recs, FRows->Machines);
+    records.Machines = std::move(FRows->Machines);
+    FRows->Machines.clear();
+    records.FromTime = fromTime;
+    records.ToTime = toTime;
+    records.finish(records.Recs.size());
+}
+
+// --------------------------------------------------------- TEnvRangeBuilder
+
+void TEnvRangeBuilder::Row(TDateTime time, double temperature, double rh) {
+    const TMachineEnvRec rec = makeRec(FMachine, time, temperature, rh);
+    if (FCount++ == 0)
+        FRange.InitFrom(rec);
+    else
+        FRange.Update(rec);
 }
 
 void TMachineEnvRecords::Assign(TDateTime fromTime, TDateTime toTime, TArrayOfMachineEnvRec recs) {
@@ -482,23 +440,6 @@ void TMachineEnvRecords::ComputeRange(TMachineEnvRange& range) const {
     range.InitFrom(Recs[0]);
     for (size_t i = 1; i < Recs.size(); ++i)
         range.Update(Recs[i]);
-}
-
-int TMachineEnvRecords::LoadRange(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                                  TMachineEnvRange& range, TSQLConnection* db) {
-    range.Clear();
-    int count = 0;
-    QString machine;
-    streamRows(
-        db, fromTime, toTime, machineNums, [&](const QString& m) { machine = m; },
-        [&](TDateTime time, double temperature, double rh) {
-            const TMachineEnvRec rec = makeRec(machine, time, temperature, rh);
-            if (count++ == 0)
-                range.InitFrom(rec);
-            else
-                range.Update(rec);
-        });
-    return count;
 }
 
 std::pair<int, int> TMachineEnvRecords::FindMachine(const QString& machineNum) const {

@@ -6,12 +6,11 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
-class TSQLConnection;
-
-// The longest time range Load reads: a year of five machines is about
+// The longest time range a load reads: a year of five machines is about
 // 2.6 million rows, and the whole load runs while the user waits.
 constexpr double MaxRecordsRangeDays = 400;
 
@@ -89,25 +88,12 @@ public:
     TArrayOfMachineEnvRec Recs;
     std::vector<TMachineNumRange> Machines;
 
-    // Replaces the content with the readings of [fromTime, toTime) of the
-    // machines (all machines when none is given). A range longer than
-    // MaxRecordsRangeDays is refused before anything changes (CheckRecordsRange).
-    // Any failure while loading leaves the set empty, as after Clear, and
-    // propagates.
-    void Load(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums, TSQLConnection* db);
     // Takes rows already in machine and time order (data that does not come
-    // from the database: tests, benchmarks) and builds what Load builds.
+    // from the database: tests, benchmarks) and builds what a load builds.
     void Assign(TDateTime fromTime, TDateTime toTime, TArrayOfMachineEnvRec recs);
     void Clear();
     int Count() const { return int(Recs.size()); }
     void ComputeRange(TMachineEnvRange& range) const;
-
-    // The extremes of [fromTime, toTime) for the machines, computed while the
-    // rows stream in, without keeping them. Answers the number of rows read.
-    static int LoadRange(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
-                         TMachineEnvRange& range, TSQLConnection* db);
-    // The statement Load runs; machine numbers are escaped by the connection.
-    static QString StatementText(TSQLConnection& db, const QStringList& machineNums);
 
     // (first, last) row index of the machine; (0, -1) when absent.
     std::pair<int, int> FindMachine(const QString& machineNum) const;
@@ -125,6 +111,44 @@ public:
     const std::vector<TMachineEnvRec>* CurvePoints(const QString& machineNum) const;
 
 private:
+    friend class TEnvRecordsBuilder;
     void finish(qsizetype rows);
     std::vector<std::vector<TMachineEnvRec>> FCurves; // parallel to Machines
+};
+
+// Builds a TMachineEnvRecords from readings as they stream in, in machine and
+// time order: Machine before the first reading of each machine, Row for each
+// reading (a missing value as NaN), then Finish. The readings are kept in
+// blocks until their number is known, so the records are made once, in an
+// array of exactly that size.
+class TEnvRecordsBuilder {
+public:
+    TEnvRecordsBuilder();
+    ~TEnvRecordsBuilder();
+    TEnvRecordsBuilder(const TEnvRecordsBuilder&) = delete;
+    TEnvRecordsBuilder& operator=(const TEnvRecordsBuilder&) = delete;
+
+    void Machine(const QString& machineNum);
+    void Row(TDateTime time, double temperature, double rh);
+    // Replaces the content of records with what was read, as the readings of
+    // [fromTime, toTime).
+    void Finish(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime);
+
+private:
+    struct TRows;
+    std::unique_ptr<TRows> FRows;
+};
+
+// The extremes of readings as they stream in, without keeping them.
+class TEnvRangeBuilder {
+public:
+    explicit TEnvRangeBuilder(TMachineEnvRange& range) : FRange(range) { FRange.Clear(); }
+    void Machine(const QString& machineNum) { FMachine = machineNum; }
+    void Row(TDateTime time, double temperature, double rh);
+    int Count() const { return FCount; }
+
+private:
+    TMachineEnvRange& FRange;
+    QString FMachine;
+    int FCount = 0;
 };

@@ -128,8 +128,8 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
 
         const auto found = limits.find(num);
         const TEnvLimits lim = found != limits.end() ? found->second : TEnvLimits{};
-        scans[0].Min = lim.TMin;
-        scans[0].Max = lim.TMax;
+        scans[0].Min = lim.TempMin;
+        scans[0].Max = lim.TempMax;
         scans[1].Min = lim.RHMin;
         scans[1].Max = lim.RHMax;
         intervals.clear();

@@ -3,9 +3,6 @@
 #include <QList>
 #include <QString>
 
-class TSQLConnection;
-class TSQLTransaction;
-
 // One row of a stored tree as a view shows it.
 struct TSysTreeNode {
     qint32 NodeID = 0;
@@ -15,9 +12,10 @@ struct TSysTreeNode {
 };
 
 // One named tree of sys_trees. A concrete tree names itself and its root;
-// the root row is inserted when the tree has none.
+// the store inserts the root row when the tree has none and keeps its id here.
 class TSysTree {
 public:
+    TSysTree() = default;
     virtual ~TSysTree();
     TSysTree(const TSysTree&) = delete;
     TSysTree& operator=(const TSysTree&) = delete;
@@ -25,24 +23,11 @@ public:
     virtual QString GetRootTitle() const = 0;
     virtual QString GetTreeName() const = 0;
     virtual int GetRootNodeType() const = 0;
-    // Every node of the tree, parents before their children (by parent_id,
-    // then ord), as a tree view is filled from them.
-    virtual QList<TSysTreeNode> ReadNodes();
 
-    // node_id of the root, inserting the root row when the tree has none.
-    qint32 EnsureRoot();
-    // Inserts a root row in the given transaction; answers its node_id.
-    qint32 InsertRoot(const QString& treeName, const QString& title, int nodeType,
-                      TSQLTransaction* transaction);
-
+    // node_id of the root; 0 until the store has found or made it.
     qint32 RootID() const { return FRootID; }
+    void SetRootID(qint32 id) { FRootID = id; }
 
-protected:
-    // Subclasses call Initialize() at the end of their constructor: the
-    // root lookup needs their answers, which a base constructor cannot reach.
-    explicit TSysTree(TSQLConnection* connection);
-    void Initialize() { FRootID = EnsureRoot(); }
-
-    TSQLConnection* FConnection; // not owned
+private:
     qint32 FRootID = 0;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "config/app_resources.h"
-#include "plant/module_context.h"
+#include "store/module_context.h"
 
 #include <memory>
 
 class TAllMachinesStatus;
+class TPipesManager;
+class TSessionHolder;
 class TfmDM;
 namespace Platform {
 class TDesktopNotifications;
@@ -14,8 +16,9 @@ class TDesktopNotifications;
 // The module-level parts of the program, brought up in a fixed order by the
 // constructor and torn down in the reverse order by the destructor, around
 // the main window. What the model and the views work with is handed down as
-// the context; the configuration, the log, the card reader's list and the
-// launcher channel stay the module-wide services they are.
+// the context: the data module, the status list, the configuration, the user
+// session and the launcher channel. The log and the card reader's list stay
+// module-wide services (docs/globals.md says why).
 class TModule {
 public:
     TModule();
@@ -27,6 +30,8 @@ public:
 
 private:
     std::unique_ptr<TfmDM> FDM;
+    std::unique_ptr<TPipesManager> FPipes;
+    std::unique_ptr<TSessionHolder> FSession;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;
     TModuleContext FContext;

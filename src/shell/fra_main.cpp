@@ -214,7 +214,7 @@ void TfrmMain::sbtLogoutClick() {
 }
 
 void TfrmMain::sbtChangePasswdClick() {
-    ChangeCurrentUserPassword(this);
+    ChangeCurrentUserPassword(FViews.Context(), this);
 }
 
 void TfrmMain::sbtCheckNewVersionClick() {
@@ -223,7 +223,7 @@ void TfrmMain::sbtCheckNewVersionClick() {
     RunGuarded(this, [this] {
         if (CompareWithDBVersion(FViews.Context().AppDB()) < 0) {
             if (MessageBox::Confirm(QStringLiteral("发现新版本，现在升级吗？"), this))
-                StartUpgrade(FViews.Context().AppDB());
+                StartUpgrade(FViews.Context().AppDB(), FViews.Context().Pipes);
         } else {
             MessageBox::ShowInfo(QStringLiteral("已经是最新版本，不需要升级"), this);
         }
@@ -250,7 +250,7 @@ void TfrmMain::sbtAutoStartClick() {
 }
 
 void TfrmMain::sbtUpgradeSelfClick() {
-    RunGuarded(this, [this] { StartUpgrade(FViews.Context().AppDB()); });
+    RunGuarded(this, [this] { StartUpgrade(FViews.Context().AppDB(), FViews.Context().Pipes); });
 }
 
 void TfrmMain::sbtUploadClick() {

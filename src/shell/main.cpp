@@ -8,8 +8,8 @@
 #include "deploy/upgrade.h"
 #include "platform/signals.h"
 #include "shell/fra_main.h"
+#include "store/session_holder.h"
 #include "users/pipes_manager.h"
-#include "users/user_session.h"
 #include "views/login_sequence.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
@@ -99,17 +99,18 @@ void TfmMain::FormCreate() {
     setWindowTitle(Fmt(QStringLiteral("%s[版本：%s@%s]"), ModuleTitle, TargetOS, ModuleVersion));
     lbModuleName->setText(ModuleTitle);
     lbModuleVersion->setText(Fmt(QStringLiteral("版本：%s@%s"), TargetOS, ModuleVersion));
-    if (PipesManager)
-        PipesManager->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
+    if (FContext.Pipes)
+        FContext.Pipes->SetOnMessage([this](const QString& text) { HandlePipeMessage(text); });
 }
 
 void TfmMain::FormDestroy() {
-    if (PipesManager)
-        PipesManager->SetOnMessage(nullptr);
+    if (FContext.Pipes)
+        FContext.Pipes->SetOnMessage(nullptr);
     delete ModuleFrame;
     ModuleFrame = nullptr;
     try {
-        EndSession(QStringLiteral("用户退出模块"));
+        if (FContext.Session)
+            FContext.Session->End(QStringLiteral("用户退出模块"));
     } catch (const std::exception& e) {
         LogError(QStringLiteral("结束用户会话失败：%1").arg(QString::fromUtf8(e.what())));
     }
@@ -167,7 +168,7 @@ void TfmMain::HandleStartMessage() {
 
 void TfmMain::sbtLoginClick() {
     RunGuarded(this, [this] {
-        if (!SessionStart(*FContext.DM, this))
+        if (!SessionStart(FContext, this))
             return;
         OpenModuleFrame();
     });
@@ -185,7 +186,7 @@ void TfmMain::HandleLogoutMessage() {
     delete ModuleFrame;
     ModuleFrame = nullptr;
     SetStartViewVisible(true);
-    RunGuarded(this, [] { EndSession(QStringLiteral("用户注销登录")); });
+    RunGuarded(this, [this] { FContext.CurrentSession().End(QStringLiteral("用户注销登录")); });
     sbtLogin->click();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/module_context.h"
+#include "store/module_context.h"
 #include "views/fra_function_base.h"
 
 #include <QEvent>

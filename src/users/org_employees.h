@@ -4,8 +4,6 @@
 
 #include <vector>
 
-class TSQLConnection;
-class TSQLTransaction;
 class TOrgEmployee;
 
 // The roles of an employee, each held once.
@@ -16,7 +14,6 @@ public:
     void Clear() { Count = 0; }
     int IndexOf(qint32 roleID) const;
     void Add(qint32 roleID);
-    void LoadRoles(TSQLTransaction* transaction);
     void CopyTo(TRoleIDs& other) const;
     qint32 operator[](int index) const { return Items[size_t(index)]; }
 
@@ -26,27 +23,22 @@ public:
     std::vector<qint32> Items;
 };
 
-// One row of the production system's shared employee table.
+// One row of the production system's shared employee table, as the employee
+// store reads it. The role lists point back at their record, so a record is
+// neither copied nor moved: hand it on by pointer.
 class TOrgEmployee {
 public:
-    explicit TOrgEmployee(TSQLConnection* database);
-    TOrgEmployee(TSQLConnection* database, const QString& loginID);
+    TOrgEmployee();
     TOrgEmployee(const TOrgEmployee&) = delete;
     TOrgEmployee& operator=(const TOrgEmployee&) = delete;
 
-    // A load that finds no row changes only Found.
-    bool LoadByLoginID(const QString& loginID);
-    bool LoadByCardNo(const QString& cardNo);
-
     // "login_id(emp_name)", how the operation log names a person.
     QString DisplayName() const;
+    // "admin" holds every privilege without asking the database.
     bool IsAdmin() const { return login_id == QLatin1String("admin"); }
-    // Asked of the database on every call.
-    bool HasPrivilege(qint32 deptID, qint32 privID) const;
-    bool HasPrivilege(qint32 privID) const { return HasPrivilege(0, privID); }
-    void SetPassword(const QString& newPassword);
 
-    TSQLConnection* Database;
+    // True when the last load found a row; a load that finds none changes
+    // nothing else.
     bool Found = false;
     qint32 emp_id = 0;
     qint32 disp_ord = 0;
@@ -58,9 +50,6 @@ public:
     bool left_flag = false;
     TRoleIDs RoleIDs;
     TRoleIDs StoredRoleIDs;
-
-private:
-    bool load(const QString& sql, const QString& param, const QString& value);
 };
 
 // The module's own privilege.

@@ -4,8 +4,6 @@
 #include "config/log.h"
 #include "config/command_line.h"
 
-TPipesManager* PipesManager = nullptr;
-
 namespace {
 const QString ClosedMessage = QStringLiteral("Pipes Closed");
 }
@@ -74,13 +72,4 @@ void TPipesManager::run() {
 void TPipesManager::DoMessage() {
     if (FOnMessage)
         FOnMessage(FMessage);
-}
-
-void CreatePipesManager() {
-    PipesManager = new TPipesManager();
-}
-
-void FreePipesManager() {
-    delete PipesManager; // tells the thread to end and waits for it
-    PipesManager = nullptr;
 }

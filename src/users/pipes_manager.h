@@ -13,6 +13,8 @@
 // active only when the launcher passed --enable_pipes. The thread reads
 // everything available at one poll as one message and hands it to the main
 // thread; "Pipes Closed", or the launcher's end hanging up, ends it.
+// Start-up makes the program's one channel and hands it on in the module
+// context; its destruction tells the thread to end and waits for it.
 class TPipesManager : public TWorkerThread {
 public:
     using MessageHandler = std::function<void(const QString& text)>;
@@ -49,8 +51,3 @@ private:
     MessageHandler FOnMessage;
     std::atomic<bool> FPipesClosed{false};
 };
-
-// The one channel of the program, from module initialisation to its end.
-extern TPipesManager* PipesManager;
-void CreatePipesManager();
-void FreePipesManager();

@@ -7,39 +7,26 @@
 
 #include <memory>
 
-class TSQLConnection;
-class TSQLTransaction;
+// One row of the production system's operation log, as the module writes it
+// (op_time is the server's). An empty description is stored as NULL.
+struct TOpLogEntry {
+    QString Operator;
+    QString Client;
+    QString OpType;
+    QString OpDesc;
+};
 
-// Inserts one operation-log row (inside the given transaction of the
-// database, or in one of its own) and answers its log_id. An empty
-// description is stored as NULL.
-qint64 AddOpLog(TSQLConnection* database, TSQLTransaction* transaction, const QString& op, const QString& client,
-                const QString& opType, const QString& opDesc);
-
-// The logged-in person: its start and end are written to the operation log.
-class TUserSession {
-public:
-    TUserSession(TSQLConnection* database, const QString& loginID);
-    // Writes the end entry; call End() to have its errors raised.
-    ~TUserSession();
-    TUserSession(const TUserSession&) = delete;
-    TUserSession& operator=(const TUserSession&) = delete;
-
-    // Writes "登录注销" with EndReason; once.
-    void End();
-
-    TSQLConnection* Database;
+// The logged-in person: who, from which client, since when, and why the
+// session ended. Its start and end rows are written by the employee store.
+struct TUserSession {
     std::unique_ptr<TOrgEmployee> Employee;
     QString ClientID;
     TDateTime StartTime = 0;
+    // Empty until the session is ended.
     QString EndReason;
 
-private:
-    bool FEnded = false;
+    // "登录成功", with no description.
+    TOpLogEntry StartEntry() const;
+    // "登录注销", with EndReason as the description.
+    TOpLogEntry EndEntry() const;
 };
-
-// The one session while somebody is logged in, else nullptr.
-extern TUserSession* CurrentSession;
-
-void StartSession(TSQLConnection* database, const QString& loginID);
-void EndSession(const QString& reason);

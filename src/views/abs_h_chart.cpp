@@ -55,7 +55,7 @@ bool TAbsHChartDrawing::DrawAxes(QPainter& canvas) {
     const TAbsHChartModel& m = Model;
     const int L = m.AxesRect.left(), B = m.AxesRect.bottom();
     int T = m.AxesRect.top(), R = m.AxesRect.right();
-    const int p = m.TStepPixels, q = m.RHStepPixels;
+    const int p = m.TempStepPixels, q = m.RHStepPixels;
 
     canvas.setPen(QPen(Qt::white, 0));
     canvas.setBrush(Qt::white);
@@ -68,8 +68,8 @@ bool TAbsHChartDrawing::DrawAxes(QPainter& canvas) {
     TextOut(canvas, R - fm.horizontalAdvance(tTitle) / 2, B + 4, tTitle);
 
     R = m.ChartRect.right();
-    for (int v = m.TAxisMin; v <= m.TAxisMax; v += m.TAxisStep) {
-        const int x = L + (v - m.TAxisMin) * p;
+    for (int v = m.TempAxisMin; v <= m.TempAxisMax; v += m.TempAxisStep) {
+        const int x = L + (v - m.TempAxisMin) * p;
         lineTo(canvas, x, B, x, B - 6);
         const QString label = Fmt(QStringLiteral("%d℃"), v);
         TextOut(canvas, x - fm.horizontalAdvance(label) / 2, B + 4, label);

@@ -171,7 +171,7 @@ private:
 };
 
 QString limitsText(const TEnvLimits& l) {
-    return Fmt(QStringLiteral("报警限：温度 %.1f～%.1f℃，相对湿度 %.1f～%.1f%%"), l.TMin, l.TMax, l.RHMin,
+    return Fmt(QStringLiteral("报警限：温度 %.1f～%.1f℃，相对湿度 %.1f～%.1f%%"), l.TempMin, l.TempMax, l.RHMin,
                l.RHMax);
 }
 

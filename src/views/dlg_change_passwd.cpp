@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, QWidget* parent)
+TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, TSQLConnection* db, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Employee(employee) {
+      Employee(employee), FStore(db) {
     setObjectName(QStringLiteral("dlgChangePasswd"));
     setWindowTitle(QStringLiteral("修改密码"));
     setFixedSize(317, 219);
@@ -54,7 +54,7 @@ void TdlgChangePasswd::bbtOKClick() {
             ShowInputError(QStringLiteral("两次输入的新密码不一致"), leNewPasswd);
             return;
         }
-        Employee->SetPassword(leNewPasswd->text());
+        FStore.SetPassword(*Employee, leNewPasswd->text());
         accept();
     });
 }

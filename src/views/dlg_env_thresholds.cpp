@@ -1,12 +1,11 @@
 #include "views/dlg_env_thresholds.h"
 
 #include "base/format.h"
-#include "db/DM.h"
-#include "db/trans_query.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
+#include "store/thresholds_store.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
@@ -21,12 +20,6 @@
 #include <cmath>
 
 namespace {
-
-const QString UpdateSQL = QStringLiteral(
-    "update machines set j_attr=json_set(j_attr, '$.range', json_object(\"T\", json_object(\"min\", :Tmin, "
-    "\"max\", "
-    ":Tmax), \"RH\", json_object(\"min\", :RHMin, \"max\", :RHMax), \"absH\", json_object(\"min\", :AbsHMin, "
-    "\"max\", :AbsHMax)))");
 
 // Red and opaque, or transparent with the default colour.
 void setAlarmColour(QLabel* label, bool red) {
@@ -177,26 +170,13 @@ void TdlgEnvThresholds::LoadThresholds() {
         ~LoadingEnd() { flag = false; }
     } loadingEnd{FLoading};
 
-    TSQLQueryEx q(FDatabase);
-    q.SetSQL(QStringLiteral(
-        "select json_value(j_attr, '$.range.T.min') as `Tmin`, json_value(j_attr, '$.range.T.max') as "
-        "`Tmax`, "
-        "json_value(j_attr, '$.range.RH.min') as `RHmin`, json_value(j_attr, '$.range.RH.max') as `RHmax`, "
-        "json_value(j_attr, '$.range.absH.min') as `absHmin`, json_value(j_attr, '$.range.absH.max') as "
-        "`absHmax` "
-        "from machines where machine_num=:machine_num"));
-    q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
-    q.Open();
-    const auto read = [&q](const char* column, double def) {
-        return q.Eof() ? def : StrToFloatDef(q.FieldByName(QLatin1String(column)).AsString(), def);
-    };
-    FTMin = read("Tmin", DefaultTMin);
-    FTMax = read("Tmax", DefaultTMax);
-    FRHMin = read("RHmin", DefaultRHMin);
-    FRHMax = read("RHmax", DefaultRHMax);
-    FAbsHMin = read("absHmin", DefaultAbsHMin);
-    FAbsHMax = read("absHmax", DefaultAbsHMax);
-    q.Free();
+    const TEnvThresholds t = TThresholdsStore(FDatabase).Read(FMachine->FTitle);
+    FTMin = t.Limits.TempMin;
+    FTMax = t.Limits.TempMax;
+    FRHMin = t.Limits.RHMin;
+    FRHMax = t.Limits.RHMax;
+    FAbsHMin = t.AbsHMin;
+    FAbsHMax = t.AbsHMax;
 
     leTRangeMin->setText(Fmt(QStringLiteral("%.1f"), FTMin));
     leTRangeMax->setText(Fmt(QStringLiteral("%.1f"), FTMax));
@@ -240,18 +220,12 @@ void TdlgEnvThresholds::saveThresholds(bool allMachines) {
     if (!CheckThresholds())
         return;
     try {
-        RunTransactionUnit(FDatabase, [&](TSQLQueryEx& q) {
-            q.SetSQL(allMachines ? UpdateSQL : UpdateSQL + QStringLiteral(" where machine_num=:machine_num"));
-            if (!allMachines)
-                q.ParamByName(QStringLiteral("machine_num")).SetAsString(FMachine->FTitle);
-            q.ParamByName(QStringLiteral("Tmin")).SetAsCurrency(FTMin);
-            q.ParamByName(QStringLiteral("Tmax")).SetAsCurrency(FTMax);
-            q.ParamByName(QStringLiteral("RHMin")).SetAsCurrency(FRHMin);
-            q.ParamByName(QStringLiteral("RHMax")).SetAsCurrency(FRHMax);
-            q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(FAbsHMin);
-            q.ParamByName(QStringLiteral("AbsHMax")).SetAsCurrency(FAbsHMax);
-            q.Execute();
-        });
+        const TEnvThresholds t{{FTMin, FTMax, FRHMin, FRHMax}, FAbsHMin, FAbsHMax};
+        const TThresholdsStore store(FDatabase);
+        if (allMachines)
+            store.SaveAll(t);
+        else
+            store.Save(FMachine->FTitle, t);
     } catch (const std::exception& e) {
         ShowException(e, this); // the dialog stays open
         return;

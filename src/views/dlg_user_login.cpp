@@ -1,10 +1,10 @@
 #include "views/dlg_user_login.h"
 
-#include "config/app_cfg.h"
 #include "base/named_colours.h"
+#include "config/app_cfg.h"
 #include "db/DM.h"
+#include "users/login_rules.h"
 #include "users/org_employees.h"
-#include "users/user_session.h"
 #include "users/win_rawinput.h"
 #include "widgets/form_helpers.h"
 #include "widgets/labeled_edit.h"
@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <utility>
+
 const QColor TdlgUserLogin::PromptRed = NamedColours::Red;
 const QColor TdlgUserLogin::PromptGreen = NamedColours::Green;
 const QColor TdlgUserLogin::PromptBlue = NamedColours::Blue;
@@ -26,10 +28,10 @@ const QString LastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");
 const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码");
 } // namespace
 
-TdlgUserLogin::TdlgUserLogin(TfmDM& dm, QWidget* parent)
+TdlgUserLogin::TdlgUserLogin(const TModuleContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      FDM(dm) {
+      FContext(context), FStore(context.AppDB()) {
     setObjectName(QStringLiteral("dlgUserLogin"));
     setWindowTitle(QStringLiteral("登录"));
     setFixedSize(406, 318);
@@ -69,9 +71,9 @@ TdlgUserLogin::TdlgUserLogin(TfmDM& dm, QWidget* parent)
     connect(bbtOK, &QPushButton::clicked, this, &TdlgUserLogin::bbtOKClick);
 
     // FormCreate
-    RawInput = std::make_unique<TRawInputKeyboard>(GlobalConfig->GetCardReaderName(),
+    RawInput = std::make_unique<TRawInputKeyboard>(FContext.Configuration().GetCardReaderName(),
                                                    [this](const QString& cardNo) { CardNumberRead(cardNo); });
-    FEmployee = std::make_unique<TOrgEmployee>(FDM.AppDB.get());
+    FEmployee = std::make_unique<TOrgEmployee>();
 
     CentreOnDesktop(this);
 }
@@ -79,6 +81,10 @@ TdlgUserLogin::TdlgUserLogin(TfmDM& dm, QWidget* parent)
 TdlgUserLogin::~TdlgUserLogin() {
     RawInput.reset();
     FEmployee.reset();
+}
+
+std::unique_ptr<TOrgEmployee> TdlgUserLogin::TakeEmployee() {
+    return std::exchange(FEmployee, std::make_unique<TOrgEmployee>());
 }
 
 void TdlgUserLogin::showEvent(QShowEvent* e) {
@@ -108,8 +114,8 @@ void TdlgUserLogin::ShowPrompt(const QString& text, const QColor& colour) {
 }
 
 void TdlgUserLogin::LoadLastLoginID() {
-    const QString id = GlobalConfig->GetValue(LastLoginKey);
-    if (!id.isEmpty() && FEmployee->LoadByLoginID(id)) {
+    const QString id = FContext.Configuration().GetValue(LastLoginKey);
+    if (!id.isEmpty() && FStore.LoadByLoginID(*FEmployee, id)) {
         leLoginID->setText(FEmployee->login_id);
         leUserName->setText(FEmployee->emp_name);
         leCardID->clear();
@@ -123,7 +129,7 @@ void TdlgUserLogin::LoadLastLoginID() {
 }
 
 void TdlgUserLogin::SaveLastLoginID() {
-    GlobalConfig->SetValue(LastLoginKey, FEmployee->login_id);
+    FContext.Configuration().SetValue(LastLoginKey, FEmployee->login_id);
 }
 
 QString TdlgUserLogin::trimmedLoginID() {
@@ -140,7 +146,7 @@ void TdlgUserLogin::leLoginIDEditingDone() {
             return;
         if (FEmployee->Found && FEmployee->login_id == text)
             return;
-        if (FEmployee->LoadByLoginID(text)) {
+        if (FStore.LoadByLoginID(*FEmployee, text)) {
             leUserName->setText(FEmployee->emp_name);
             leCardID->setText(FEmployee->card_no);
         } else {
@@ -159,8 +165,21 @@ void TdlgUserLogin::bbtOKClick() {
     });
 }
 
-void TdlgUserLogin::logFailure(const QString& op, const QString& desc) {
-    AddOpLog(FDM.AppDB.get(), nullptr, op, FDM.ClientID, QStringLiteral("登录失败"), desc);
+bool TdlgUserLogin::conclude(const TLoginOutcome& outcome) {
+    const QColor colour = outcome.Kind == TPromptKind::Refusal    ? PromptRed
+                          : outcome.Kind == TPromptKind::Checking ? PromptBlue
+                                                                  : PromptGreen;
+    ShowPrompt(outcome.Prompt, colour);
+    if (outcome.RetypePassword) {
+        lePasswd->selectAll();
+        lePasswd->setFocus();
+    }
+    if (!outcome.Success) {
+        FStore.AddOpLog(outcome.FailureEntry(FContext.DM->ClientID));
+        return false;
+    }
+    pauseAfterSuccess();
+    return true;
 }
 
 void TdlgUserLogin::pauseAfterSuccess() {
@@ -171,36 +190,15 @@ void TdlgUserLogin::pauseAfterSuccess() {
 bool TdlgUserLogin::PasswordLogin() {
     const QString text = trimmedLoginID();
     if (!(FEmployee->Found && FEmployee->login_id == text))
-        FEmployee->LoadByLoginID(text);
-    if (!FEmployee->Found) {
+        FStore.LoadByLoginID(*FEmployee, text);
+    if (FEmployee->Found) {
+        leUserName->setText(FEmployee->emp_name);
+        leCardID->setText(FEmployee->card_no);
+    } else {
         leUserName->clear();
         leCardID->clear();
-        ShowPrompt(QStringLiteral("登录名不存在"), PromptRed);
-        logFailure(text, QStringLiteral("用户[%1]不存在").arg(text));
-        return false;
     }
-    leUserName->setText(FEmployee->emp_name);
-    leCardID->setText(FEmployee->card_no);
-    QString desc;
-    if (!PasswordsEqual(lePasswd->text(), FEmployee->login_passwd)) {
-        ShowPrompt(QStringLiteral("密码错误"), PromptRed);
-        lePasswd->selectAll();
-        lePasswd->setFocus();
-        desc = QStringLiteral("密码错误");
-    } else if (FEmployee->left_flag) {
-        ShowPrompt(QStringLiteral("此人已离职，被禁止登录"), PromptRed);
-        desc = QStringLiteral("用户已离职，被禁止登录");
-    } else if (FEmployee->login_forbidden) {
-        ShowPrompt(QStringLiteral("用户已被禁止登录"), PromptRed);
-        desc = QStringLiteral("用户已被禁止登录");
-    }
-    if (!desc.isEmpty()) {
-        logFailure(FEmployee->DisplayName(), desc);
-        return false;
-    }
-    ShowPrompt(QStringLiteral("登录成功"), PromptGreen);
-    pauseAfterSuccess();
-    return true;
+    return conclude(CheckPasswordLogin(FEmployee->Found ? FEmployee.get() : nullptr, text, lePasswd->text()));
 }
 
 void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
@@ -222,29 +220,20 @@ void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
 }
 
 bool TdlgUserLogin::CardLogin() {
-    if (FEmployee->LoadByCardNo(leCardID->text())) {
+    const QString cardNo = leCardID->text();
+    const bool found = FStore.LoadByCardNo(*FEmployee, cardNo);
+    const TLoginOutcome outcome = CheckCardLogin(found ? FEmployee.get() : nullptr, cardNo);
+    if (found) {
         leLoginID->setText(FEmployee->login_id);
         leUserName->setText(FEmployee->emp_name);
-        if (FEmployee->left_flag) {
-            ShowPrompt(QStringLiteral("此人已离职，被禁止登录"), PromptRed);
-            logFailure(FEmployee->DisplayName(), QStringLiteral("用户已离职，被禁止登录"));
-            return false;
-        }
-        if (FEmployee->login_forbidden) {
-            ShowPrompt(QStringLiteral("用户已被禁止登录"), PromptRed);
-            logFailure(FEmployee->DisplayName(), QStringLiteral("用户已被禁止登录"));
-            return false;
-        }
+    } else {
+        leLoginID->clear();
+        leUserName->clear();
+        lePasswd->clear();
+    }
+    if (outcome.Success) {
         lePasswd->SetPasswordMask(false);
         lePasswd->setText(QStringLiteral("刷卡验证通过"));
-        ShowPrompt(QStringLiteral("登录成功"), PromptGreen);
-        pauseAfterSuccess();
-        return true;
     }
-    leLoginID->clear();
-    leUserName->clear();
-    lePasswd->clear();
-    ShowPrompt(QStringLiteral("此卡号没有被授权使用本软件"), PromptRed);
-    logFailure(leCardID->text(), QStringLiteral("未授权的卡号"));
-    return false;
+    return conclude(outcome);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/employee_store.h"
+#include "store/module_context.h"
+
 #include <QColor>
 #include <QDialog>
 
@@ -10,19 +13,22 @@ class QPushButton;
 class TLabeledEdit;
 class TOrgEmployee;
 class TRawInputKeyboard;
-class TfmDM;
+struct TLoginOutcome;
 
 // The login dialog: card swipe or login id and password. Closes with
 // Accepted only after a successful check; every refusal goes to op_log.
 class TdlgUserLogin : public QDialog {
     Q_OBJECT
 public:
-    // Checks people against the data module's database; refusals name its client.
-    explicit TdlgUserLogin(TfmDM& dm, QWidget* parent = nullptr);
+    // Checks people against the context's database (refusals name the data
+    // module's client) and keeps the last login id in its configuration.
+    explicit TdlgUserLogin(const TModuleContext& context, QWidget* parent = nullptr);
     ~TdlgUserLogin() override;
 
     // After Accepted: the person who logged in.
     TOrgEmployee* Employee() const { return FEmployee.get(); }
+    // Hands the person on (to the session); the dialog keeps an empty record.
+    std::unique_ptr<TOrgEmployee> TakeEmployee();
     // A complete card number from the reader (main thread).
     void CardNumberRead(const QString& cardNo);
 
@@ -43,7 +49,8 @@ private:
     QString trimmedLoginID();
     bool PasswordLogin();
     bool CardLogin();
-    void logFailure(const QString& op, const QString& desc);
+    // Shows the outcome; a refusal is written to the operation log.
+    bool conclude(const TLoginOutcome& outcome);
     void pauseAfterSuccess();
 
     TLabeledEdit* leLoginID;
@@ -55,5 +62,6 @@ private:
     QPushButton* bbtCancel;
     std::unique_ptr<TRawInputKeyboard> RawInput;
     std::unique_ptr<TOrgEmployee> FEmployee;
-    TfmDM& FDM;
+    TModuleContext FContext;
+    TEmployeeStore FStore;
 };

@@ -56,10 +56,10 @@ void TEnvChartDrawing::Paint(QImage& image) {
     DrawLegend(p, QRect(QPoint(plot.left(), titleSize.height() + 16), QPoint(plot.right(), plot.top())));
     DrawBands(p);
 
-    const QRect &tr = Model.TRect, &rhr = Model.RHRect, &ar = Model.AbsHRect;
+    const QRect &tr = Model.TempRect, &rhr = Model.RHRect, &ar = Model.AbsHRect;
     p.setFont(ChartFont(QStringLiteral("Times New Roman"), 11));
     p.setPen(QPen(Red, 1, Qt::SolidLine));
-    DrawValueAxis(p, tr.left(), 8, tr.bottom(), tr.top(), TEnvChartModel::TMin, TEnvChartModel::TMax, 5, 5,
+    DrawValueAxis(p, tr.left(), 8, tr.bottom(), tr.top(), TEnvChartModel::TempMin, TEnvChartModel::TempMax, 5, 5,
                   QStringLiteral("%.1f℃"));
     p.setPen(QPen(Green, 1, Qt::SolidLine));
     DrawValueAxis(p, rhr.left(), 8, rhr.bottom(), rhr.top(), TEnvChartModel::RHMin, TEnvChartModel::RHMax, 10,
@@ -216,7 +216,7 @@ void TEnvChartDrawing::DrawBands(QPainter& p) {
             QColor Colour;
             const std::vector<std::vector<QPoint>>& Outlines;
         } panels[] = {
-            {Model.TRect, Red, bands.T}, {Model.RHRect, Green, bands.RH}, {Model.AbsHRect, Blue, bands.AbsH}};
+            {Model.TempRect, Red, bands.T}, {Model.RHRect, Green, bands.RH}, {Model.AbsHRect, Blue, bands.AbsH}};
         for (const auto& panel : panels) {
             if (panel.Outlines.empty() || panel.Rect.isEmpty())
                 continue;
@@ -301,7 +301,7 @@ void TEnvChartDrawing::DrawLimits(QPainter& p) {
     // In the machines' legend styles; from the column after the value axis
     // to the panel's right edge.
     for (const TEnvChartModel::TLimitLine& l : Model.LimitLines()) {
-        const QRect& r = l.Panel == TEnvChartModel::TPanel::T ? Model.TRect : Model.RHRect;
+        const QRect& r = l.Panel == TEnvChartModel::TPanel::T ? Model.TempRect : Model.RHRect;
         p.setPen(QPen(Yellow, 1, TEnvChartModel::PenStyleOf(l.Machine)));
         p.drawLine(r.left() + 1, l.Y, r.right(), l.Y);
     }

@@ -9,6 +9,9 @@
 #include "plant/factory_layout.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "store/layout_store.h"
+#include "store/records_store.h"
+#include "store/thresholds_store.h"
 #include "views/daily_report.h"
 #include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
@@ -430,8 +433,10 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this,
             [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
 
-    FLayouts = std::make_unique<TFacoriesLayout>(Context().AppDB());
-    LoadTree(*FLayouts, tvLayouts);
+    FLayouts = std::make_unique<TFacoriesLayout>();
+    const TLayoutStore store(Context().AppDB());
+    store.EnsureRoot(*FLayouts);
+    LoadTree(store.ReadNodes(*FLayouts), tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
     rbLastDay->setChecked(true);
@@ -453,8 +458,8 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
     sbtDailyReport->setEnabled(false);
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
-        auto area = std::make_unique<TArea>(Context());
-        area->Load(NodeIDOf(selected.first()));
+        auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
+        TLayoutStore(Context().AppDB()).LoadArea(*area, NodeIDOf(selected.first()));
         // This view reads only the area's title and machine numbers; the
         // machine symbols would point into the status list, which the status
         // view rebuilds on every refresh.
@@ -556,8 +561,8 @@ void TfraEnvRec::sbtRefreshClick() {
     } take{this, records, limits, done};
     if (!machines.isEmpty()) {
         THourglass hourglass;
-        limits = LoadEnvLimits(machines, Context().AppDB());
-        records->Load(from, to, machines, Context().AppDB());
+        limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
+        TRecordsStore(Context().AppDB()).Load(*records, from, to, machines);
     }
     done = true;
 }
@@ -782,9 +787,9 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
         THourglass hourglass;
         // The extremes as the view's table finds them, over all the area's machines.
         if (!areaMachines.isEmpty())
-            TMachineEnvRecords::LoadRange(from, to, areaMachines, range, Context().AppDB());
+            TRecordsStore(Context().AppDB()).LoadRange(range, from, to, areaMachines);
         if (!machines.isEmpty())
-            limits = LoadEnvLimits(machines, Context().AppDB());
+            limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
     }
     report.Extremes = RangeRowTexts(range);
     for (int i = 0; i < n; ++i) {
@@ -794,7 +799,7 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
         auto records = std::make_shared<TMachineEnvRecords>();
         {
             THourglass hourglass;
-            records->Load(from, to, {num}, Context().AppDB());
+            TRecordsStore(Context().AppDB()).Load(*records, from, to, {num});
         }
         // A machine the table lacks is judged by the defaults, as the view judges it.
         const auto found = limits.find(num);
@@ -836,7 +841,7 @@ void TfraEnvRec::LoadLast24hRange() {
     } restore{this};
     const TDateTime now = Now();
     TMachineEnvRange range;
-    if (TMachineEnvRecords::LoadRange(now - 1.0, now, FArea->FMachineNums, range, Context().AppDB()) == 0)
+    if (TRecordsStore(Context().AppDB()).LoadRange(range, now - 1.0, now, FArea->FMachineNums) == 0)
         return;
     const TArrayOfMachineEnvRec* rows[] = {&range.MinTRecs,  &range.MaxTRecs,    &range.MinRHRecs,
                                            &range.MaxRHRecs, &range.MinAbsHRecs, &range.MaxAbsHRecs};

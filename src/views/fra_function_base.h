@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plant/module_context.h"
+#include "store/module_context.h"
 
 #include <QFrame>
 #include <QHash>

@@ -10,8 +10,10 @@
 #include "plant/machine_latest_status.h"
 #include "platform/desktop_notification.h"
 #include "users/org_employees.h"
-#include "users/user_session.h"
+#include "store/session_holder.h"
 #include "views/dlg_env_thresholds.h"
+#include "store/layout_store.h"
+#include "widgets/area_map.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
@@ -70,8 +72,8 @@ QString sinceText(TDateTime since, TDateTime now) {
     return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("mm-dd hh:nn"), since);
 }
 
-QString currentLogin() {
-    return CurrentSession && CurrentSession->Employee ? CurrentSession->Employee->login_id : QString();
+QString currentLogin(const TModuleContext& context) {
+    return context.Session ? context.Session->LoginID() : QString();
 }
 
 // One group per login id; QSettings escapes what an ini key cannot hold.
@@ -274,8 +276,10 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     scb->OnMouseWheel = pb->OnMouseWheel;
     scb->viewport()->installEventFilter(this);
 
-    FLayout = std::make_unique<TFacoriesLayout>(Context().AppDB());
-    LoadTree(*FLayout, tvLayouts);
+    FLayout = std::make_unique<TFacoriesLayout>();
+    const TLayoutStore store(Context().AppDB());
+    store.EnsureRoot(*FLayout);
+    LoadTree(store.ReadNodes(*FLayout), tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
         (*it)->setToolTip(0, (*it)->text(0));
     showRefreshTime();
@@ -315,8 +319,8 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
-            auto area = std::make_unique<TArea>(Context());
-            area->Load(NodeIDOf(selected.first()));
+            auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
+            TLayoutStore(Context().AppDB()).LoadArea(*area, NodeIDOf(selected.first()));
             FArea = std::move(area);
             // The first statuses read are where watching for new alarms starts.
             if (!FAlarms.Started())
@@ -417,7 +421,7 @@ QString TfraStatus::SettingsFile() {
 }
 
 void TfraStatus::loadAutoRefreshSetting() {
-    const QString login = currentLogin();
+    const QString login = currentLogin(Context());
     if (FSettingLoaded && login == FSettingLogin)
         return; // the same person: a pause after a failure stays until they act
     FSettingLoaded = true;
@@ -513,7 +517,7 @@ void TfraStatus::pbPaint(QPainter& painter) {
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        FArea->PaintMap(canvas, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
+        TAreaMapPainter(canvas).PaintMap(*FArea, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
         const QString message = ExceptionText(e);
@@ -525,7 +529,7 @@ void TfraStatus::pbPaint(QPainter& painter) {
 void TfraStatus::sbtRefreshClick() {
     try {
         if (FArea) {
-            FArea->Reload();
+            TLayoutStore(Context().AppDB()).ReloadArea(*FArea);
             // Only a refresh that worked moves the time: after a failure the
             // old time tells the user the map is stale.
             showRefreshTime();

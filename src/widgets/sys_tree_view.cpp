@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-void LoadTree(TSysTree& tree, QTreeWidget* tv, const QList<QIcon>* images) {
+void LoadTree(const QList<TSysTreeNode>& nodes, QTreeWidget* tv, const QList<QIcon>* images) {
     // Whatever happens while loading, the view ends up painting again and
     // shows what was loaded, expanded.
     struct UpdateBracket {
@@ -19,7 +19,6 @@ void LoadTree(TSysTree& tree, QTreeWidget* tv, const QList<QIcon>* images) {
     } bracket(tv);
     tv->clear();
 
-    const QList<TSysTreeNode> nodes = tree.ReadNodes();
     // Parents come before their children in this order, so each parent is
     // found among the nodes added so far; the map gives the same node that a
     // scan of the view would, without making the load quadratic.

@@ -11,7 +11,7 @@
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "support/status_machine.h"
-#include "users/user_session.h"
+#include "store/session_holder.h"
 #include "views/dlg_env_thresholds.h"
 #include "views/dlg_user_login.h"
 #include "views/fra_status.h"
@@ -91,14 +91,14 @@ private slots:
     void cleanupTestCase() {
         SetTransactionUnitCommitHook(nullptr);
         FHost.Close();
-        EndSession(QString());
+        F.Sessions->End(QString());
         F.TearDown();
         cluster({QStringLiteral("start"), QString::number(F.Server.Port), QStringLiteral("3")});
     }
     void init() {
         // Every node up, the program connected through the list.
         QVERIFY(cluster({QStringLiteral("start"), QString::number(F.Server.Port), QStringLiteral("3")}));
-        EndSession(QString());
+        F.Sessions->End(QString());
         F.Reset();
         // The fixture went in through the first node; the program may sit on
         // another one, which must have applied it before the test reads.
@@ -119,8 +119,8 @@ private slots:
     void nodeKilledDuringUse() {
         QFETCH(QString, action);
         saveThresholds(QStringLiteral("A1-01"), {"11", "31", "41", "61"});
-        StartSession(F.DM->AppDB.get(), QStringLiteral("user1"));
-        EndSession(QStringLiteral("测试"));
+        F.StartSession(QStringLiteral("user1"));
+        F.Sessions->End(QStringLiteral("测试"));
         const QString before = F.DM->AppDB->ConnectedNode();
         const int dead = nodeOf(before);
         QVERIFY(cluster({QStringLiteral("kill"), QString::number(dead)}));
@@ -137,7 +137,7 @@ private slots:
             QVERIFY(time->text().endsWith(QStringLiteral(" 刷新")));
             FHost.Close();
         } else if (action == QLatin1String("login")) {
-            TdlgUserLogin d(*F.DM);
+            TdlgUserLogin d(F.Context());
             d.show();
             d.findChild<QLineEdit*>(QStringLiteral("leLoginID"))->setText(QStringLiteral("user1"));
             d.findChild<QLineEdit*>(QStringLiteral("lePasswd"))->setText(QStringLiteral("pw1"));

@@ -2,6 +2,7 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "store/employee_store.h"
 #include "db/trans_query.h"
 #include "support/tcp_proxy.h"
 #include "support/test_db.h"
@@ -46,6 +47,7 @@ private slots:
             return true;
         });
         FDM = std::make_unique<TfmDM>();
+        FDM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     }
     void cleanupTestCase() {
         FDM.reset();

@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 QString reportPath() {
     return qEnvironmentVariable("MEROLAN_PROBE_REPORT");
@@ -72,24 +74,25 @@ void installStepHook(const QString& role, const QString& replaced, int round) {
 }
 
 void upgrade() {
+    std::unique_ptr<TPipesManager> pipes;
     try {
         SetTrustedPublicKey(QByteArray::fromHex(qgetenv("MEROLAN_PROBE_PUBKEY")));
         auto db = TestServer::FromEnvironment().Connect(qEnvironmentVariable("MEROLAN_PROBE_DB"));
-        CreatePipesManager();
+        pipes = std::make_unique<TPipesManager>();
         if (qEnvironmentVariableIsSet("MEROLAN_PROBE_AWAIT_CLOSE")) {
             QDeadlineTimer deadline(20000);
-            while (PipesManager->IsActive() && !deadline.hasExpired())
+            while (pipes->IsActive() && !deadline.hasExpired())
                 QThread::msleep(5);
         }
-        const bool viaLauncher = PipesManager->IsActive();
+        const bool viaLauncher = pipes->IsActive();
         installStepHook(QStringLiteral("old"), UpgradeTargetPath(), reportCount(QStringLiteral("handing over")) + 1);
         report(QStringLiteral("handing over"));
-        StartUpgrade(db.get());
+        StartUpgrade(db.get(), pipes.get());
         report(viaLauncher ? QStringLiteral("asked the launcher") : QStringLiteral("handed over"));
     } catch (const std::exception& e) {
         report(QStringLiteral("error box: ") + QString::fromUtf8(e.what()));
     }
-    FreePipesManager();
+    pipes.reset();
 }
 } // namespace
 

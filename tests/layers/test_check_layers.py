@@ -11,7 +11,14 @@ CHECKER = Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
 # (file, its text, the words the report must hold; None when the tree is clean)
 CASES = {
     "downward-includes": ("views/a.cpp", '#include "views/a.h"\n#include "db/b.h"\n#include <QWidget>\n', None),
-    "same-rank-model": ("users/a.cpp", '#include "plant/b.h"\n', None),
+    "model-sees-below": ("users/a.cpp", '#include "config/b.h"\n#include "base/c.h"\n', None),
+    "store-sees-model-and-db": ("store/a.cpp", '#include "plant/b.h"\n#include "users/c.h"\n#include "db/d.h"\n', None),
+    "users-sees-no-plant": ("users/a.cpp", '#include "plant/b.h"\n', 'includes "plant/b.h" from plant/, which it may not see'),
+    "plant-sees-no-users": ("plant/a.cpp", '#include "users/b.h"\n', "from the higher layer users/"),
+    "users-sees-no-db": ("users/a.cpp", '#include "db/trans_query.h"\n', 'includes "db/trans_query.h" from db/, which it may not see'),
+    "plant-sees-no-db": ("plant/a.cpp", '#include "db/trans_query.h"\n', 'includes "db/trans_query.h" from db/, which it may not see'),
+    "widgets-header-in-users": ("users/a.cpp", "#include <QDialog>\n", "Qt Widgets header <QDialog>"),
+    "widgets-header-in-views": ("views/a.cpp", "#include <QDialog>\n", None),
     "upward-from-deploy": ("deploy/a.cpp", '#include "views/fra_status.h"\n', 'includes "views/fra_status.h" from the higher layer views/'),
     "upward-from-db": ("db/a.h", '  #  include "plant/x.h"\n', "from the higher layer plant/"),
     "relative-climb": ("plant/a.cpp", '#include "../widgets/w.h"\n', "relative include"),

@@ -29,8 +29,8 @@ private slots:
         QCOMPARE(tenths(m.LowAbsH), QStringLiteral("18.2"));
         QCOMPARE(tenths(m.MidAbsH), QStringLiteral("19.7"));
         QCOMPARE(tenths(m.HighAbsH), QStringLiteral("21.3"));
-        QCOMPARE(m.TAxisMin, 24);
-        QCOMPARE(m.TAxisMax, 36);
+        QCOMPARE(m.TempAxisMin, 24);
+        QCOMPARE(m.TempAxisMax, 36);
         QCOMPARE(m.RHAxisMin, 40);
         QCOMPARE(m.RHAxisMax, 95);
     }
@@ -40,11 +40,11 @@ private slots:
     void layout() {
         const TAbsHChartModel m = defaults();
         QCOMPARE(m.AxesRect, QRect(QPoint(80, 30), QPoint(870, 570)));
-        QCOMPARE(m.TStepPixels, (790 - 40 - 10) / 12);
+        QCOMPARE(m.TempStepPixels, (790 - 40 - 10) / 12);
         QCOMPARE(m.RHStepPixels, (540 - 10 - 5) / 11);
         QCOMPARE(m.ChartRect.left(), 80);
         QCOMPARE(m.ChartRect.bottom(), 570);
-        QCOMPARE(m.ChartRect.right() - m.ChartRect.left(), 12 * m.TStepPixels);
+        QCOMPARE(m.ChartRect.right() - m.ChartRect.left(), 12 * m.TempStepPixels);
         QCOMPARE(m.ChartRect.bottom() - m.ChartRect.top(), 11 * m.RHStepPixels);
     }
 
@@ -53,7 +53,7 @@ private slots:
         const QRect& r = m.ChartRect;
         QCOMPARE(m.XToT(r.left()), 24.0);
         QCOMPARE(m.XToT(r.right()), 36.0);
-        QCOMPARE(m.XToT(r.left() + 6 * m.TStepPixels), 30.0);
+        QCOMPARE(m.XToT(r.left() + 6 * m.TempStepPixels), 30.0);
         QCOMPARE(m.YToRH(r.bottom()), 40.0);
         QCOMPARE(m.YToRH(r.top()), 95.0);
         QCOMPARE(m.RHToY(40), r.bottom());
@@ -69,7 +69,7 @@ private slots:
 
     void readout() {
         const TAbsHChartModel m = defaults();
-        const QPoint p(m.ChartRect.left() + 6 * m.TStepPixels, m.ChartRect.bottom() - 5 * m.RHStepPixels);
+        const QPoint p(m.ChartRect.left() + 6 * m.TempStepPixels, m.ChartRect.bottom() - 5 * m.RHStepPixels);
         QCOMPARE(m.ReadoutAt(p),
                  QStringLiteral("30.0℃，65.0%(") + tenths(RHToAbsH(30, 65)) + QStringLiteral("g/m³)"));
     }
@@ -78,8 +78,8 @@ private slots:
     void equalTemperatures() {
         TAbsHChartModel m;
         QVERIFY(m.SetRange(30, 30, 60, 70));
-        QCOMPARE(m.TAxisMin, 29);
-        QCOMPARE(m.TAxisMax, 31);
+        QCOMPARE(m.TempAxisMin, 29);
+        QCOMPARE(m.TempAxisMax, 31);
         QCOMPARE(tenths(m.LowAbsH), QStringLiteral("18.2"));
         QCOMPARE(tenths(m.HighAbsH), QStringLiteral("21.3"));
         QVERIFY(m.Layout(QSize(900, 600), 20, 40));

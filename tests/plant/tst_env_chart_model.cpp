@@ -34,15 +34,15 @@ private slots:
         QCOMPARE(m.PlotRect.bottom(), 540);
         QCOMPARE(m.PlotRect.left(), 80);
         QCOMPARE(m.PlotRect.right(), 760);
-        QCOMPARE(m.TRect.bottom() - m.TRect.top(), 140);
-        QCOMPARE(m.TRect.top(), m.PlotRect.top());
-        QCOMPARE(m.RHRect.top(), m.TRect.bottom() + 10);
+        QCOMPARE(m.TempRect.bottom() - m.TempRect.top(), 140);
+        QCOMPARE(m.TempRect.top(), m.PlotRect.top());
+        QCOMPARE(m.RHRect.top(), m.TempRect.bottom() + 10);
         QCOMPARE(m.RHRect.bottom() - m.RHRect.top(), 140);
         QCOMPARE(m.AbsHRect.top(), m.RHRect.bottom() + 10);
         QCOMPARE(m.AbsHRect.bottom() - m.AbsHRect.top(), 140);
         QCOMPARE(m.AbsHRect.bottom(), m.PlotRect.bottom());
         // Panels and plot share their left and right edges, both inside.
-        for (const QRect& r : {m.TRect, m.RHRect, m.AbsHRect}) {
+        for (const QRect& r : {m.TempRect, m.RHRect, m.AbsHRect}) {
             QVERIFY(r.contains(QPoint(80, r.top())));
             QVERIFY(r.contains(QPoint(760, r.bottom())));
             QVERIFY(!r.contains(QPoint(761, r.bottom())));
@@ -61,16 +61,16 @@ private slots:
         QFETCH(double, T);
         QFETCH(QString, edge);
         const TEnvChartModel m = model();
-        QCOMPARE(m.TToY(T), edge == QLatin1String("top") ? m.TRect.top() : m.TRect.bottom());
+        QCOMPARE(m.TToY(T), edge == QLatin1String("top") ? m.TempRect.top() : m.TempRect.bottom());
     }
 
     // Each panel maps its range onto its height and back.
     void valuesRoundTrip() {
         const TEnvChartModel m = model();
-        QCOMPARE(m.TToY(30), (m.TRect.top() + m.TRect.bottom()) / 2);
+        QCOMPARE(m.TToY(30), (m.TempRect.top() + m.TempRect.bottom()) / 2);
         QCOMPARE(m.RHToY(75), (m.RHRect.top() + m.RHRect.bottom()) / 2);
         QCOMPARE(m.AbsHToY(30), (m.AbsHRect.top() + m.AbsHRect.bottom()) / 2);
-        QCOMPARE(m.YToT(m.TRect.top()), 40.0);
+        QCOMPARE(m.YToT(m.TempRect.top()), 40.0);
         QCOMPARE(m.YToRH(m.RHRect.bottom()), 50.0);
         QCOMPARE(m.YToAbsH(m.AbsHRect.top()), 50.0);
         QCOMPARE(m.TimeToX(Day0 + 0.5), 420);
@@ -102,11 +102,11 @@ private slots:
             QCOMPARE(c.T[k].x(), m.TimeToX(p.RecTime));
             if (p.RecTime - dt / 2 > last) {
                 ++after;
-                QCOMPARE(c.T[k].y(), m.TRect.bottom());
+                QCOMPARE(c.T[k].y(), m.TempRect.bottom());
                 QCOMPARE(c.RH[k].y(), m.RHRect.bottom());
                 QCOMPARE(c.AbsH[k].y(), m.AbsHRect.bottom());
             } else {
-                QVERIFY(c.T[k].y() < m.TRect.bottom());
+                QVERIFY(c.T[k].y() < m.TempRect.bottom());
             }
         }
         QVERIFY(after >= 4);
@@ -147,15 +147,15 @@ private slots:
         for (size_t k = 0; k < spreads->size(); ++k) {
             const TEnvChartModel::TSpread& s = (*spreads)[k];
             const TMachineEnvRec& mean = (*means)[k];
-            QVERIFY(s.TMin <= mean.Temperature && mean.Temperature <= s.TMax);
+            QVERIFY(s.TempMin <= mean.Temperature && mean.Temperature <= s.TempMax);
             QVERIFY(s.RHMin <= mean.RH && mean.RH <= s.RHMax);
             QVERIFY(s.AbsHMin <= mean.AbsH && mean.AbsH <= s.AbsHMax);
             if (std::abs(mean.RecTime - at) <= dt / 2) {
                 ++holding;
-                QCOMPARE(s.TMax, ChartReadings::SpikeT);
+                QCOMPARE(s.TempMax, ChartReadings::SpikeT);
                 QVERIFY(mean.Temperature < 29);
             } else {
-                QVERIFY(s.TMax < 29);
+                QVERIFY(s.TempMax < 29);
             }
         }
         QCOMPARE(holding, 1);
@@ -169,7 +169,7 @@ private slots:
         const auto* spreads = m.SpreadOf(QStringLiteral("K2"));
         QVERIFY(spreads);
         const auto empty = std::count_if(spreads->begin(), spreads->end(),
-                                         [](const TEnvChartModel::TSpread& s) { return std::isnan(s.TMax); });
+                                         [](const TEnvChartModel::TSpread& s) { return std::isnan(s.TempMax); });
         QVERIFY(empty >= 4);
         const TEnvChartModel::TBands bands = m.BandsOf(QStringLiteral("K2"));
         QCOMPARE(bands.T.size(), size_t(1));
@@ -177,8 +177,8 @@ private slots:
         // Highest values left to right, then lowest back to the start.
         QCOMPARE(bands.T[0].front().x(), m.PlotRect.left());
         QCOMPARE(bands.T[0].back().x(), m.PlotRect.left());
-        QCOMPARE(bands.T[0].front().y(), m.TToY((*spreads)[0].TMax));
-        QCOMPARE(bands.T[0].back().y(), m.TToY((*spreads)[0].TMin));
+        QCOMPARE(bands.T[0].front().y(), m.TToY((*spreads)[0].TempMax));
+        QCOMPARE(bands.T[0].back().y(), m.TToY((*spreads)[0].TempMin));
         QCOMPARE(m.BandsOf(QStringLiteral("K1")).RH.size(), size_t(1));
         QVERIFY(!m.SpreadOf(QStringLiteral("K9")));
         QVERIFY(m.BandsOf(QStringLiteral("K9")).T.empty());
@@ -332,17 +332,17 @@ private slots:
         m.ZoomTo(Day0 + 1300 * Minute, Day0 + 1340 * Minute); // K2 stops at minute 1319
         const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K2"));
         const int xLast = m.TimeToX(Day0 + 1319 * Minute);
-        QCOMPARE(c.T.back(), QPoint(m.PlotRect.right(), m.TRect.bottom()));
-        QCOMPARE(c.T[c.T.size() - 2], QPoint(xLast + 1, m.TRect.bottom()));
-        QVERIFY(c.T[c.T.size() - 3].x() == xLast && c.T[c.T.size() - 3].y() != m.TRect.bottom());
+        QCOMPARE(c.T.back(), QPoint(m.PlotRect.right(), m.TempRect.bottom()));
+        QCOMPARE(c.T[c.T.size() - 2], QPoint(xLast + 1, m.TempRect.bottom()));
+        QVERIFY(c.T[c.T.size() - 3].x() == xLast && c.T[c.T.size() - 3].y() != m.TempRect.bottom());
         const TEnvChartModel::TBands b = m.BandsOf(QStringLiteral("K2"));
         QCOMPARE(int(b.RH.size()), 1);
         QVERIFY(std::all_of(b.RH[0].begin(), b.RH[0].end(), [&](const QPoint& p) { return p.x() <= xLast; }));
 
         m.ZoomTo(Day0 + 1380 * Minute, Day0 + 1440 * Minute);
         QCOMPARE(m.CurvesOf(QStringLiteral("K2")).T,
-                 (std::vector<QPoint>{{m.PlotRect.left(), m.TRect.bottom()},
-                                      {m.PlotRect.right(), m.TRect.bottom()}}));
+                 (std::vector<QPoint>{{m.PlotRect.left(), m.TempRect.bottom()},
+                                      {m.PlotRect.right(), m.TempRect.bottom()}}));
         QVERIFY(m.BandsOf(QStringLiteral("K2")).T.empty());
     }
 

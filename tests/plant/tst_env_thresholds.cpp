@@ -1,53 +1,40 @@
 #include "plant/env_thresholds.h"
 
-#include "db/DM.h"
-#include "support/app_fixture.h"
-
 #include <QTest>
 
+// The one reading of the stored limits: the thresholds dialog and the
+// records view both take a machine's limits from these texts.
 class tst_env_thresholds : public QObject {
     Q_OBJECT
-    AppFixture F;
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_env_thresholds")), qPrintable(F.Error));
+    void fromText_data() {
+        QTest::addColumn<QStringList>("texts"); // Tmin Tmax RHmin RHmax absHmin absHmax
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("all stored") << QStringList{"22.5", "36.5", "55", "75", "11", "30.2"}
+                                    << QList<double>{22.5, 36.5, 55, 75, 11, 30.2};
+        QTest::newRow("none stored: the defaults") << QStringList{"", "", "", "", "", ""}
+                                                   << QList<double>{25, 35, 60, 70, 13.8, 27.6};
+        QTest::newRow("not numbers: their defaults")
+            << QStringList{"abc", "36.5", "60%", "1e999", "nan", "-3e1"}
+            << QList<double>{25, 36.5, 60, 70, 13.8, -30};
+        QTest::newRow("a comma is no decimal point") << QStringList{"22,5", "35", "60", "70", "13.8", "27.6"}
+                                                     << QList<double>{25, 35, 60, 70, 13.8, 27.6};
     }
-    void cleanupTestCase() { F.TearDown(); }
-
-    // The limits the latest-status view judges with: a machine's own range,
-    // the defaults where a value is missing or no number, none for a number
-    // the table does not hold.
-    void limitsAsTheStatusViewJudges() {
-        F.Exec(QStringLiteral(
-            "update machines set j_attr = '{\"range\": {\"T\": {\"min\": 22.5, \"max\": \"36.5\"}, "
-            "\"RH\": {\"min\": \"abc\"}}}' where machine_num = 'A1-02'"));
-        const auto limits =
-            LoadEnvLimits({QStringLiteral("A1-02"), QStringLiteral("B-01"), QStringLiteral("B-02"),
-                           QStringLiteral("B'06"), QStringLiteral("ZZ-99")},
-                          F.DM->AppDB.get());
-        QCOMPARE(limits.size(), size_t(4));
-        QCOMPARE(limits.at(QStringLiteral("A1-02")), (TEnvLimits{22.5, 36.5, 60, 70}));
-        QCOMPARE(limits.at(QStringLiteral("B-01")), (TEnvLimits{25, 35, 60, 70}));
-        QCOMPARE(limits.at(QStringLiteral("B-02")), TEnvLimits{}); // j_attr NULL
-        QCOMPARE(limits.at(QStringLiteral("B'06")), TEnvLimits{});
-        QVERIFY(!limits.count(QStringLiteral("ZZ-99")));
-        // The status view judges A1-02's 36.0 ℃ against the same 36.5: no alarm.
-        QCOMPARE(
-            F.Scalar(QStringLiteral("select alertT from vwMachineLatestStatus where machine_num = 'A1-02'")),
-            QStringLiteral("0"));
+    void fromText() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<double>, expected);
+        const TEnvThresholds t = EnvThresholdsFromText(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]);
+        QCOMPARE((QList<double>{t.Limits.TempMin, t.Limits.TempMax, t.Limits.RHMin, t.Limits.RHMax, t.AbsHMin,
+                                t.AbsHMax}),
+                 expected);
     }
 
-    void noMachinesNoQuery() {
-        int statements = 0;
-        auto old = F.DM->AppDB->OnLog;
-        F.DM->AppDB->OnLog = [&](const QString& kind, const QString&) {
-            statements += kind == QLatin1String("Execute");
-        };
-        const auto limits = LoadEnvLimits({}, F.DM->AppDB.get());
-        F.DM->AppDB->OnLog = old;
-        QVERIFY(limits.empty());
-        QCOMPARE(statements, 0);
+    // A machine the records view finds no row for is judged as the dialog
+    // shows a machine without stored limits.
+    void defaultsAreTheDialogs() {
+        QCOMPARE(TEnvThresholds{}, EnvThresholdsFromText({}, {}, {}, {}, {}, {}));
+        QCOMPARE(TEnvThresholds{}.Limits, TEnvLimits{});
     }
 };
 

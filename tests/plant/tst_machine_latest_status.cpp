@@ -1,7 +1,5 @@
 #include "plant/machine_latest_status.h"
 
-#include "db/DM.h"
-#include "support/app_fixture.h"
 
 #include <QTest>
 
@@ -34,14 +32,8 @@ QStringList groupedNumbers(TAllMachinesStatus& all) {
 
 class tst_machine_latest_status : public QObject {
     Q_OBJECT
-    AppFixture F;
 
 private slots:
-    void cleanupTestCase() {
-        if (F.DM)
-            F.TearDown();
-    }
-
     void alertText_data() {
         QTest::addColumn<int>("t");
         QTest::addColumn<int>("rh");
@@ -186,57 +178,6 @@ private slots:
         QCOMPARE(s.AlertsAbsH.Names, QStringLiteral("hot"));
         QCOMPARE(s.Alarms.Count, 2);
         QCOMPARE(s.Alarms.Names, QStringLiteral("hot 温度↑ 绝对湿度↑\r\ndry 相对湿度↓"));
-    }
-
-    // The view's rows as they are in the fixture.
-    void loadFromView_data() {
-        QTest::addColumn<QString>("num");
-        QTest::addColumn<QString>("expected"); // comm sensor T RH AbsH alerts alarm sensorFailure
-        QTest::newRow("normal") << "A1-01"
-                                << "0 1 28.0 65.0 - 0 0 0 0 0";
-        QTest::newRow("T high") << "A1-02"
-                                << "0 1 36.0 62.0 - 1 0 0 1 0";
-        QTest::newRow("sensor failure") << "A1-03"
-                                        << "0 1 nan nan nan 0 0 0 0 1";
-        QTest::newRow("no sensor") << "A1-04"
-                                   << "0 0 nan nan nan 0 0 0 0 0";
-        QTest::newRow("comm failure") << "A1-05"
-                                      << "1 1 28.0 64.0 - 0 0 0 0 0";
-        QTest::newRow("RH missing") << "A10-02"
-                                    << "0 1 27.0 nan nan 0 0 0 0 0";
-        QTest::newRow("AbsH high") << "B-01"
-                                   << "0 1 30.0 66.0 - 0 0 1 1 0";
-        QTest::newRow("no readings yet") << "B-04"
-                                         << "0 1 nan nan nan 0 0 0 0 1";
-        QTest::newRow("quote in number") << "B'06"
-                                         << "0 1 27.0 63.0 - 0 0 0 0 0";
-    }
-    void loadFromView() {
-        QFETCH(QString, num);
-        QFETCH(QString, expected);
-        if (!F.DM)
-            QVERIFY2(F.SetUp(QStringLiteral("merolan_t_mstatus")), qPrintable(F.Error));
-        TAllMachinesStatus all(F.DM->AppDB.get());
-        QVERIFY(!all.Loaded());
-        TMStatus* s = all.FindByNum(num).get(); // loads first
-        QVERIFY(all.Loaded());
-        QCOMPARE(all.Count(), 14);
-        QVERIFY(s);
-        const auto v = [](double x) {
-            return std::isnan(x) ? QStringLiteral("nan") : QString::number(x, 'f', 1);
-        };
-        const QString got =
-            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
-                .arg(int(s->CommFailure))
-                .arg(int(s->HasSensor))
-                .arg(v(s->Temperature), v(s->RH), std::isnan(s->AbsH) ? QStringLiteral("nan") : "-")
-                .arg(s->AlertT)
-                .arg(s->AlertRH)
-                .arg(s->AlertAbsH)
-                .arg(int(s->IsAlarm()))
-                .arg(int(s->IsSensorFailure()));
-        QCOMPARE(got, expected);
-        QVERIFY(!all.FindByNum(num.toLower()));
     }
 };
 

@@ -1,8 +1,9 @@
 #include "plant/records_export.h"
 
+#include "base/exception.h"
 #include "base/format.h"
 #include "plant/env_records_data.h"
-#include "support/app_fixture.h"
+#include "support/csv_reader.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@ namespace {
 
 using namespace EnvRecordsData;
 
-const QByteArray Bom("\xEF\xBB\xBF");
-
 // Records of one machine, a reading a minute.
 TMachineEnvRecords minutes(int n) {
     TArrayOfMachineEnvRec recs;
@@ -27,101 +26,17 @@ TMachineEnvRecords minutes(int n) {
     return r;
 }
 
-// Reads CSV as spreadsheet programs do (RFC 4180): records end with CRLF,
-// a quoted field may hold commas, line breaks and doubled quotes.
-QList<QStringList> parseCsv(const QByteArray& data) {
-    const QString text = QString::fromUtf8(data);
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"' && field.isEmpty()) {
-            quoted = true;
-        } else if (c == ',') {
-            row.append(field);
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            row.append(field);
-            rows.append(row);
-            row.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows.append(row + QStringList{field}); // a last record without its line end
-    return rows;
-}
-
-QString oneDecimal(double v) {
-    return std::isnan(v) ? QString() : Fmt(QStringLiteral("%.1f"), v);
-}
-
 } // namespace
 
 class tst_records_export : public QObject {
     Q_OBJECT
-    AppFixture F;
     QTemporaryDir FDir;
 
     QString path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
 
 private slots:
     void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_records_export")), qPrintable(F.Error));
         QVERIFY(FDir.isValid());
-    }
-    void cleanupTestCase() { F.TearDown(); }
-
-    // What a supervisor loaded comes back field by field from the file.
-    void exportReadsBack() {
-        F.Exec(QStringLiteral(
-            "insert into machine_running_rec values "
-            "('A,1', '2031-05-01 08:00:07', 24.96, 60.04), ('A,1', '2031-05-01 23:59:59', -3.25, NULL), "
-            "('B\"2', '2031-05-02 00:00:00', 35, 70), ('C\\\\3', '2031-05-01 08:00:00', 20.05, 55.55), "
-            "('D''4,\"x\"', '2031-05-01 08:00:00', 21, 65), ('机台5', '2031-05-01 12:30:00', 22.5, 99.95)"));
-        TMachineEnvRecords records;
-        records.Load(at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {}, F.DM->AppDB.get());
-        QCOMPARE(records.Count(), 6);
-
-        const QString file = path("records.csv");
-        QVERIFY(ExportRecordsCsv(records, file));
-        const QByteArray data = ReadWholeFile(file);
-        QVERIFY(data.startsWith(Bom));
-        QVERIFY(data.endsWith("\r\n"));
-        // The quoting itself, as a spreadsheet expects it.
-        QVERIFY(data.contains("\r\n\"B\"\"2\",2031-05-02 00:00:00,35.0,70.0,"));
-        QVERIFY(data.contains("\r\nC\\3,2031-05-01 08:00:00,"));
-        QVERIFY(data.contains("\r\n\"D'4,\"\"x\"\"\",2031-05-01 08:00:00,21.0,65.0,"));
-
-        const QList<QStringList> rows = parseCsv(data.mid(Bom.size()));
-        QCOMPARE(rows.size(), records.Count() + 1);
-        QCOMPARE(rows[0],
-                 (QStringList{QStringLiteral("机台号"), QStringLiteral("时间"), QStringLiteral("温度(℃)"),
-                              QStringLiteral("相对湿度(%)"), QStringLiteral("绝对湿度(g/m³)")}));
-        for (int i = 0; i < records.Count(); ++i) {
-            const TMachineEnvRec& r = records.Recs[size_t(i)];
-            const QStringList expected{r.MachineNum,
-                                       FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
-                                       oneDecimal(r.Temperature), oneDecimal(r.RH), oneDecimal(r.AbsH)};
-            QCOMPARE(rows[i + 1], expected);
-        }
-        QCOMPARE(rows[2][1], QStringLiteral("2031-05-01 23:59:59"));
-        QCOMPARE(rows[2][3], QString()); // no RH: empty, and no AbsH either
-        QCOMPARE(rows[2][4], QString());
     }
 
     // A machine number a spreadsheet would run as a formula gets a leading
@@ -172,7 +87,7 @@ private slots:
         r.Assign(47000, 47001, {rec(QStringLiteral("V"), 47000, value, value + 50)});
         const QString file = path("decimal.csv");
         QVERIFY(ExportRecordsCsv(r, file));
-        const QList<QStringList> rows = parseCsv(ReadWholeFile(file).mid(Bom.size()));
+        const QList<QStringList> rows = ParseCsv(ReadWholeFile(file).mid(CsvBom.size()));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1][2], Fmt(QStringLiteral("%.1f"), value));
         QCOMPARE(rows[1][3], Fmt(QStringLiteral("%.1f"), value + 50));
@@ -204,7 +119,7 @@ private slots:
                  {rec(QStringLiteral("V"), value - 1.5, 25, 60), rec(QStringLiteral("V"), value, 25, 60)});
         const QString file = path("times.csv");
         QVERIFY(ExportRecordsCsv(r, file));
-        const QList<QStringList> rows = parseCsv(ReadWholeFile(file).mid(Bom.size()));
+        const QList<QStringList> rows = ParseCsv(ReadWholeFile(file).mid(CsvBom.size()));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1][1], FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), value - 1.5));
         QCOMPARE(rows[2][1], text);
@@ -220,7 +135,7 @@ private slots:
         }));
         QCOMPARE(done, (QList<qint64>{4096, 8192, 10000}));
         QCOMPARE(totals, (QList<qint64>{10000, 10000, 10000}));
-        QCOMPARE(parseCsv(ReadWholeFile(path("progress.csv")).mid(Bom.size())).size(), 10001);
+        QCOMPARE(ParseCsv(ReadWholeFile(path("progress.csv")).mid(CsvBom.size())).size(), 10001);
     }
 
     // A cancelled export leaves nothing behind, and an older file as it was.
@@ -272,7 +187,7 @@ private slots:
         const QString file = path("empty.csv");
         QVERIFY(ExportRecordsCsv(TMachineEnvRecords(), file));
         QCOMPARE(ReadWholeFile(file),
-                 Bom + QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)\r\n").toUtf8());
+                 CsvBom + QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)\r\n").toUtf8());
     }
 };
 

@@ -9,7 +9,6 @@
 #include "support/main_window_fixture.h"
 #include "support/test_sockets.h"
 #include "users/pipes_manager.h"
-#include "users/user_session.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
@@ -230,13 +229,15 @@ private slots:
     void pipeChannelAttached() {
         std::intptr_t in = 0, out = 0;
         QVERIFY(TestSockets::CreatePipe(in, out));
-        PipesManager = new TPipesManager(in, Platform::PipeWriter::StdOutHandle(), true);
+        auto pipes = std::make_unique<TPipesManager>(in, Platform::PipeWriter::StdOutHandle(), true);
         F.Configure(0);
         {
             DialogScript script;
             script.On(LoginDialogName, Cancel);
-            TfmMain w(F.Context());
-            QVERIFY(PipesManager->HasOnMessage());
+            TModuleContext context = F.Context();
+            context.Pipes = pipes.get();
+            TfmMain w(context);
+            QVERIFY(pipes->HasOnMessage());
             w.show();
             QTRY_VERIFY(script.Done());
             w.setWindowState(Qt::WindowNoState);
@@ -244,9 +245,9 @@ private slots:
             QVERIFY(Platform::PipeWriter(out).Write("Bring Module To Front"));
             QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
         }
-        QVERIFY(!PipesManager->HasOnMessage());
-        QVERIFY(PipesManager->IsActive());
-        FreePipesManager();
+        QVERIFY(!pipes->HasOnMessage());
+        QVERIFY(pipes->IsActive());
+        pipes.reset();
         TestSockets::ClosePipeEnd(in);
         TestSockets::ClosePipeEnd(out);
     }

@@ -3,7 +3,6 @@
 #include "shell/main.h"
 #include "support/dialog_script.h"
 #include "support/main_window_fixture.h"
-#include "users/user_session.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,6 +4,8 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
+#include "store/layout_store.h"
+#include "store/employee_store.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     if (!Server.Available()) {
@@ -21,9 +23,15 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Server.WriteGlobalConfig(GetFamilyConfigDir(), database, Server.Password);
     GlobalConfig = new TGlobalConfig();
     DM = std::make_unique<TfmDM>();
-    Statuses = std::make_unique<TAllMachinesStatus>(DM->AppDB.get());
+    DM->ReadClientHost = &TEmployeeStore::ReadClientHost;
+    Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
+    Sessions = std::make_unique<TSessionHolder>(DM->AppDB.get());
     Reset();
     return true;
+}
+
+TModuleContext AppFixture::Context() const {
+    return {DM.get(), Statuses.get(), nullptr, nullptr, GlobalConfig, Sessions.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -54,12 +62,19 @@ void AppFixture::Reset() {
 
 void AppFixture::TearDown() {
     FObs.reset();
+    Sessions.reset();
     Statuses.reset();
     DM.reset();
     delete GlobalConfig;
     GlobalConfig = nullptr;
     MessageBox::SetHandler(nullptr);
     LogClose();
+}
+
+void AppFixture::StartSession(const QString& loginID) {
+    auto person = std::make_unique<TOrgEmployee>();
+    TEmployeeStore(DM->AppDB.get()).LoadByLoginID(*person, loginID);
+    Sessions->Start(std::move(person));
 }
 
 QList<AppFixture::OpLogRow> AppFixture::OpLog() const {

@@ -3,7 +3,8 @@
 #include "base/user_messages.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
-#include "plant/module_context.h"
+#include "store/module_context.h"
+#include "store/session_holder.h"
 #include "support/test_db.h"
 
 #include <QList>
@@ -15,8 +16,8 @@
 
 // What a GUI test against the database needs: a private per-user folder,
 // a fresh database with schema and fixture, the global configuration, the
-// data module connected to it with the machine status list, and message
-// boxes recorded and answered.
+// data module connected to it with the machine status list and the user
+// session, and message boxes recorded and answered.
 class AppFixture {
 public:
     struct Box {
@@ -40,6 +41,9 @@ public:
     // Answers for the next confirmation boxes (true = OK); without one, OK.
     void AnswerNext(bool ok) { FAnswers.push_back(ok); }
 
+    // Starts the user session of the person with that login id, as a login would.
+    void StartSession(const QString& loginID);
+
     QList<OpLogRow> OpLog() const;
     std::unique_ptr<TSQLConnection> Observer() const { return Server.Connect(Database); }
     // A connection of the test's own that sees only committed data, opened
@@ -52,7 +56,9 @@ public:
     // database, and the context that hands them to models and views.
     std::unique_ptr<TfmDM> DM;
     std::unique_ptr<TAllMachinesStatus> Statuses;
-    TModuleContext Context() const { return {DM.get(), Statuses.get(), nullptr}; }
+    std::unique_ptr<TSessionHolder> Sessions;
+    // The configuration as it is now (a test may have read it anew).
+    TModuleContext Context() const;
 
     TestServer Server = TestServer::FromEnvironment();
     QString Database;

@@ -4,17 +4,16 @@
 #include "config/command_line.h"
 #include "config/log.h"
 #include "db/DM.h"
-#include "users/user_session.h"
 
 #include <QFile>
 
 void MainWindowFixture::TearDown() {
-    EndSession(QString());
+    Sessions->End(QString());
     GuiAppFixture::TearDown();
 }
 
 void MainWindowFixture::StartCase() {
-    EndSession(QString());
+    Sessions->End(QString());
     Reset();
     SetCommandLine({QStringLiteral("merolan")});
     DM->AppDB->Close();

@@ -5,9 +5,7 @@
 // A stored tree of any name, for trees the fixture does not hold.
 class TTestTree : public TSysTree {
 public:
-    TTestTree(TSQLConnection* database, QString name) : TSysTree(database), FName(std::move(name)) {
-        Initialize();
-    }
+    explicit TTestTree(QString name) : FName(std::move(name)) {}
     QString GetRootTitle() const override { return QStringLiteral("根-") + FName; }
     QString GetTreeName() const override { return FName; }
     int GetRootNodeType() const override { return 7; }

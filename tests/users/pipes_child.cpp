@@ -1,4 +1,4 @@
-// A stand-in for the module as the launcher sees it: the one PipesManager on
+// A stand-in for the module as the launcher sees it: the one TPipesManager on
 // this process's standard input and output. It reports on standard error:
 //   active <0|1>            at start
 //   message <hex>           each text handed to the main thread
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 void report(const QString& line) {
@@ -36,24 +37,26 @@ int main(int argc, char* argv[]) {
         if (!BreakStdout())
             return 2;
     }
-    CreatePipesManager();
-    report(QStringLiteral("active %1").arg(PipesManager->IsActive()));
-    PipesManager->SetOnMessage([](const QString& text) {
+    // As start-up makes it: on standard input and output, active with --enable_pipes.
+    auto pipes = std::make_unique<TPipesManager>();
+    TPipesManager* const channel = pipes.get();
+    report(QStringLiteral("active %1").arg(channel->IsActive()));
+    channel->SetOnMessage([channel](const QString& text) {
         report("message " + QString::fromLatin1(text.toUtf8().toHex()));
         if (text == QLatin1String("send")) {
             const bool broken = StdoutBroken();
-            PipesManager->SendFmt(option("send-format"), option("send-arg"));
+            channel->SendFmt(option("send-format"), option("send-arg"));
             report(QStringLiteral("sent %1").arg(broken));
         }
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!PipesManager->isFinished())
+        if (!channel->isFinished())
             return;
         poll.stop();
         report(QStringLiteral("ended closed=%1 active=%2")
-                   .arg(PipesManager->PipesClosed())
-                   .arg(PipesManager->IsActive()));
+                   .arg(channel->PipesClosed())
+                   .arg(channel->IsActive()));
         QByteArray rest;
         Platform::PipeReader in(Platform::PipeReader::StdInHandle());
         for (;;) {
@@ -66,7 +69,7 @@ int main(int argc, char* argv[]) {
                 QThread::msleep(5);
         }
         report("leftover " + QString::fromLatin1(rest.toHex()));
-        FreePipesManager();
+        pipes.reset();
         app.quit();
     });
     poll.start(10);

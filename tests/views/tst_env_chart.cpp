@@ -146,7 +146,7 @@ private slots:
         c.Model.Limits[QStringLiteral("K2")] = {15, 33, 52, 100}; // dotted
         QImage img(800, 580, QImage::Format_RGB32);
         c.Paint(img);
-        const QRect& tr = c.Model.TRect;
+        const QRect& tr = c.Model.TempRect;
         // Right of the value axis's ticks.
         const auto row = [&](const QImage& i, int y) {
             QList<QRgb> px;
@@ -232,7 +232,7 @@ private slots:
         f.setPointSize(9);
         const int ch = QFontMetrics(f).height();
         const int height = twoLines ? 3 * ch : (3 * ch) / 2 + 2;
-        const QPoint at(400, c.Model.TRect.bottom() + below);
+        const QPoint at(400, c.Model.TempRect.bottom() + below);
         const QRegion changed = c.HoverMove(img, at);
         const int top = at.y() + 16;
         QVERIFY(changed.contains(QPoint(408, top)));

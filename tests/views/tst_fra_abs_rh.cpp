@@ -96,8 +96,8 @@ class tst_fra_abs_rh : public QObject {
     }
     int xOfT(int t) {
         const QRect r = model().ChartRect;
-        const int n = model().TAxisMax - model().TAxisMin;
-        return r.left() + (t - model().TAxisMin) * (r.right() - r.left()) / n;
+        const int n = model().TempAxisMax - model().TempAxisMin;
+        return r.left() + (t - model().TempAxisMin) * (r.right() - r.left()) / n;
     }
     void hover(const QPoint& p) {
         QTest::mouseMove(pb(), p);
@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
         QCOMPARE(QString::number(model().MidAbsH, 'f', 1), QStringLiteral("19.7"));
         QVERIFY(chart().Drawn());
-        QCOMPARE(model().TAxisMin, 24);
-        QCOMPARE(model().TAxisMax, 36);
+        QCOMPARE(model().TempAxisMin, 24);
+        QCOMPARE(model().TempAxisMax, 36);
         QCOMPARE(model().RHAxisMin, 40);
         QCOMPARE(model().RHAxisMax, 95);
         QCOMPARE(pb()->Image().size(), pb()->size());
@@ -430,8 +430,8 @@ private slots:
     void equalTemperatures() {
         setRange(QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("70"));
         QVERIFY(chart().Drawn());
-        QCOMPARE(model().TAxisMin, 29);
-        QCOMPARE(model().TAxisMax, 31);
+        QCOMPARE(model().TempAxisMin, 29);
+        QCOMPARE(model().TempAxisMax, 31);
         QCOMPARE(edit(QStringLiteral("leMinAbsH"))->text(), QStringLiteral("18.2"));
         QCOMPARE(edit(QStringLiteral("leMaxAbsH"))->text(), QStringLiteral("21.3"));
         const QImage img = buffer();

@@ -456,7 +456,7 @@ private slots:
         const QImage whole = box->RenderPlain();
         QVERIFY(!all->isEnabled());
         TEnvChartModel& m = chartModel();
-        const int y = m.TRect.center().y();
+        const int y = m.TempRect.center().y();
         const int x0 = m.TimeToX(Now() - 90.0 / 1440), x1 = m.TimeToX(Now() - 50.0 / 1440);
         const TDateTime t0 = m.XToTime(x0), t1 = m.XToTime(x1);
         const int n = statements([&] {

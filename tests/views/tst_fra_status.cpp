@@ -10,7 +10,7 @@
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "support/tcp_proxy.h"
-#include "users/user_session.h"
+#include "store/session_holder.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QAbstractScrollArea>
@@ -125,7 +125,7 @@ private slots:
     }
     void cleanup() {
         FHost.Close();
-        EndSession(QString());
+        F.Sessions->End(QString());
     }
 
     // The first area under the layout root, fitted to the box and then drawn.
@@ -397,8 +397,8 @@ private slots:
     void autoRefreshRememberedPerLogin() {
         const auto openAs = [this](const QString& login) {
             FHost.Close();
-            EndSession(QString());
-            StartSession(F.DM->AppDB.get(), login);
+            F.Sessions->End(QString());
+            F.StartSession(login);
             QVERIFY(FHost.Open(F.Context(), QSize(1400, 800)));
             FView = FHost.View<TfraStatus>("fraStatus");
         };

@@ -4,9 +4,9 @@
 #ifdef MEROLAN_TEST_EVDEV
 #include "support/fake_evdev.h"
 #endif
+#include "store/session_holder.h"
 #include "support/gui_fixture.h"
 #include "users/org_employees.h"
-#include "users/user_session.h"
 #include "views/dlg_user_login.h"
 #include "views/login_sequence.h"
 
@@ -39,7 +39,7 @@ private slots:
     }
 
     void layout() {
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         QCOMPARE(d.windowTitle(), QStringLiteral("登录"));
         QCOMPARE(d.size(), QSize(406, 318));
         QCOMPARE(edit(&d, "leLoginID")->geometry(), QRect(88, 24, 288, 36));
@@ -105,7 +105,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, logOperator);
         QFETCH(QString, logDesc);
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         edit(&d, "leLoginID")->setText(typed);
         edit(&d, "lePasswd")->setText(password);
@@ -161,7 +161,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, logOperator);
         QFETCH(QString, logDesc);
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         edit(&d, "leLoginID")->setText(QStringLiteral("user2"));
         edit(&d, "lePasswd")->setText(QStringLiteral("typed"));
@@ -176,6 +176,11 @@ private slots:
             QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Normal);
             QCOMPARE(edit(&d, "lePasswd")->text(), QStringLiteral("刷卡验证通过"));
             QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")), QStringLiteral("user1"));
+            // The person found is the one handed on; the dialog keeps an empty record.
+            const std::unique_ptr<TOrgEmployee> found = d.TakeEmployee();
+            QCOMPARE(found->login_id, QStringLiteral("user1"));
+            QCOMPARE(found->card_no, card);
+            QVERIFY(!d.Employee()->Found);
             return;
         }
         QCOMPARE(log.size(), 1);
@@ -193,7 +198,7 @@ private slots:
     // A swipe while another modal window stands over the dialog is ignored;
     // once it is gone the next swipe logs in.
     void swipeUnderAnotherModalIgnored() {
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         QDialog box;
         box.setModal(true);
@@ -209,7 +214,7 @@ private slots:
 
     // Leaving the login id box looks the person up.
     void editingDoneLooksUp() {
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         auto* id = edit(&d, "leLoginID");
         id->setText(QStringLiteral(" user1 "));
@@ -226,7 +231,7 @@ private slots:
 
     void prefilledFromLastLogin() {
         GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("user2"));
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user2"));
         QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
@@ -235,7 +240,7 @@ private slots:
 
     // Shown again after a refused authorisation: contents kept, prompt reset, password masked.
     void shownAgain() {
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         d.CardNumberRead(QStringLiteral("1111"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -281,24 +286,24 @@ private slots:
             if (w->isVisible())
                 Click(w, "bbtCancel");
         });
-        QCOMPARE(SessionStart(*F.DM, nullptr), ok);
+        QCOMPARE(SessionStart(F.Context(), nullptr), ok);
         QVERIFY(script.Done());
         QVERIFY(tree.Held().isEmpty()); // the dialog is gone, and with it the reader's hold
-        QCOMPARE(bool(CurrentSession), ok);
+        QCOMPARE(bool(F.Sessions->Current()), ok);
         if (ok)
-            QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+            QCOMPARE(F.Sessions->LoginID(), QStringLiteral("user1"));
         const auto log = F.OpLog();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
         QCOMPARE(log[0].Type, logType);
         QCOMPARE(log[0].Desc, logDesc);
         QCOMPARE(log[0].Client, F.DM->ClientID);
-        EndSession(QString());
+        F.Sessions->End(QString());
     }
 #endif
 
     void cancelWritesNothing() {
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         DialogScript script;
         script.On(QStringLiteral("dlgUserLogin"), [](QWidget* w) {
             SetText(w, "leLoginID", QStringLiteral("user1"));

@@ -2,7 +2,7 @@
 #include "db/DM.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
-#include "users/user_session.h"
+#include "store/session_holder.h"
 #include "views/dlg_user_login.h"
 #include "views/fra_status.h"
 
@@ -60,7 +60,7 @@ private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_lost")), qPrintable(F.Error)); }
     void cleanupTestCase() {
         FHost.Close();
-        EndSession(QString());
+        F.Sessions->End(QString());
         F.TearDown();
     }
 
@@ -71,14 +71,14 @@ private slots:
     }
     void loginAndRefreshAfterLoss() {
         QFETCH(QString, how);
-        EndSession(QString());
+        F.Sessions->End(QString());
         F.Reset();
         const unsigned long before = F.DM->AppDB->ThreadID();
         loseConnection(how);
         F.Boxes.clear();
 
         // The login: the first 确定 works, without an error box.
-        TdlgUserLogin d(*F.DM);
+        TdlgUserLogin d(F.Context());
         d.show();
         d.findChild<QLineEdit*>(QStringLiteral("leLoginID"))->setText(QStringLiteral("user1"));
         d.findChild<QLineEdit*>(QStringLiteral("lePasswd"))->setText(QStringLiteral("pw1"));

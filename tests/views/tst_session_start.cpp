@@ -1,9 +1,10 @@
 #include "config/log.h"
 #include "db/DM.h"
 #include "support/dialog_script.h"
+#include "store/employee_store.h"
+#include "store/session_holder.h"
 #include "support/gui_fixture.h"
 #include "users/org_employees.h"
-#include "users/user_session.h"
 #include "views/login_sequence.h"
 
 #include <QFile>
@@ -30,24 +31,24 @@ private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_session")), qPrintable(F.Error)); }
     void cleanupTestCase() { F.TearDown(); }
     void init() {
-        EndSession(QString());
+        F.Sessions->End(QString());
         F.Reset();
     }
 
     void privilegedLogin() {
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
-        QVERIFY(SessionStart(*F.DM, nullptr));
+        QVERIFY(SessionStart(F.Context(), nullptr));
         QVERIFY(script.Done());
-        QVERIFY(CurrentSession);
-        QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+        QVERIFY(F.Sessions->Current());
+        QCOMPARE(F.Sessions->Current()->Employee->login_id, QStringLiteral("user1"));
         QCOMPARE(opTypes(), QStringList{QStringLiteral("登录成功")});
         QFile log(LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll())
                     .contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
         // With a session, nothing is asked again.
-        QVERIFY(SessionStart(*F.DM, nullptr));
+        QVERIFY(SessionStart(F.Context(), nullptr));
         QCOMPARE(F.OpLog().size(), 1);
         QVERIFY(F.Boxes.isEmpty());
     }
@@ -56,8 +57,8 @@ private slots:
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user2"), QStringLiteral("pw2")));
         F.AnswerNext(false);
-        QVERIFY(!SessionStart(*F.DM, nullptr));
-        QVERIFY(!CurrentSession);
+        QVERIFY(!SessionStart(F.Context(), nullptr));
+        QVERIFY(!F.Sessions->Current());
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, RetryQuestion);
         QVERIFY(F.OpLog().isEmpty());
@@ -73,16 +74,16 @@ private slots:
             LogIn(QStringLiteral("user1"), QStringLiteral("pw1"))(d);
         });
         F.AnswerNext(true);
-        QVERIFY(SessionStart(*F.DM, nullptr));
+        QVERIFY(SessionStart(F.Context(), nullptr));
         QCOMPARE(shownAgainWith, QStringLiteral("user2|请刷卡或输入登录名、密码"));
-        QCOMPARE(CurrentSession->Employee->login_id, QStringLiteral("user1"));
+        QCOMPARE(F.Sessions->Current()->Employee->login_id, QStringLiteral("user1"));
     }
 
     void cancelledDialog() {
         DialogScript script;
         script.On(LoginDialogName, Cancel);
-        QVERIFY(!SessionStart(*F.DM, nullptr));
-        QVERIFY(!CurrentSession);
+        QVERIFY(!SessionStart(F.Context(), nullptr));
+        QVERIFY(!F.Sessions->Current());
         QVERIFY(F.OpLog().isEmpty());
     }
 
@@ -95,8 +96,8 @@ private slots:
             "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
-        QVERIFY(!SessionStart(*F.DM, nullptr));
-        QVERIFY(!CurrentSession);
+        QVERIFY(!SessionStart(F.Context(), nullptr));
+        QVERIFY(!F.Sessions->Current());
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("对不起，您未被授权使用本模块。"));
         const auto rows = F.OpLog();
@@ -131,8 +132,8 @@ private slots:
                 Click(d, "bbtOK");
             });
         F.AnswerNext(acceptOffer);
-        QVERIFY(SessionStart(*F.DM, nullptr));
-        QVERIFY(CurrentSession);
+        QVERIFY(SessionStart(F.Context(), nullptr));
+        QVERIFY(F.Sessions->Current());
         QVERIFY(script.Done());
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("您还没有设置登录密码，这样很不安全。\r\n现在设置密码吗？"));
         QCOMPARE(F.Boxes.size(), changeIt ? 2 : 1);
@@ -172,7 +173,8 @@ private slots:
         QFETCH(QString, newPw);
         QFETCH(QString, newPw2);
         QFETCH(QString, error);
-        TOrgEmployee e(F.DM->AppDB.get(), QStringLiteral("user1"));
+        TOrgEmployee e;
+        QVERIFY(TEmployeeStore(F.DM->AppDB.get()).LoadByLoginID(e, QStringLiteral("user1")));
         DialogScript script;
         script.On(QStringLiteral("dlgChangePasswd"), [&](QWidget* d) {
             SetText(d, "leOldPasswd", oldPw);
@@ -184,7 +186,7 @@ private slots:
                 Click(d, "bbtCancel");
             }
         });
-        QCOMPARE(ChangePassword(&e, nullptr), error.isEmpty());
+        QCOMPARE(ChangePassword(F.Context(), &e, nullptr), error.isEmpty());
         QVERIFY(!F.Boxes.isEmpty());
         if (!error.isEmpty()) {
             QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);

@@ -1,5 +1,6 @@
 #include "widgets/sys_tree_view.h"
 
+#include "store/layout_store.h"
 #include "plant/factory_layout.h"
 #include "plant/sys_tree.h"
 
@@ -50,12 +51,13 @@ private slots:
         F.Exec(QStringLiteral(
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title) values "
             "(300, '双根', NULL, 0, '甲'), (301, '双根', NULL, 1, '乙'), (302, '双根', 301, 0, '丙')"));
-        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("双根"));
+        TTestTree tree(QStringLiteral("双根"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QCOMPARE(tree.RootID(), 300);
         QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
                  QStringLiteral("3"));
         QTreeWidget tv;
-        LoadTree(tree, &tv);
+        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
         QCOMPARE(shape(tv), QStringLiteral("甲(300),乙(301)[丙(302)]"));
     }
 
@@ -68,9 +70,10 @@ private slots:
             "(403, '缺父', 400, 2, 'C', 1), (405, '缺父', 403, 0, 'D', 2), (406, '缺父', 401, 0, 'A1', 2), "
             "(407, '缺父', 401, 1, 'A2', 2), (420, '缺父', 400, 3, 'F', 1), (410, '缺父', 420, 0, 'E', 2), "
             "(404, '缺父', 410, 0, 'late', 2)"));
-        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("缺父"));
+        TTestTree tree(QStringLiteral("缺父"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QTreeWidget tv;
-        LoadTree(tree, &tv);
+        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
         // "late" is read (parent 410) before its parent E, whose own parent 420 sorts after 410.
         QCOMPARE(shape(tv),
                  QStringLiteral("R(400)[A(401)[A1(406),A2(407)],C(403)[D(405)],F(420)[E(410)]],late(404),"
@@ -91,9 +94,10 @@ private slots:
     void findNodeByID() {
         QFETCH(int, id);
         QFETCH(QString, title);
-        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("缺父"));
+        TTestTree tree(QStringLiteral("缺父"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QTreeWidget tv;
-        LoadTree(tree, &tv);
+        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
         QTreeWidgetItem* node = FindNodeByID(&tv, id);
         QCOMPARE(node ? node->text(0) : QString(), title);
         if (node)
@@ -101,7 +105,8 @@ private slots:
     }
 
     void imagesByNodeType() {
-        TFacoriesLayout layout(F.DM->AppDB.get());
+        TFacoriesLayout layout;
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(layout);
         QCOMPARE(layout.RootID(), 1);
         QList<QIcon> images;
         for (int i = 0; i < 3; ++i) {
@@ -111,7 +116,7 @@ private slots:
         }
         QTreeWidget tv;
         tv.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("stale")}));
-        LoadTree(layout, &tv, &images);
+        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(layout), &tv, &images);
         QCOMPARE(shape(tv),
                  QStringLiteral("Veyra生产布局(1)[车间A(2)[线1(3),线10(4)],车间B(5),空区(6),未规划(7)]"));
         QCOMPARE(FindNodeByID(&tv, 1)->data(0, ImageIndexRole).toInt(), 0);

@@ -1,68 +1,62 @@
 #include "db/DM.h"
 #include "db/trans_query.h"
+#include "store/employee_store.h"
+#include "store/session_holder.h"
 #include "support/app_fixture.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"
 
 #include <QTest>
 
-class tst_employees_sessions : public QObject {
+// Each statement family of the employee store once, against the real server.
+class tst_employee_store : public QObject {
     Q_OBJECT
     AppFixture F;
     TSQLConnection* db() { return F.DM->AppDB.get(); }
+    TEmployeeStore store() { return TEmployeeStore(db()); }
 
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_users")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        EndSession(QString());
-        F.TearDown();
-    }
-    void init() { EndSession(QString()); }
+    void cleanupTestCase() { F.TearDown(); }
 
     void loadByLoginIdAndCard() {
-        TOrgEmployee e(db());
-        QVERIFY(e.LoadByLoginID(QStringLiteral("user1")));
+        TOrgEmployee e;
+        QVERIFY(store().LoadByLoginID(e, QStringLiteral("user1")));
+        QVERIFY(e.Found);
         QCOMPARE(e.emp_id, 3);
         QCOMPARE(e.login_passwd, QStringLiteral("pw1"));
         QCOMPARE(e.card_no, QStringLiteral("1111"));
         QCOMPARE(e.DisplayName(), QStringLiteral("user1(") + e.emp_name + ')');
+        QVERIFY(!e.emp_name.isEmpty());
         QVERIFY(!e.left_flag && !e.login_forbidden);
-        TOrgEmployee c(db());
-        QVERIFY(c.LoadByCardNo(QStringLiteral("2222")));
+        TOrgEmployee c;
+        QVERIFY(store().LoadByCardNo(c, QStringLiteral("2222")));
         QCOMPARE(c.login_id, QStringLiteral("left1"));
         QVERIFY(c.left_flag);
     }
 
     // A load that finds nothing changes only Found.
     void failedLoadKeepsFields() {
-        TOrgEmployee e(db(), QStringLiteral("user1"));
-        QVERIFY(e.Found);
-        QVERIFY(!e.LoadByLoginID(QStringLiteral("nobody")));
+        TOrgEmployee e;
+        QVERIFY(store().LoadByLoginID(e, QStringLiteral("user1")));
+        QVERIFY(!store().LoadByLoginID(e, QStringLiteral("nobody")));
         QVERIFY(!e.Found);
         QCOMPARE(e.login_id, QStringLiteral("user1"));
         QCOMPARE(e.emp_id, 3);
-        QVERIFY(!e.LoadByCardNo(QStringLiteral("9999")));
+        QVERIFY(!store().LoadByCardNo(e, QStringLiteral("9999")));
         QCOMPARE(e.card_no, QStringLiteral("1111"));
     }
 
+    // Eleven distinct roles, one of them listed twice in the map.
     void roles() {
-        TOrgEmployee e(db(), QStringLiteral("roles11"));
+        TOrgEmployee e;
+        QVERIFY(store().LoadByLoginID(e, QStringLiteral("roles11")));
         QCOMPARE(e.StoredRoleIDs.Count, 11);
         QCOMPARE(e.StoredRoleIDs.Capacity, 20);
         QCOMPARE(e.RoleIDs.Count, 11);
         QCOMPARE(e.RoleIDs.Owner, &e);
         for (int id = 1; id <= 11; ++id)
             QVERIFY(e.RoleIDs.IndexOf(id) >= 0);
-        TRoleIDs r(&e);
-        r.Add(5);
-        r.Add(7);
-        r.Add(5);
-        QCOMPARE(r.Count, 2);
-        QCOMPARE(r.IndexOf(7), 1);
-        QCOMPARE(r.IndexOf(8), -1);
-        r.Clear();
-        QCOMPARE(r.Count, 0);
-        QCOMPARE(r.Capacity, 10);
     }
 
     void privileges_data() {
@@ -77,9 +71,9 @@ private slots:
     void privileges() {
         QFETCH(QString, login);
         QFETCH(bool, has);
-        TOrgEmployee e(db());
+        TOrgEmployee e;
         e.login_id = login;
-        QCOMPARE(e.HasPrivilege(ModulePrivilegeID), has);
+        QCOMPARE(store().HasPrivilege(e, ModulePrivilegeID), has);
     }
 
     // "admin" needs no statement: it holds even with the database unreachable.
@@ -87,21 +81,23 @@ private slots:
         TSQLConnection dead;
         dead.HostName = QStringLiteral("127.0.0.1");
         dead.Port = 1;
-        TOrgEmployee e(&dead);
+        const TEmployeeStore unreachable(&dead);
+        TOrgEmployee e;
         e.login_id = QStringLiteral("admin");
         QVERIFY(e.IsAdmin());
-        QVERIFY(e.HasPrivilege(12345));
+        QVERIFY(unreachable.HasPrivilege(e, 12345));
         e.login_id = QStringLiteral("ADMIN");
         QVERIFY(!e.IsAdmin());
-        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, e.HasPrivilege(12345));
+        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, unreachable.HasPrivilege(e, 12345));
     }
 
     // Privileges are asked anew on every call, never cached.
     void privilegeNotCached() {
-        TOrgEmployee e(db(), QStringLiteral("user1"));
-        QVERIFY(e.HasPrivilege(ModulePrivilegeID));
+        TOrgEmployee e;
+        QVERIFY(store().LoadByLoginID(e, QStringLiteral("user1")));
+        QVERIFY(store().HasPrivilege(e, ModulePrivilegeID));
         F.Observer()->ExecuteDirect("delete from org_employee_role_map where emp_id=3");
-        QVERIFY(!e.HasPrivilege(ModulePrivilegeID));
+        QVERIFY(!store().HasPrivilege(e, ModulePrivilegeID));
         F.Reset();
     }
 
@@ -112,8 +108,9 @@ private slots:
     }
     void setPassword() {
         QFETCH(QString, password);
-        TOrgEmployee e(db(), QStringLiteral("user2"));
-        e.SetPassword(password);
+        TOrgEmployee e;
+        QVERIFY(store().LoadByLoginID(e, QStringLiteral("user2")));
+        store().SetPassword(e, password);
         QCOMPARE(e.login_passwd, password);
         QCOMPARE(ScalarQuery(*F.Observer(),
                              QStringLiteral("select login_passwd from org_employees where emp_id=4")),
@@ -123,57 +120,44 @@ private slots:
                  QStringLiteral("0"));
     }
 
-    void passwordComparison_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "pw1"
-                              << "pw1" << true;
-        QTest::newRow("case counts") << "PW1"
-                                     << "pw1" << false;
-        QTest::newRow("blank counts") << "pw1 "
-                                      << "pw1" << false;
-        QTest::newRow("both empty") << ""
-                                    << "" << true;
-        QTest::newRow("prefix") << "pw"
-                                << "pw1" << false;
-        QTest::newRow("unicode") << "密码"
-                                 << "密码" << true;
-    }
-    void passwordComparison() {
-        QFETCH(QString, typed);
-        QFETCH(QString, stored);
-        QFETCH(bool, equal);
-        QCOMPARE(PasswordsEqual(typed, stored), equal);
-    }
-
     void addOpLogNullDescription() {
-        const qint64 a = AddOpLog(F.DM->AppDB.get(), nullptr, QStringLiteral("x"), QStringLiteral("c"),
-                                  QStringLiteral("登录失败"), QStringLiteral("why"));
-        const qint64 b = AddOpLog(F.DM->AppDB.get(), nullptr, QStringLiteral("y"), QStringLiteral("c"),
-                                  QStringLiteral("登录失败"), QString());
+        const qint64 a = store().AddOpLog(
+            {QStringLiteral("x"), QStringLiteral("c"), QStringLiteral("登录失败"), QStringLiteral("why")});
+        const qint64 b =
+            store().AddOpLog({QStringLiteral("y"), QStringLiteral("c"), QStringLiteral("登录失败"), QString()});
         QCOMPARE(b, a + 1);
         const auto rows = F.OpLog();
         QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].Operator, QStringLiteral("x"));
+        QCOMPARE(rows[0].Client, QStringLiteral("c"));
+        QCOMPARE(rows[0].Type, QStringLiteral("登录失败"));
         QCOMPARE(rows[0].Desc, QStringLiteral("why"));
         QVERIFY(!rows[0].DescNull);
         QVERIFY(rows[1].DescNull);
         F.Reset();
     }
 
-    // The start row and the last-login stamp commit together and agree.
+    // The start row and the last-login stamp commit together and agree; a
+    // new start ends the running session first.
     void sessionStartAndReplace() {
-        StartSession(db(), QStringLiteral("user1"));
-        QVERIFY(CurrentSession);
-        QCOMPARE(CurrentSession->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
-        QVERIFY(CurrentSession->StartTime > 40000);
+        TSessionHolder sessions(db());
+        auto person = [this](const char* login) {
+            auto e = std::make_unique<TOrgEmployee>();
+            store().LoadByLoginID(*e, QLatin1String(login));
+            return e;
+        };
+        sessions.Start(person("user1"));
+        QVERIFY(sessions.Current());
+        QCOMPARE(sessions.LoginID(), QStringLiteral("user1"));
+        QCOMPARE(sessions.Current()->ClientID, GetLocalComputerName() + QStringLiteral("(127.0.0.1)"));
+        QVERIFY(sessions.Current()->StartTime > 40000);
         auto obs = F.Observer();
         QCOMPARE(ScalarQuery(
                      *obs, QStringLiteral("select count(*) from op_log L join org_employees E on "
                                           "E.last_login_time=L.op_time and E.last_login_client=L.client "
                                           "where E.emp_id=3 and L.op_type='登录成功' and L.op_desc is null")),
                  QStringLiteral("1"));
-        StartSession(db(), QStringLiteral("user2"));
+        sessions.Start(person("user2"));
         const auto rows = F.OpLog();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].Type, QStringLiteral("登录注销"));
@@ -181,23 +165,32 @@ private slots:
         QVERIFY(rows[1].DescNull);
         QCOMPARE(rows[2].Type, QStringLiteral("登录成功"));
         QVERIFY(rows[2].Operator.startsWith(QStringLiteral("user2(")));
-        EndSession(QStringLiteral("用户注销登录"));
-        QVERIFY(!CurrentSession);
+        sessions.End(QStringLiteral("用户注销登录"));
+        QVERIFY(!sessions.Current());
+        QVERIFY(sessions.LoginID().isEmpty());
         QCOMPARE(F.OpLog().last().Desc, QStringLiteral("用户注销登录"));
-        EndSession(QStringLiteral("again")); // no session: nothing written
+        sessions.End(QStringLiteral("again")); // no session: nothing written
         QCOMPARE(F.OpLog().size(), 4);
         F.Reset();
     }
 
-    // An unknown login id still yields a session with an empty display name.
+    // A person without a row still yields a session, with an empty display name.
     void sessionOfUnknownLogin() {
-        StartSession(db(), QStringLiteral("ghost"));
-        QVERIFY(!CurrentSession->Employee->Found);
-        QCOMPARE(F.OpLog().last().Operator, QStringLiteral("()"));
-        EndSession(QString());
+        {
+            TSessionHolder sessions(db());
+            auto ghost = std::make_unique<TOrgEmployee>();
+            QVERIFY(!store().LoadByLoginID(*ghost, QStringLiteral("ghost")));
+            sessions.Start(std::move(ghost));
+            QVERIFY(!sessions.Current()->Employee->Found);
+            QCOMPARE(F.OpLog().last().Operator, QStringLiteral("()"));
+        } // a session still running when the holder goes is ended
+        const auto rows = F.OpLog();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].Type, QStringLiteral("登录注销"));
+        QVERIFY(rows[1].DescNull);
         F.Reset();
     }
 };
 
-QTEST_MAIN(tst_employees_sessions)
-#include "tst_employees_sessions.moc"
+QTEST_MAIN(tst_employee_store)
+#include "tst_employee_store.moc"

@@ -1,5 +1,6 @@
-#include "plant/factory_layout.h"
+#include "widgets/area_map.h"
 
+#include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 
 #include <QImage>
@@ -51,14 +52,14 @@ struct MapFixture {
         QPainter p(&img);
         p.translate(-viewport.topLeft());
         p.setClipRect(viewport);
-        Root.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        TAreaMapPainter::PaintMap(&p, Root, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
         return img;
     }
     QImage Paint(int w, int h) {
         QImage img(w, h, QImage::Format_RGB32);
         img.fill(Qt::black);
         QPainter p(&img);
-        Root.PaintMap(&p, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
+        TAreaMapPainter::PaintMap(&p, Root, QRect(QPoint(5, 5), QPoint(w - 5, h - 5)));
         return img;
     }
 };
@@ -83,36 +84,6 @@ class tst_area_map : public QObject {
     TAllMachinesStatus FStatuses; // the statuses the symbols show, as loading would share them
 
 private slots:
-    void findChildAt_data() {
-        QTest::addColumn<QPoint>("point");
-        QTest::addColumn<QString>("hit");
-        QTest::newRow("inside first") << QPoint(20, 20) << "a";
-        QTest::newRow("left-top corner") << QPoint(10, 10) << "a";
-        QTest::newRow("right-bottom corner") << QPoint(50, 50) << "a";
-        QTest::newRow("overlap") << QPoint(45, 45) << "a";
-        QTest::newRow("second only") << QPoint(70, 70) << "b";
-        QTest::newRow("second's right edge") << QPoint(80, 60) << "b";
-        QTest::newRow("past the edge") << QPoint(81, 60) << "";
-        QTest::newRow("above") << QPoint(20, 9) << "";
-        QTest::newRow("inverted rectangle") << QPoint(110, 30) << "c";
-        QTest::newRow("inverted, on its edge") << QPoint(120, 60) << "c";
-    }
-    void findChildAt() {
-        QFETCH(QPoint, point);
-        QFETCH(QString, hit);
-        TArea root;
-        for (auto [name, r] :
-             {std::pair{"a", TScreenRect{10, 10, 50, 50}}, std::pair{"b", TScreenRect{40, 40, 80, 80}},
-              std::pair{"c", TScreenRect{120, 60, 100, 20}}}) {
-            auto c = std::make_unique<TArea>();
-            c->FTitle = QLatin1String(name);
-            c->FScreenRect = r;
-            root.FChildren.push_back(std::move(c));
-        }
-        const TArea* found = root.FindChildAt(point);
-        QCOMPARE(found ? found->FTitle : QString(), hit);
-    }
-
     // A square area in a target twice as wide as high: a centred square as high as the target.
     void squareCentredInWideTarget() {
         MapFixture map(100, 100);

@@ -1,13 +1,17 @@
-#include "plant/factory_layout.h"
+#include "store/layout_store.h"
 
+#include "plant/factory_layout.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/machine_latest_status.h"
 #include "support/app_fixture.h"
+#include "widgets/area_map.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -19,7 +23,7 @@ QColor pixel(const QImage& img, int x, int y) {
 
 } // namespace
 
-class tst_factory_layout : public QObject {
+class tst_layout_store : public QObject {
     Q_OBJECT
     AppFixture F;
 
@@ -29,7 +33,8 @@ private slots:
     void init() { F.Statuses->Load(); }
 
     void layoutTree() {
-        TFacoriesLayout layout(F.DM->AppDB.get());
+        TFacoriesLayout layout;
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(layout);
         QCOMPARE(layout.RootID(), 1);
         QCOMPARE(layout.GetTreeName(), QStringLiteral("生产布局"));
         QCOMPARE(layout.GetRootTitle(), QStringLiteral("Veyra生产布局"));
@@ -71,8 +76,8 @@ private slots:
         QFETCH(QStringList, machineNums);
         QFETCH(QStringList, sensorNums);
         QFETCH(QString, rect);
-        TArea area(F.Context());
-        area.Load(node);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, node);
         QCOMPARE(area.FNodeID, node);
         QCOMPARE(area.FLocation, location);
         QCOMPARE(area.FMachineLevel, machineLevel);
@@ -99,8 +104,8 @@ private slots:
 
     // Sub-areas are loaded one level deep, with their rectangles relative to the parent.
     void subAreaRectangles() {
-        TArea area(F.Context());
-        area.Load(2);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 2);
         const TArea* line10 = area.FChildren[1].get();
         QCOMPARE(line10->FNodeID, 4);
         QCOMPARE(line10->FRect.Top, 50.0);
@@ -135,8 +140,8 @@ private slots:
             .SetAsString(QStringLiteral("车间A.") + title + QStringLiteral(".子"));
         q.Execute();
         q.Free();
-        TArea area(F.Context());
-        area.Load(60);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 60);
         F.Exec(QStringLiteral("delete from sys_trees where node_id=60"));
         F.Exec(QStringLiteral(
             "delete from machines where machine_num in ('OWN', 'OWN-SUB', 'OTHER', 'OTHER2')"));
@@ -171,18 +176,18 @@ private slots:
         QFETCH(int, node);
         QFETCH(bool, multiLine);
         QFETCH(QString, text);
-        TArea area(F.Context());
-        area.Load(node);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, node);
         QString got;
         area.StatusText(got, multiLine);
         QCOMPARE(got, text);
     }
 
     void reloadReadsNewStatuses() {
-        TArea area(F.Context());
-        area.Load(3);
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 3);
         F.Exec(QStringLiteral("update machines set comm_state=0 where machine_num='A1-05'"));
-        area.Reload();
+        TLayoutStore(F.DM->AppDB.get()).ReloadArea(area);
         F.Exec(QStringLiteral("update machines set comm_state=2 where machine_num='A1-05'"));
         QString text;
         area.StatusText(text, true);
@@ -194,13 +199,13 @@ private slots:
 
     // Edges belong to the child; where children overlap the earlier one wins.
     void subAreaBox() {
-        TArea area(F.Context());
-        area.Load(2); // 车间A: 线1 with an alarm, 线10 with an alarm
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 2); // 车间A: 线1 with an alarm, 线10 with an alarm
         const QImage img = [&] {
             QImage i(810, 410, QImage::Format_RGB32);
             i.fill(Qt::black);
             QPainter p(&i);
-            area.PaintMap(&p, QRect(QPoint(5, 5), QPoint(805, 405)));
+            TAreaMapPainter::PaintMap(&p, area, QRect(QPoint(5, 5), QPoint(805, 405)));
             return i;
         }();
         const TScreenRect r = area.FChildren[0]->FScreenRect; // 线1
@@ -214,7 +219,55 @@ private slots:
         QVERIFY2(blue > 0 && blue < r.Right - r.Left, "dotted outline");
         QVERIFY2(red > 10, "alarm lines in red");
     }
+    // The view's rows as they are in the fixture.
+    void loadFromView_data() {
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<QString>("expected"); // comm sensor T RH AbsH alerts alarm sensorFailure
+        QTest::newRow("normal") << "A1-01"
+                                << "0 1 28.0 65.0 - 0 0 0 0 0";
+        QTest::newRow("T high") << "A1-02"
+                                << "0 1 36.0 62.0 - 1 0 0 1 0";
+        QTest::newRow("sensor failure") << "A1-03"
+                                        << "0 1 nan nan nan 0 0 0 0 1";
+        QTest::newRow("no sensor") << "A1-04"
+                                   << "0 0 nan nan nan 0 0 0 0 0";
+        QTest::newRow("comm failure") << "A1-05"
+                                      << "1 1 28.0 64.0 - 0 0 0 0 0";
+        QTest::newRow("RH missing") << "A10-02"
+                                    << "0 1 27.0 nan nan 0 0 0 0 0";
+        QTest::newRow("AbsH high") << "B-01"
+                                   << "0 1 30.0 66.0 - 0 0 1 1 0";
+        QTest::newRow("no readings yet") << "B-04"
+                                         << "0 1 nan nan nan 0 0 0 0 1";
+        QTest::newRow("quote in number") << "B'06"
+                                         << "0 1 27.0 63.0 - 0 0 0 0 0";
+    }
+    void loadFromView() {
+        QFETCH(QString, num);
+        QFETCH(QString, expected);
+        TAllMachinesStatus all(TLayoutStore::StatusSource(F.DM->AppDB.get()));
+        QVERIFY(!all.Loaded());
+        TMStatus* s = all.FindByNum(num).get(); // loads first
+        QVERIFY(all.Loaded());
+        QCOMPARE(all.Count(), 14);
+        QVERIFY(s);
+        const auto v = [](double x) {
+            return std::isnan(x) ? QStringLiteral("nan") : QString::number(x, 'f', 1);
+        };
+        const QString got =
+            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                .arg(int(s->CommFailure))
+                .arg(int(s->HasSensor))
+                .arg(v(s->Temperature), v(s->RH), std::isnan(s->AbsH) ? QStringLiteral("nan") : "-")
+                .arg(s->AlertT)
+                .arg(s->AlertRH)
+                .arg(s->AlertAbsH)
+                .arg(int(s->IsAlarm()))
+                .arg(int(s->IsSensorFailure()));
+        QCOMPARE(got, expected);
+        QVERIFY(!all.FindByNum(num.toLower()));
+    }
 };
 
-QTEST_MAIN(tst_factory_layout)
-#include "tst_factory_layout.moc"
+QTEST_MAIN(tst_layout_store)
+#include "tst_layout_store.moc"

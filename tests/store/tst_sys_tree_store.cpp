@@ -1,3 +1,5 @@
+#include "store/layout_store.h"
+
 #include "plant/factory_layout.h"
 #include "plant/sys_tree.h"
 
@@ -10,16 +12,16 @@
 namespace {
 
 // "title(id<parent:type)" per node in the order read, joined by ",".
-QString nodes(TSysTree& tree) {
+QString nodes(TSysTree& tree, TSQLConnection* db) {
     QStringList out;
-    for (const TSysTreeNode& n : tree.ReadNodes())
+    for (const TSysTreeNode& n : TLayoutStore(db).ReadNodes(tree))
         out << QStringLiteral("%1(%2<%3:%4)").arg(n.Title).arg(n.NodeID).arg(n.ParentID).arg(n.NodeType);
     return out.join(QLatin1Char(','));
 }
 
 } // namespace
 
-class tst_sys_tree : public QObject {
+class tst_sys_tree_store : public QObject {
     Q_OBJECT
     AppFixture F;
 
@@ -28,15 +30,17 @@ private slots:
     void cleanupTestCase() { F.TearDown(); }
 
     void missingTreeGetsItsRoot() {
-        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("新树"));
+        TTestTree tree(QStringLiteral("新树"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QVERIFY(tree.RootID() > 0);
         QCOMPARE(F.Scalar(QStringLiteral("select concat(node_id, '|', node_title, '|', node_type, '|', "
                                          "ifnull(parent_id, 'NULL')) from sys_trees where "
                                          "tree_name='新树'")),
                  QStringLiteral("%1|根-新树|7|NULL").arg(tree.RootID()));
-        QCOMPARE(nodes(tree), QStringLiteral("根-新树(%1<0:7)").arg(tree.RootID()));
+        QCOMPARE(nodes(tree, F.DM->AppDB.get()), QStringLiteral("根-新树(%1<0:7)").arg(tree.RootID()));
         // A second tree object finds the root instead of adding one.
-        TTestTree again(F.DM->AppDB.get(), QStringLiteral("新树"));
+        TTestTree again(QStringLiteral("新树"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(again);
         QCOMPARE(again.RootID(), tree.RootID());
         QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='新树'")),
                  QStringLiteral("1"));
@@ -49,17 +53,19 @@ private slots:
             "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title, node_type) values "
             "(500, '顺序', NULL, 0, 'R', 0), (503, '顺序', 500, 2, 'C', 1), (501, '顺序', 500, 1, 'A', 1), "
             "(502, '顺序', 501, 0, 'A1', 2), (504, '其他', NULL, 0, 'X', 0)"));
-        TTestTree tree(F.DM->AppDB.get(), QStringLiteral("顺序"));
+        TTestTree tree(QStringLiteral("顺序"));
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QCOMPARE(tree.RootID(), 500);
-        QCOMPARE(nodes(tree), QStringLiteral("R(500<0:0),A(501<500:1),C(503<500:1),A1(502<501:2)"));
+        QCOMPARE(nodes(tree, F.DM->AppDB.get()), QStringLiteral("R(500<0:0),A(501<500:1),C(503<500:1),A1(502<501:2)"));
     }
 
     void layoutTree() {
-        TFacoriesLayout layout(F.DM->AppDB.get());
+        TFacoriesLayout layout;
+        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(layout);
         QCOMPARE(layout.RootID(), 1);
-        QCOMPARE(layout.ReadNodes().size(), 7);
+        QCOMPARE(TLayoutStore(F.DM->AppDB.get()).ReadNodes(layout).size(), 7);
     }
 };
 
-QTEST_MAIN(tst_sys_tree)
-#include "tst_sys_tree.moc"
+QTEST_MAIN(tst_sys_tree_store)
+#include "tst_sys_tree_store.moc"

@@ -1,4 +1,4 @@
-#include "plant/map_canvas.h"
+#include "widgets/map_canvas.h"
 
 #include <QPaintDevice>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "plant/factory_layout.h"
+#include "plant/machine_latest_status.h"
+#include "plant/sys_tree.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TSQLConnection;
+class TSQLTransaction;
+
+// The stored trees of sys_trees (the plant layout among them), the plant's
+// areas and the latest status of every machine.
+class TLayoutStore {
+public:
+    explicit TLayoutStore(TSQLConnection* db) : FDb(db) {}
+
+    // Finds the tree's root, inserting the root row when the tree has none,
+    // and keeps its id in the tree; answers it.
+    qint32 EnsureRoot(TSysTree& tree) const;
+    // Inserts a root row in the given transaction; answers its node_id.
+    qint32 InsertRoot(const QString& treeName, const QString& title, int nodeType,
+                      TSQLTransaction* transaction) const;
+    // Every node of the tree, parents before their children (by parent_id,
+    // then ord), as a tree view is filled from them; the root is made first
+    // when the tree has none yet.
+    QList<TSysTreeNode> ReadNodes(TSysTree& tree) const;
+
+    // Fills the area of the node with its sub-areas (one level) or its
+    // machines, and the machine numbers at or below it.
+    void LoadArea(TArea& area, qint32 nodeID) const;
+    // Rereads every machine status, then the area. An area whose reading
+    // fails keeps no children: half of them would draw a part as the whole.
+    void ReloadArea(TArea& area) const;
+
+    // One reading of vwMachineLatestStatus.
+    std::vector<std::shared_ptr<TMStatus>> ReadLatestStatuses() const;
+    // The status list's source on this connection.
+    static TMachineStatusSource StatusSource(TSQLConnection* db);
+
+private:
+    void loadChildren(TArea& area) const;
+    void loadMachineAreas(TArea& area) const;
+    void loadMachineNums(TArea& area) const;
+    TSQLConnection* FDb; // not owned
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/DM.h"
+
+#include <stdexcept>
+
+class TAllMachinesStatus;
+class TGlobalConfig;
+class TPipesManager;
+class TSessionHolder;
+namespace Platform {
+class TNotificationSink;
+}
+
+// The module-wide parts that the model and the views work with: the data
+// module with the application database's connection, the latest status of
+// every machine, where notices for the person at the desk go, the launcher
+// channel, the configuration and the user session. Start-up creates
+// them in their order and keeps them for the whole run; everything below is
+// handed this context instead of reaching for globals. A default context has
+// none: what needs one of them then fails at once, and what only computes or
+// paints works.
+struct TModuleContext {
+    TfmDM* DM = nullptr;
+    TAllMachinesStatus* Statuses = nullptr;
+    Platform::TNotificationSink* Notifications = nullptr;
+    // Without --enable_pipes the channel exists but is not active.
+    TPipesManager* Pipes = nullptr;
+    TGlobalConfig* Config = nullptr;
+    TSessionHolder* Session = nullptr;
+
+    TSQLConnection* AppDB() const {
+        if (!DM)
+            throw std::logic_error("no application database in this context");
+        return DM->AppDB.get();
+    }
+    TAllMachinesStatus& AllMachinesStatus() const {
+        if (!Statuses)
+            throw std::logic_error("no machine status list in this context");
+        return *Statuses;
+    }
+    TGlobalConfig& Configuration() const {
+        if (!Config)
+            throw std::logic_error("no configuration in this context");
+        return *Config;
+    }
+    TSessionHolder& CurrentSession() const {
+        if (!Session)
+            throw std::logic_error("no user session in this context");
+        return *Session;
+    }
+};

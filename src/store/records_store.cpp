@@ -1,0 +1,88 @@
+#include "store/records_store.h"
+
+#include "db/sql_connection.h"
+#include "db/trans_query.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+QString TRecordsStore::StatementText(TSQLConnection& db, const QStringList& machineNums) {
+    QString list;
+    for (const QString& num : machineNums) {
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        // The connection's own escaping: doubling quotes alone lets a
+        // backslash in a number end the literal early.
+        list += QLatin1Char('\'') + QString::fromUtf8(db.EscapeString(num.toUtf8())) + QLatin1Char('\'');
+    }
+    QString sql =
+        QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
+                       "(rec_time >= :from_time) and (rec_time < :to_time)");
+    if (machineNums.size() == 1)
+        sql += QStringLiteral(" and (machine_num = %1)").arg(list);
+    else if (machineNums.size() > 1)
+        sql += QStringLiteral(" and (machine_num in (%1))").arg(list);
+    sql += QStringLiteral(" and (temperature < 50) order by machine_num, rec_time");
+    return sql;
+}
+
+// Streams the rows of the records statement into the builder: Machine(num)
+// before the first row of each machine, Row(time, temperature, rh) for every
+// row, NULL values as NaN.
+template <typename Builder>
+void TRecordsStore::stream(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums,
+                           Builder& into) const {
+    if (!FDb)
+        throw std::logic_error("records read without a database");
+    TSQLQueryEx q(FDb);
+    q.SetReadOnly(true);
+    q.SetSQL(StatementText(*FDb, machineNums));
+    q.ParamByName(QStringLiteral("from_time")).SetAsDateTime(fromTime);
+    q.ParamByName(QStringLiteral("to_time")).SetAsDateTime(toTime);
+    TForwardCursor rows = q.OpenForwardOnly();
+    QString machine;
+    QByteArray numBytes;
+    bool first = true;
+    while (!rows.Eof()) {
+        const QByteArrayView num = rows.AsBytes(0);
+        if (first || num != numBytes) {
+            // One text per machine, shared by all its rows.
+            numBytes = num.toByteArray();
+            QString s = QString::fromUtf8(numBytes);
+            if (first || s != machine) {
+                machine = std::move(s);
+                into.Machine(machine);
+            }
+            first = false;
+        }
+        into.Row(rows.AsDateTime(1), rows.IsNull(2) ? NaN : rows.AsFloat(2), rows.IsNull(3) ? NaN : rows.AsFloat(3));
+        rows.Next();
+    }
+    q.Free();
+}
+
+void TRecordsStore::Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
+                         const QStringList& machineNums) const {
+    CheckRecordsRange(fromTime, toTime);
+    records.Clear();
+    try {
+        TEnvRecordsBuilder builder;
+        stream(fromTime, toTime, machineNums, builder);
+        builder.Finish(records, fromTime, toTime);
+    } catch (...) {
+        // Half a load would be drawn as if it were the range asked for.
+        records.Clear();
+        throw;
+    }
+}
+
+int TRecordsStore::LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
+                             const QStringList& machineNums) const {
+    TEnvRangeBuilder builder(range);
+    stream(fromTime, toTime, machineNums, builder);
+    return builder.Count();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/date_time.h"
+#include "plant/machine_running_env.h"
+
+#include <QString>
+#include <QStringList>
+
+class TSQLConnection;
+
+// The recorded readings of machine_running_rec: the records of a time range,
+// and their extremes (the view's last 24 hours).
+class TRecordsStore {
+public:
+    explicit TRecordsStore(TSQLConnection* db) : FDb(db) {}
+
+    // Replaces the content of records with the readings of [fromTime, toTime)
+    // of the machines (all machines when none is given). A range longer than
+    // MaxRecordsRangeDays is refused before anything changes
+    // (CheckRecordsRange). Any failure while loading leaves the records
+    // empty, as after Clear, and propagates.
+    void Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
+              const QStringList& machineNums) const;
+    // The extremes of [fromTime, toTime) for the machines, computed while the
+    // rows stream in, without keeping them. Answers the number of rows read.
+    int LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
+                  const QStringList& machineNums) const;
+
+    // The statement both run; machine numbers are escaped by the connection.
+    static QString StatementText(TSQLConnection& db, const QStringList& machineNums);
+
+private:
+    template <typename Builder>
+    void stream(TDateTime fromTime, TDateTime toTime, const QStringList& machineNums, Builder& into) const;
+    TSQLConnection* FDb; // not owned
+};

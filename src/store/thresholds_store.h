@@ -1,0 +1,32 @@
+#pragma once
+
+#include "plant/env_thresholds.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+class TSQLConnection;
+
+// The alarm thresholds in machines.j_attr: read for one machine or many
+// (the same columns, the same defaults), written for one machine or all.
+class TThresholdsStore {
+public:
+    explicit TThresholdsStore(TSQLConnection* db) : FDb(db) {}
+
+    // A machine the table does not hold reads as the defaults.
+    TEnvThresholds Read(const QString& machineNum) const;
+    // The machines the table holds, by number; the others are left out.
+    std::map<QString, TEnvThresholds> Read(const QStringList& machineNums) const;
+    std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const;
+
+    // Replaces the member range of j_attr (the other members stay), in a
+    // transaction of its own.
+    void Save(const QString& machineNum, const TEnvThresholds& t) const;
+    void SaveAll(const TEnvThresholds& t) const;
+
+private:
+    void save(const QString* machineNum, const TEnvThresholds& t) const;
+    TSQLConnection* FDb; // not owned
+};
