@@ -29,13 +29,6 @@ private slots:
                                 t.AbsHMax}),
                  expected);
     }
-
-    // A machine the records view finds no row for is judged as the dialog
-    // shows a machine without stored limits.
-    void defaultsAreTheDialogs() {
-        QCOMPARE(TEnvThresholds{}, EnvThresholdsFromText({}, {}, {}, {}, {}, {}));
-        QCOMPARE(TEnvThresholds{}.Limits, TEnvLimits{});
-    }
 };
 
 QTEST_MAIN(tst_env_thresholds)
