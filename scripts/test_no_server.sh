@@ -6,9 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-if pgrep -x 'mariadbd|mysqld' >/dev/null; then
-  echo "a MariaDB server is running (pgrep -a mariadbd); stop every server first" >&2
-  pgrep -a 'mariadbd|mysqld' >&2 || true
+# Read from /proc, so the check holds where procps (pgrep) is not installed.
+running=$(grep -lxE 'mariadbd|mysqld' /proc/[0-9]*/comm 2>/dev/null | cut -d/ -f3 | tr '\n' ' ' || true)
+if [ -n "$running" ]; then
+  echo "a MariaDB server is running (pid ${running% }); stop every server first" >&2
   exit 2
 fi
 echo "Skipped as needing a server:"
