@@ -93,7 +93,9 @@ void TParam::SetAsFloat(double v) {
     FFloat = v;
 }
 void TParam::SetAsCurrency(double v) {
-    if (!std::isfinite(v))
+    // Four decimals in 64 bits: a larger value would overflow the rounding.
+    constexpr double Limit = 922337203685477.0;
+    if (!std::isfinite(v) || std::fabs(v) > Limit)
         throw EDatabaseError(QStringLiteral("Invalid currency value for parameter \"%1\"").arg(FName));
     FKind = Kind::Currency;
     FInt = std::llround(v * 10000.0);

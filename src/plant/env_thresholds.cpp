@@ -33,3 +33,21 @@ TEnvThresholds EnvThresholdsFromText(const QString& tMin, const QString& tMax, c
     t.AbsHMax = StrToFloatDef(absHMax, DefaultAbsHMax);
     return t;
 }
+
+TLimitsFault CheckEnvLimits(const TEnvLimits& l) {
+    const double values[] = {l.TempMin, l.TempMax, l.RHMin, l.RHMax};
+    for (int i = 0; i < 4; ++i) {
+        const bool temp = i < 2;
+        const double low = temp ? SensorTempLow : SensorRHLow, high = temp ? SensorTempHigh : SensorRHHigh;
+        // Written so that NaN fails too.
+        if (!(values[i] >= low && values[i] <= high))
+            return {temp ? QStringLiteral("阈值填写错误：温度必须在 -50～150℃ 之间")
+                         : QStringLiteral("阈值填写错误：相对湿度必须在 0～100% 之间"),
+                    i};
+    }
+    if (!(l.TempMin < l.TempMax))
+        return {QStringLiteral("阈值填写错误：温度的最小值必须小于最大值"), 0};
+    if (!(l.RHMin < l.RHMax))
+        return {QStringLiteral("阈值填写错误：相对湿度的最小值必须小于最大值"), 2};
+    return {};
+}

@@ -34,6 +34,20 @@ struct TEnvThresholds {
     bool operator==(const TEnvThresholds&) const = default;
 };
 
+// What the sensors can report: a limit outside can never be reached.
+constexpr double SensorTempLow = -50.0, SensorTempHigh = 150.0;
+constexpr double SensorRHLow = 0.0, SensorRHHigh = 100.0;
+
+// Why limits cannot be meant, and which of them to correct (0 TempMin,
+// 1 TempMax, 2 RHMin, 3 RHMax); an empty message when they can be saved.
+// A minimum must lie below its maximum, each limit inside what the sensor
+// reports.
+struct TLimitsFault {
+    QString Message;
+    int Field = -1;
+};
+TLimitsFault CheckEnvLimits(const TEnvLimits& limits);
+
 // The thresholds from the texts stored in machines.j_attr (T, RH and absH,
 // each min then max), each text that is missing (null) or not a number
 // replaced by its default: the one reading of the stored limits.

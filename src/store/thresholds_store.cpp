@@ -12,8 +12,11 @@ const QString Columns = QStringLiteral(
     "json_value(j_attr, '$.range.RH.min') as `RHmin`, json_value(j_attr, '$.range.RH.max') as `RHmax`, "
     "json_value(j_attr, '$.range.absH.min') as `absHmin`, json_value(j_attr, '$.range.absH.max') as `absHmax` ");
 
+// A machine without a document (NULL) gets one holding just the range: the
+// JSON functions yield NULL for a NULL document, which would drop the save.
 const QString UpdateSQL = QStringLiteral(
-    "update machines set j_attr=json_set(j_attr, '$.range', json_object(\"T\", json_object(\"min\", :Tmin, "
+    "update machines set j_attr=json_set(ifnull(j_attr, '{}'), '$.range', json_object(\"T\", "
+    "json_object(\"min\", :Tmin, "
     "\"max\", :Tmax), \"RH\", json_object(\"min\", :RHMin, \"max\", :RHMax), \"absH\", json_object(\"min\", "
     ":AbsHMin, \"max\", :AbsHMax)))");
 

@@ -213,7 +213,19 @@ bool TdlgEnvThresholds::CheckEdit(TLabeledEdit* edit) {
 }
 
 bool TdlgEnvThresholds::CheckThresholds() {
-    return CheckEdit(leTRangeMin) && CheckEdit(leTRangeMax) && CheckEdit(leRHMin) && CheckEdit(leRHMax);
+    if (!(CheckEdit(leTRangeMin) && CheckEdit(leTRangeMax) && CheckEdit(leRHMin) && CheckEdit(leRHMax)))
+        return false;
+    // Numbers that no machine can be meant to have (a minimum not below its
+    // maximum, a limit the sensor never reports) would judge it always in
+    // alarm, or never.
+    const TLimitsFault fault = CheckEnvLimits({FTMin, FTMax, FRHMin, FRHMax});
+    if (fault.Message.isEmpty())
+        return true;
+    TLabeledEdit* const edits[] = {leTRangeMin, leTRangeMax, leRHMin, leRHMax};
+    MessageBox::ShowError(fault.Message, this);
+    edits[fault.Field]->selectAll();
+    edits[fault.Field]->setFocus();
+    return false;
 }
 
 void TdlgEnvThresholds::saveThresholds(bool allMachines) {

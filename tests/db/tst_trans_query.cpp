@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <type_traits>
 
@@ -291,6 +293,27 @@ private slots:
         TSQLQueryEx q(FDb.get());
         q.SetSQL(QStringLiteral("insert into t(id, b) values (1, x:b)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("b")).SetAsBinaryHex(hex));
+        q.Free();
+    }
+
+    // Fixed point with four decimals holds about ±9.2e14; beyond it, and for
+    // what is no number, the parameter refuses the value.
+    void currencyOutOfRange_data() {
+        QTest::addColumn<double>("value");
+        QTest::newRow("1e20") << 1e20;
+        QTest::newRow("-1e15") << -1e15;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN") << std::nan("");
+    }
+    void currencyOutOfRange() {
+        QFETCH(double, value);
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select :c as c"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("c")).SetAsCurrency(value));
+        // A large value it holds goes through whole.
+        q.ParamByName(QStringLiteral("c")).SetAsCurrency(-1e14);
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QStringLiteral("-100000000000000.0000"));
         q.Free();
     }
 

@@ -182,11 +182,59 @@ private slots:
                  before);
     }
 
-    // A minimum above its maximum is stored as typed; the other members of j_attr stay.
+    // Limits that cannot be meant: the box says why, the limit to correct
+    // has the focus, nothing is written and the dialog stays open.
+    void limitsThatCannotBeMeant_data() {
+        QTest::addColumn<QStringList>("texts"); // T min, T max, RH min, RH max
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("T min above max") << QStringList{"40", "30.25", "55", "75"} << "btnSetCurMachine"
+                                         << "leTRangeMin"
+                                         << "阈值填写错误：温度的最小值必须小于最大值";
+        QTest::newRow("RH min equal to max, all machines")
+            << QStringList{"20", "30", "60", "60"} << "btnSetAllMachines"
+            << "leRHMin"
+            << "阈值填写错误：相对湿度的最小值必须小于最大值";
+        QTest::newRow("1e20") << QStringList{"20", "1e20", "60", "70"} << "btnSetCurMachine"
+                              << "leTRangeMax"
+                              << "阈值填写错误：温度必须在 -50～150℃ 之间";
+        QTest::newRow("RH above 100, all machines")
+            << QStringList{"20", "30", "60", "101"} << "btnSetAllMachines"
+            << "leRHMax"
+            << "阈值填写错误：相对湿度必须在 0～100% 之间";
+    }
+    void limitsThatCannotBeMeant() {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, button);
+        QFETCH(QString, focused);
+        QFETCH(QString, message);
+        const QString all =
+            QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines");
+        const QString before = F.Scalar(all);
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        dlg.SetMachine(machine(TestMachine));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const char* edits[] = {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"};
+        for (int i = 0; i < 4; ++i)
+            child<QLineEdit>(dlg, edits[i])->setText(texts[i]);
+        child<QPushButton>(dlg, button.toLatin1().constData())->click();
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QCOMPARE(F.Boxes[0].Text, message);
+        auto* e = child<QLineEdit>(dlg, focused.toLatin1().constData());
+        QTRY_COMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(e->selectedText(), e->text());
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(F.Scalar(all), before);
+    }
+
+    // The range replaces the stored one; the other members of j_attr stay.
     void saveThisMachine() {
         TdlgEnvThresholds dlg(F.DM->AppDB.get());
         dlg.SetMachine(machine(TestMachine));
-        child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("40"));
+        child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("30.25"));
         child<QLineEdit>(dlg, "leRHMin")->setText(QStringLiteral(" 55.5 "));
         child<QLineEdit>(dlg, "leRHMax")->setText(QStringLiteral("75"));
@@ -194,11 +242,11 @@ private slots:
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
-        QCOMPARE(stored(TestMachine, "$.range.T.min"), 40.0);
+        QCOMPARE(stored(TestMachine, "$.range.T.min"), 20.0);
         QCOMPARE(stored(TestMachine, "$.range.T.max"), 30.25);
         QCOMPARE(stored(TestMachine, "$.range.RH.min"), 55.5);
         QCOMPARE(stored(TestMachine, "$.range.RH.max"), 75.0);
-        QCOMPARE(stored(TestMachine, "$.range.absH.min"), std::nearbyint(RHToAbsH(40, 55.5) * 10) / 10);
+        QCOMPARE(stored(TestMachine, "$.range.absH.min"), std::nearbyint(RHToAbsH(20, 55.5) * 10) / 10);
         QCOMPARE(stored(TestMachine, "$.range.absH.max"), std::nearbyint(RHToAbsH(30.25, 75) * 10) / 10);
         QCOMPARE(F.Scalar(QStringLiteral(
                      "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
@@ -208,6 +256,26 @@ private slots:
                      "select json_extract(j_attr, '$.range.T.max') from machines where machine_num='T-NUM'")),
                  QStringLiteral("30.2500"));
         QCOMPARE(F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'")), a1);
+    }
+
+    // A machine without a document (j_attr NULL) gets one with just the
+    // range, so what the dialog saved is what judges the machine.
+    void saveMachineWithoutDocument() {
+        QCOMPARE(
+            F.Scalar(QStringLiteral("select ifnull(j_attr, 'NULL') from machines where machine_num='B-02'")),
+            QStringLiteral("NULL"));
+        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        dlg.SetMachine(machine("B-02"));
+        child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("18"));
+        child<QPushButton>(dlg, "btnSetCurMachine")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(F.Scalar(QStringLiteral("select json_keys(j_attr) from machines where machine_num='B-02'")),
+                 QStringLiteral("[\"range\"]"));
+        QCOMPARE(stored("B-02", "$.range.T.min"), 18.0);
+        QCOMPARE(stored("B-02", "$.range.RH.max"), 70.0);
+        TdlgEnvThresholds again(F.DM->AppDB.get());
+        again.SetMachine(machine("B-02"));
+        QCOMPARE(child<QLineEdit>(again, "leTRangeMin")->text(), QStringLiteral("18.0"));
     }
 
     // The link breaks while the save's COMMIT is on its way (the server got
@@ -253,13 +321,13 @@ private slots:
         child<QPushButton>(dlg, "btnSetAllMachines")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
-        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from machines where j_attr is not null and "
+        // Every machine, one without a document (B-02) included.
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from machines where "
                                          "json_value(j_attr, '$.range.T.min') = 20 and json_value(j_attr, "
                                          "'$.range.RH.max') = 70")),
-                 F.Scalar(QStringLiteral("select count(*) from machines where j_attr is not null")));
-        QCOMPARE(
-            F.Scalar(QStringLiteral("select ifnull(j_attr, 'NULL') from machines where machine_num='B-02'")),
-            QStringLiteral("NULL"));
+                 F.Scalar(QStringLiteral("select count(*) from machines")));
+        QCOMPARE(F.Scalar(QStringLiteral("select json_keys(j_attr) from machines where machine_num='B-02'")),
+                 QStringLiteral("[\"range\"]"));
         QCOMPARE(F.Scalar(QStringLiteral(
                      "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
                  QStringLiteral("工程部"));
