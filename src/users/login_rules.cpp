@@ -2,6 +2,8 @@
 
 #include "users/org_employees.h"
 
+#include <algorithm>
+
 namespace {
 
 TLoginOutcome success() {
@@ -54,4 +56,9 @@ TLoginOutcome CheckCardLogin(const TOrgEmployee* found, const QString& cardNo) {
     if (refusedByFlags(*found, outcome))
         return outcome;
     return success();
+}
+
+QString MaskedCardNumber(const QString& cardNo) {
+    const qsizetype hidden = std::max<qsizetype>(cardNo.size() - 2, 0);
+    return QString(hidden, QChar(0x2022)) + cardNo.mid(hidden);
 }

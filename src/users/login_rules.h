@@ -34,3 +34,7 @@ TLoginOutcome CheckPasswordLogin(const TOrgEmployee* found, const QString& login
 // A card read by the card reader: no password needed. found is the person
 // loaded by that card number, or nullptr.
 TLoginOutcome CheckCardLogin(const TOrgEmployee* found, const QString& cardNo);
+
+// A card number as the login dialog shows it: the number is the credential
+// of a card login, so all but its last two characters read as "•".
+QString MaskedCardNumber(const QString& cardNo);

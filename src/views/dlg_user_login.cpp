@@ -148,7 +148,7 @@ void TdlgUserLogin::leLoginIDEditingDone() {
             return;
         if (FStore.LoadByLoginID(*FEmployee, text)) {
             leUserName->setText(FEmployee->emp_name);
-            leCardID->setText(FEmployee->card_no);
+            leCardID->setText(MaskedCardNumber(FEmployee->card_no));
         } else {
             leUserName->clear();
             leCardID->clear();
@@ -193,7 +193,7 @@ bool TdlgUserLogin::PasswordLogin() {
         FStore.LoadByLoginID(*FEmployee, text);
     if (FEmployee->Found) {
         leUserName->setText(FEmployee->emp_name);
-        leCardID->setText(FEmployee->card_no);
+        leCardID->setText(MaskedCardNumber(FEmployee->card_no));
     } else {
         leUserName->clear();
         leCardID->clear();
@@ -209,7 +209,8 @@ void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
     if (modal && modal != this)
         return;
     RunGuarded(this, [this, &cardNo] {
-        leCardID->setText(cardNo);
+        FCardNo = cardNo;
+        leCardID->setText(MaskedCardNumber(cardNo));
         lePasswd->setText(QStringLiteral("**********"));
         ShowPrompt(QStringLiteral("正在验证卡号"), PromptBlue);
         if (CardLogin()) {
@@ -220,7 +221,7 @@ void TdlgUserLogin::CardNumberRead(const QString& cardNo) {
 }
 
 bool TdlgUserLogin::CardLogin() {
-    const QString cardNo = leCardID->text();
+    const QString cardNo = FCardNo;
     const bool found = FStore.LoadByCardNo(*FEmployee, cardNo);
     const TLoginOutcome outcome = CheckCardLogin(found ? FEmployee.get() : nullptr, cardNo);
     if (found) {

@@ -62,6 +62,7 @@ private:
     QPushButton* bbtCancel;
     std::unique_ptr<TRawInputKeyboard> RawInput;
     std::unique_ptr<TOrgEmployee> FEmployee;
+    QString FCardNo; // the number swiped; leCardID shows it masked
     TModuleContext FContext;
     TEmployeeStore FStore;
 };

@@ -131,6 +131,25 @@ private slots:
         QCOMPARE(PasswordsEqual(typed, stored), equal);
     }
 
+    // Only the last two characters of a card number are shown.
+    void maskedCardNumber_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ten digits") << "0012345678"
+                                    << "••••••••78";
+        QTest::newRow("three") << "123"
+                               << "•23";
+        QTest::newRow("two") << "12"
+                             << "12";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+    void maskedCardNumber() {
+        QFETCH(QString, card);
+        QFETCH(QString, shown);
+        QCOMPARE(MaskedCardNumber(card), shown);
+    }
+
     void displayNameAndAdmin() {
         TOrgEmployee e;
         QCOMPARE(e.DisplayName(), QStringLiteral("()"));

@@ -6,6 +6,7 @@
 #endif
 #include "store/session_holder.h"
 #include "support/gui_fixture.h"
+#include "users/login_rules.h"
 #include "users/org_employees.h"
 #include "views/dlg_user_login.h"
 #include "views/login_sequence.h"
@@ -167,7 +168,9 @@ private slots:
         edit(&d, "lePasswd")->setText(QStringLiteral("typed"));
         d.CardNumberRead(card);
         QCOMPARE(prompt(&d)->text(), promptText);
-        QCOMPARE(edit(&d, "leCardID")->text(), card);
+        // The swiped number is checked whole and shown masked.
+        QCOMPARE(edit(&d, "leCardID")->text(), MaskedCardNumber(card));
+        QVERIFY(!edit(&d, "leCardID")->text().startsWith(card.left(2)));
         QCOMPARE(d.result() == QDialog::Accepted, ok);
         const auto log = F.OpLog();
         if (ok) {
@@ -220,7 +223,8 @@ private slots:
         id->setText(QStringLiteral(" user1 "));
         d.leLoginIDEditingDone();
         QCOMPARE(id->text(), QStringLiteral("user1"));
-        QCOMPARE(edit(&d, "leCardID")->text(), QStringLiteral("1111"));
+        // A colleague's card number is not given away to whoever types the login id.
+        QCOMPARE(edit(&d, "leCardID")->text(), QStringLiteral("••11"));
         QVERIFY(!edit(&d, "leUserName")->text().isEmpty());
         id->setText(QStringLiteral("nobody"));
         d.leLoginIDEditingDone();
@@ -282,7 +286,7 @@ private slots:
         script.On(QStringLiteral("dlgUserLogin"), [&](QWidget* w) {
             QCOMPARE(tree.Held(), QStringList{QStringLiteral("event1")});
             tree.Type(QStringLiteral("event1"), swipe);
-            QTRY_VERIFY(!w->isVisible() || TextOf(w, "leCardID") == swipe);
+            QTRY_VERIFY(!w->isVisible() || TextOf(w, "leCardID") == MaskedCardNumber(swipe));
             if (w->isVisible())
                 Click(w, "bbtCancel");
         });
