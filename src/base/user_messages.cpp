@@ -11,15 +11,10 @@ Handler g_handler;
 Presenter g_presenter;
 std::function<void(const QString&)> g_unattended;
 
+QString g_title;
+
 QString applicationTitle() {
-    // The display name belongs to the GUI application object; read it as a
-    // property so this layer needs no GUI library.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        const QString display = app->property("applicationDisplayName").toString();
-        if (!display.isEmpty())
-            return display;
-    }
-    return QCoreApplication::applicationName();
+    return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title;
 }
 
 bool show(Kind kind, const QString& title, const QString& text, QObject* parent) {
@@ -54,6 +49,10 @@ void SetHandler(Handler handler) {
 
 void SetUnattendedSink(std::function<void(const QString& line)> sink) {
     g_unattended = std::move(sink);
+}
+
+void SetApplicationTitle(const QString& title) {
+    g_title = title;
 }
 
 void SetPresenter(Presenter presenter) {

@@ -33,6 +33,9 @@ void SetHandler(Handler handler);
 // so a program without a screen never waits for nobody.
 void SetPresenter(Presenter presenter);
 void SetUnattendedSink(std::function<void(const QString& line)> sink);
+// The application's title, which information boxes carry. Kept here rather
+// than as Qt's display name, which Qt would append to every window caption.
+void SetApplicationTitle(const QString& title);
 
 } // namespace MessageBox
 

@@ -26,7 +26,9 @@ int main(int argc, char* argv[]) {
         ShowException(e);
         return 1;
     }
-    QApplication::setApplicationDisplayName(ModuleTitle);
+    // The application's title for its boxes; not Qt's display name, which
+    // would be appended to the captions "登录" and "Merolan[版本：…]".
+    MessageBox::SetApplicationTitle(ModuleTitle);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     InstallFontSubstitutions();
 
