@@ -1,7 +1,8 @@
 #include "deploy/desktop_shortcut.h"
 
-#include "config/app_cfg.h"
 #include "base/exception.h"
+#include "config/app_cfg.h"
+#include "config/log.h"
 #include "config/module_consts.h"
 #include "platform/desktop_links.h"
 #include "platform/process.h"
@@ -15,7 +16,9 @@ namespace {
 
 // Copies the running program over the per-user copy. The copy is written
 // beside it and renamed over it, so a copy that is running (started by the
-// autostart entry) is replaced, not overwritten in place.
+// autostart entry) is replaced, not overwritten in place. A copy that fails
+// (on Windows whenever that copy is running) keeps the existing one and is
+// only logged: the link is made all the same and starts what is there.
 void refreshLocalCopy(const QString& self, const QString& local) {
     const QString staged = local + QStringLiteral(".new");
     QFile::remove(staged);
@@ -23,7 +26,8 @@ void refreshLocalCopy(const QString& self, const QString& local) {
                     (!QFileInfo::exists(local) || QFile::remove(local)) && QFile::rename(staged, local);
     if (!ok) {
         QFile::remove(staged);
-        throw EInOutError(QStringLiteral("无法把程序复制到 %1，快捷方式没有创建").arg(local));
+        LogErrorFmt(QStringLiteral("无法把程序复制到 %s，快捷方式启动原有的副本"),
+                    QDir::toNativeSeparators(local));
     }
 }
 

@@ -4,9 +4,9 @@
 
 // A shortcut on the desktop and an autostart entry, both starting the
 // per-user copy of the program in ModuleConfigDir, which is refreshed from
-// the running program first. Each answers the link file written. A copy or
-// link that cannot be written raises an error: a link to a missing or stale
-// program must not be reported as made.
+// the running program first. Each answers the link file written. A copy that
+// fails keeps the existing copy and is logged, and the link is made; a link
+// that cannot be written raises an error.
 QString CreateDesktopShortcut();
 QString CreateAutostartLink();
 // Deletes the autostart entry; a missing one is no error.

@@ -1,10 +1,11 @@
-#include "config/app_cfg.h"
 #include "base/exception.h"
+#include "config/app_cfg.h"
+#include "config/app_resources.h"
+#include "config/log.h"
+#include "config/module_consts.h"
 #include "deploy/desktop_shortcut.h"
 #include "platform/desktop_links.h"
 #include "platform/program_paths.h"
-#include "config/app_resources.h"
-#include "config/module_consts.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,16 +110,27 @@ private slots:
         QVERIFY(!QFile::exists(link));
     }
 
-    // A per-user copy that cannot be written is reported, and no link is made.
-    void failedCopyIsReported() {
+    // A copy that fails (a running copy on Windows; here a folder where the
+    // staged copy should go) keeps the existing copy byte for byte, logs the
+    // failure, and the link is made all the same.
+    void failedCopyKeepsCopyAndMakesLink_data() { links_data(); }
+    void failedCopyKeepsCopyAndMakesLink() {
+        QFETCH(bool, autostart);
         const QString local = LocalProgramCopy();
-        QDir().mkpath(local); // a folder where the copy should go
-        QFile blocker(local + QStringLiteral("/keep"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QVERIFY_THROWS_EXCEPTION(Exception, CreateDesktopShortcut());
-        QVERIFY(!QFile::exists(Platform::SpecialFolder(Platform::LinkFolder::Desktop) +
-                               QStringLiteral("Merolan.desktop")));
+        QFile old(local);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the copy made by an earlier version");
+        old.close();
+        QVERIFY(QDir().mkpath(local + QStringLiteral(".new/blocker")));
+        const QString link = autostart ? CreateAutostartLink() : CreateDesktopShortcut();
+        QVERIFY(QFile::exists(link));
+        QCOMPARE(entry(readText(link), QStringLiteral("Path")), GetModuleConfigDir());
+        QCOMPARE(readText(local), QStringLiteral("the copy made by an earlier version"));
+        const QString log = readText(LogFileName());
+        QVERIFY2(log.contains(QStringLiteral(" Error] 无法把程序复制到 %1，快捷方式启动原有的副本")
+                                  .arg(QDir::toNativeSeparators(local))),
+                 qPrintable(log));
+        QDir(local + QStringLiteral(".new")).removeRecursively();
     }
 };
 
