@@ -61,6 +61,9 @@ public:
         FY += h;
     }
     void Space(double h) { FY = std::min(FY + h, FBody.bottom()); }
+    // What is left of this page, and what a fresh page holds.
+    double Room() const { return FBody.bottom() - FY; }
+    double Height() const { return FBody.height(); }
 
     struct TPlaced {
         double Top;
@@ -108,27 +111,37 @@ public:
 
     void Table(const TTable& t) {
         const double pad = mm(0.8);
-        const auto heightOf = [&](const QStringList& cells) {
+        const auto heightOf = [&](qsizetype lines) { return double(lines) * FLine + 2 * pad; };
+        const auto linesOf = [](const QStringList& cells) {
             qsizetype lines = 1;
             for (const QString& c : cells)
                 lines = std::max(lines, c.count(QLatin1String("\r\n")) + 1);
-            return double(lines) * FLine + 2 * pad;
+            return lines;
         };
-        const double header = heightOf(t.Header);
+        const double header = heightOf(linesOf(t.Header));
+        const auto headerHere = [&] { Row(t, t.Header, header, true, true); };
         bool headed = false;
         for (size_t r = 0; r <= t.Rows.size(); ++r) {
-            const double h = r < t.Rows.size() ? heightOf(t.Rows[r].Cells) : 0;
+            const qsizetype lines = r < t.Rows.size() ? linesOf(t.Rows[r].Cells) : 0;
+            const double h = lines ? heightOf(lines) : 0;
             if (!headed) {
-                FPages.Need(header + h);
-                Row(t, t.Header, header, true, true);
+                FPages.Need(header + std::min(h, heightOf(1)));
+                headerHere();
                 headed = true;
             }
             if (r == t.Rows.size())
                 break;
-            FPages.Need(h);
-            if (FPages.Pages().back().empty()) // carried over: the header again
-                Row(t, t.Header, header, true, true);
-            Row(t, t.Rows[r].Cells, h, t.Rows[r].Bold, false);
+            const TTable::TRow& row = t.Rows[r];
+            if (h > FPages.Room() && h <= FPages.Height() - header) {
+                // A row that fits a page is never split: it moves on whole.
+                FPages.NewPage();
+                headerHere();
+            } else if (h > FPages.Room() && FPages.Room() < heightOf(3)) {
+                // A row taller than a page starts where a few of its lines fit.
+                FPages.NewPage();
+                headerHere();
+            }
+            splitRow(t, row, lines, headerHere);
         }
     }
 
@@ -136,6 +149,34 @@ public:
     TPages& Pages() { return FPages; }
 
 private:
+    // The row's lines in slices as high as each page allows (one slice when
+    // it fits): a row taller than a page (a reading that held its extreme
+    // for hours lists every time) flows on over as many pages as it needs,
+    // the header again on each, and the footer's place is never drawn on.
+    // Cells of a single line (the item and its value) stand beside every
+    // slice.
+    void splitRow(const TTable& t, const TTable::TRow& row, qsizetype lines,
+                  const std::function<void()>& headerHere) {
+        const double pad = mm(0.8);
+        std::vector<QStringList> cells;
+        for (const QString& c : row.Cells)
+            cells.push_back(c.split(QStringLiteral("\r\n")));
+        qsizetype from = 0;
+        while (from < lines) {
+            const qsizetype fit = std::max<qsizetype>(1, qsizetype((FPages.Room() - 2 * pad - 0.01) / FLine));
+            const qsizetype n = std::min(fit, lines - from);
+            QStringList slice;
+            for (const QStringList& c : cells)
+                slice.append(c.size() == 1 ? c.first() : c.mid(from, n).join(QStringLiteral("\r\n")));
+            Row(t, slice, double(n) * FLine + 2 * pad, row.Bold, false);
+            from += n;
+            if (from < lines) {
+                FPages.NewPage();
+                headerHere();
+            }
+        }
+    }
+
     void Row(const TTable& t, const QStringList& cells, double h, bool bold, bool isHeader) {
         const double w = FPages.Width(), pad = mm(0.8);
         const QFont font = bold ? FBold : FText;
