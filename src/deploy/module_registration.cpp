@@ -1,5 +1,6 @@
 #include "deploy/module_registration.h"
 
+#include "config/log.h"
 #include "config/module_consts.h"
 #include "db/trans_query.h"
 #include "deploy/upgrade.h"
@@ -21,13 +22,15 @@ TRegistrationSource DefaultRegistrationSource() {
     return s;
 }
 
-void RegisterModule(TSQLConnection* db) {
-    RegisterModule(db, DefaultRegistrationSource());
+TRegistrationResult RegisterModule(TSQLConnection* db) {
+    return RegisterModule(db, DefaultRegistrationSource());
 }
 
-void RegisterModule(TSQLConnection* db, const TRegistrationSource& source) {
+TRegistrationResult RegisterModule(TSQLConnection* db, const TRegistrationSource& source) {
+    TRegistrationResult result;
     // One unit: run again as a whole when a cluster node refuses its commit.
     RunTransactionUnit(db, [&](TSQLQueryEx& Q) {
+        result = {};
         const TReleaseStore store(db, Q.QueryTransaction());
         QString stored = store.RegisteredVersion(ModulePath);
         if (stored.contains(QLatin1String("DEBUG")))
@@ -35,14 +38,30 @@ void RegisterModule(TSQLConnection* db, const TRegistrationSource& source) {
 
         if (ModuleVersion.toUtf8().compare(stored.toUtf8()) > 0) {
             const QString exe = source.ExePath.isEmpty() ? Platform::ProgramFilePath() : source.ExePath;
-            store.SaveModuleRow({ModulePath, source.Icon, 2, QFileInfo(exe).fileName(), ModuleVersion});
-            UploadExecutable(db, Q.QueryTransaction(), exe);
+            const QByteArray program = ReadProgramFile(exe);
+            // Checked before anything is written: a refused upload leaves no
+            // row claiming its version.
+            result.Refusal = UploadRefusal(db, Q.QueryTransaction(), program, QFileInfo(exe).fileName());
+            if (result.Refusal.isEmpty()) {
+                store.SaveModuleRow({ModulePath, source.Icon, 2, QFileInfo(exe).fileName(), ModuleVersion});
+                StoreReleaseStream(db, Q.QueryTransaction(), PackBytes(program));
+                result.Uploaded = true;
+            }
         }
         RegisterPermissions(db, Q.QueryTransaction());
-        // Whatever fails (a statement, reading or packing the file, a
-        // refused signature) leaves the unit without Free(): rolled back,
-        // never half a registration.
+        // Whatever fails (a statement, reading or packing the file) leaves
+        // the unit without Free(): rolled back, never half a registration.
     });
+    if (!result.Refusal.isEmpty())
+        LogErrorFmt(QStringLiteral("%s；权限已注册"), result.Refusal);
+    return result;
+}
+
+QString RegisteredPrivilegesText() {
+    QStringList names;
+    for (const auto& [name, id] : ListModulePrivileges())
+        names.append(QStringLiteral("“%1/%2”（%3）").arg(FamilyName, name).arg(id));
+    return QStringLiteral("模块的权限 %1 已注册。").arg(names.join(QStringLiteral("、")));
 }
 
 void RegisterPermissions(TSQLConnection* db, TSQLTransaction* transaction) {

@@ -181,6 +181,22 @@ QByteArray Sign(const QByteArray& data, const QByteArray& secretKey, const TIden
     return out;
 }
 
+namespace {
+TIdentity identityOf(const QByteArray& bytes) {
+    const QList<QByteArray> f = bytes.split('\0');
+    const TIdentity id =
+        f.size() == 3 ? TIdentity{QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), QString::fromUtf8(f[2])}
+                      : TIdentity{};
+    return validIdentity(id) ? id : TIdentity{};
+}
+} // namespace
+
+TIdentity TrailerIdentity(const QByteArray& data) {
+    const qint64 legacy = legacySignedLength(data);
+    const TParsed p = parseTrailer(legacy >= 0 ? data.left(legacy) : data);
+    return p.ProgramSize < 0 ? TIdentity{} : identityOf(p.Identity);
+}
+
 TVerdict Verify(const QByteArray& data, const QByteArray& publicKey) {
     initSodium();
     if (publicKey.size() != PublicKeySize)
@@ -204,10 +220,7 @@ TVerdict Verify(const QByteArray& data, const QByteArray& publicKey) {
         return {false, QStringLiteral("发布签名的长度与文件不符（文件不完整或已损坏）"), {}};
     if (!validSignature(inner, inner.size() - SigSize, publicKey))
         return {false, QStringLiteral("发布签名无效（文件已被改动，或不是受信任的密钥签名的）"), {}};
-    const QList<QByteArray> f = p.Identity.split('\0');
-    const TIdentity id = f.size() == 3
-                             ? TIdentity{QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), QString::fromUtf8(f[2])}
-                             : TIdentity{};
+    const TIdentity id = identityOf(p.Identity);
     if (!validIdentity(id))
         return {false, QStringLiteral("签名的模块、平台和版本标识不合格式"), {}};
     return {true, QString(), id};

@@ -55,6 +55,11 @@ struct TVerdict {
     TIdentity Identity; // what the release is signed for; set when valid
 };
 
+// What the trailer says the release is for, without checking the signature:
+// enough to tell whose release a stored one is, never to run it. Empty
+// fields when the data carries no well-formed trailer.
+TIdentity TrailerIdentity(const QByteArray& data);
+
 // Checks the signature only; what the identity must be is the caller's matter.
 TVerdict Verify(const QByteArray& data, const QByteArray& publicKey);
 TVerdict VerifyFile(const QString& path, const QByteArray& publicKey);

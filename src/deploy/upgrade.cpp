@@ -107,7 +107,57 @@ int CompareWithDBVersion(TSQLConnection* db) {
     const QString stored = TReleaseStore(db).StoredVersion(ModulePath);
     // Byte order of the stamps is their time order.
     const int c = ModuleVersion.toUtf8().compare(stored.toUtf8());
+    if (c < 0 && !ForeignSlotSystem(db).isEmpty())
+        return 1; // another system's release: none for this one
     return c > 0 ? 1 : (c == 0 ? 0 : -1);
+}
+
+QString SlotSystem(TSQLConnection* db, TSQLTransaction* transaction) {
+    const TReleaseStore store(db, transaction);
+    const std::optional<TReleaseStore::TSlot> slot = store.Slot64(ModulePath);
+    if (!slot || slot->Version.isEmpty())
+        return QString();
+    // The release stored under the slot's stamp names its system in its
+    // signed trailer; this build's own among several wins.
+    QString other;
+    for (const QString& target : store.TargetsOfVersion(ModulePath, slot->Version)) {
+        const QByteArray stream = store.LoadStream(ModulePath, target);
+        QString named;
+        try {
+            named = ReleaseSignature::TrailerIdentity(UnpackRelease(stream)).TargetOS;
+        } catch (const Exception&) {
+            continue; // a damaged release names nothing
+        }
+        if (named.isEmpty())
+            continue;
+        if (named == TargetOS)
+            return named;
+        if (other.isEmpty())
+            other = named;
+    }
+    if (!other.isEmpty())
+        return other;
+    // No trailer stored (a release of a build before signatures, or none):
+    // the file name tells.
+    if (slot->FileName.isEmpty())
+        return QString();
+    return slot->FileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? QStringLiteral("WIN64")
+                                                                               : QStringLiteral("LINUX64");
+}
+
+QString ForeignSlotSystem(TSQLConnection* db) {
+    const QString system = SlotSystem(db, nullptr);
+    return system == TargetOS ? QString() : system;
+}
+
+QString NoUpgradeText(const QString& foreignSystem) {
+    // Linux builds are installed and upgraded by their package; the release
+    // store serves them only where an administrator uploads one.
+    if (!foreignSystem.isEmpty() && TargetOS.startsWith(QLatin1String("LINUX")))
+        return QStringLiteral(
+                   "数据库中的发布版本是 %1 系统的，不适用于本系统；本系统（%2）的升级随其软件包提供。")
+            .arg(foreignSystem, TargetOS);
+    return QStringLiteral("已经是最新版本，不需要升级");
 }
 
 QByteArray PackBytes(const QByteArray& file) {
@@ -218,13 +268,16 @@ void CheckRelease(const QByteArray& program) {
     }
 }
 
-void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath) {
-    const QString path = exePath.isEmpty() ? Platform::ProgramFilePath() : exePath;
-    const QByteArray file = readFile(path);
+QByteArray ReadProgramFile(const QString& exePath) {
+    return readFile(exePath.isEmpty() ? Platform::ProgramFilePath() : exePath);
+}
+
+QString UploadRefusal(TSQLConnection* db, TSQLTransaction* transaction, const QByteArray& program,
+                      const QString& fileName) {
     // Every client checks the signature before it runs a release; one that
     // they would refuse must not replace the release they have now. The
     // signed stamp is the one stored with it.
-    const auto verdict = ReleaseSignature::Verify(file, TrustedPublicKey());
+    const auto verdict = ReleaseSignature::Verify(program, TrustedPublicKey());
     QString reason = verdict.Reason;
     if (verdict.Valid) {
         const ReleaseSignature::TIdentity& id = verdict.Identity;
@@ -235,9 +288,25 @@ void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QS
             reason = QStringLiteral("签名的版本 %1 不是本程序的版本 %2").arg(id.Version, ModuleVersion);
     }
     if (!reason.isEmpty())
-        throw Exception(QStringLiteral("上传被拒绝：%1 不是受信任的发布版本（%2）。各客户端会拒绝运行它，"
-                                       "数据库中的版本保持不变。")
-                            .arg(QFileInfo(path).fileName(), reason));
+        return QStringLiteral("上传被拒绝：%1 不是受信任的发布版本（%2）。各客户端会拒绝运行它，"
+                              "数据库中的版本保持不变。")
+            .arg(fileName, reason);
+    // One slot (fn64, v64) serves the fleet: a build never takes it from the
+    // system whose PCs and launchers download it.
+    const QString holder = SlotSystem(db, transaction);
+    if (!holder.isEmpty() && holder != TargetOS)
+        return QStringLiteral("上传被拒绝：数据库中的发布版本是 %1 系统的，本程序是 %2 系统的版本，"
+                              "不会替换别的系统的版本。数据库中的版本保持不变。")
+            .arg(holder, TargetOS);
+    return QString();
+}
+
+void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath) {
+    const QString path = exePath.isEmpty() ? Platform::ProgramFilePath() : exePath;
+    const QByteArray file = readFile(path);
+    const QString refusal = UploadRefusal(db, transaction, file, QFileInfo(path).fileName());
+    if (!refusal.isEmpty())
+        throw EUploadRefused(refusal);
     StoreReleaseStream(db, transaction, PackBytes(file));
 }
 

@@ -26,8 +26,20 @@ public:
 
 // Compares this build's version with the release stored in the database:
 // negative when the database holds a newer release, positive when this build
-// is newer or none is stored, zero when equal.
+// is newer or none is stored, zero when equal. A release made for another
+// system counts as none: it is never offered.
 int CompareWithDBVersion(TSQLConnection* db);
+
+// The system whose release the module's 64-bit slot (fn64, v64) announces:
+// the target its stored release's signed trailer names; where none is
+// stored, told by fn64 (a ".exe" is WIN64's, any other name LINUX64's).
+// Empty when the slot announces no release.
+QString SlotSystem(TSQLConnection* db, TSQLTransaction* transaction);
+// SlotSystem when it is another system than this build's, else empty.
+QString ForeignSlotSystem(TSQLConnection* db);
+// What the version check says when it offers no upgrade; foreignSystem as
+// ForeignSlotSystem answers.
+QString NoUpgradeText(const QString& foreignSystem);
 
 // The release stream of a program file (the running one when empty).
 QByteArray PackExecutable(const QString& exePath = QString());
@@ -48,11 +60,26 @@ QByteArray LoadReleaseStream(TSQLConnection* db, TSQLTransaction* transaction, c
 // this module and platform with a stamp newer than ModuleVersion.
 void CheckRelease(const QByteArray& program);
 
+// An upload that must not happen; nothing was written.
+class EUploadRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The bytes of a program file (the running one when empty).
+QByteArray ReadProgramFile(const QString& exePath = QString());
+// Why the program (its file named fileName) must not be stored as the
+// module's release, as the box tells it; empty when it may. Refused: a file
+// without a valid signature by the trusted key, or signed for another
+// module, platform or stamp than this build's (the clients would refuse it,
+// or the stored stamp would not be the signed one); and any upload while the
+// slot holds a release of another system, which this build never replaces.
+QString UploadRefusal(TSQLConnection* db, TSQLTransaction* transaction, const QByteArray& program,
+                      const QString& fileName);
+
 // Stores the program file (the running one when empty) as the new release on
-// the caller's transaction. Refuses, before writing anything, a file without
-// a valid signature by the trusted key, or signed for another module,
-// platform or stamp than this build's: the clients would refuse it, or the
-// stored stamp would not be the signed one.
+// the caller's transaction; raises EUploadRefused, before writing anything,
+// for an upload that UploadRefusal refuses.
 void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath = QString());
 void DownloadModuleFile(TSQLConnection* db, TSQLTransaction* transaction, const QString& moduleName,
                         const QString& targetOS, const QString& fileName);

@@ -225,7 +225,7 @@ void TfrmMain::sbtCheckNewVersionClick() {
             if (MessageBox::Confirm(QStringLiteral("发现新版本，现在升级吗？"), this))
                 StartUpgrade(FViews.Context().AppDB(), FViews.Context().Pipes);
         } else {
-            MessageBox::ShowInfo(QStringLiteral("已经是最新版本，不需要升级"), this);
+            MessageBox::ShowInfo(NoUpgradeText(ForeignSlotSystem(FViews.Context().AppDB())), this);
         }
     });
 }
@@ -255,10 +255,16 @@ void TfrmMain::sbtUpgradeSelfClick() {
 
 void TfrmMain::sbtUploadClick() {
     RunGuarded(this, [this] {
+        TRegistrationResult result;
         {
             // Restored before any box, the error box included.
             THourglass hourglass;
-            RegisterModule(FViews.Context().AppDB());
+            result = RegisterModule(FViews.Context().AppDB());
+        }
+        if (!result.Refusal.isEmpty()) {
+            // Both halves: no release was stored, the privileges were.
+            MessageBox::ShowError(result.Refusal + QStringLiteral("\r\n") + RegisteredPrivilegesText(), this);
+            return;
         }
         MessageBox::ShowInfo(QStringLiteral("上传成功"), this);
     });

@@ -57,6 +57,33 @@ QByteArray TReleaseStore::LoadStream(const QString& moduleName, const QString& t
     return stream;
 }
 
+std::optional<TReleaseStore::TSlot> TReleaseStore::Slot64(const QString& moduleName) const {
+    TSQLQueryEx q(FDb, FTransaction);
+    q.SetSQL(QStringLiteral("select fn64, v64 from desktop_app_modules where module_name=:module_name"));
+    q.ParamByName(QStringLiteral("module_name")).SetAsString(moduleName);
+    q.Open();
+    std::optional<TSlot> slot;
+    if (!q.IsEmpty())
+        slot = TSlot{q.Fields(0).AsString(), q.Fields(1).AsString()};
+    q.Free();
+    return slot;
+}
+
+QStringList TReleaseStore::TargetsOfVersion(const QString& moduleName, const QString& version) const {
+    TSQLQueryEx q(FDb, FTransaction);
+    q.SetSQL(
+        QStringLiteral("select distinct target_OS from desktop_app_files where app_name=:module_name and "
+                       "app_ver=:app_ver order by target_OS"));
+    q.ParamByName(QStringLiteral("module_name")).SetAsString(moduleName);
+    q.ParamByName(QStringLiteral("app_ver")).SetAsString(version);
+    q.Open();
+    QStringList targets;
+    for (; !q.Eof(); q.Next())
+        targets.append(q.Fields(0).AsString());
+    q.Free();
+    return targets;
+}
+
 QString TReleaseStore::RegisteredVersion(const QString& moduleName) const {
     // The name is the build's own module path, not outside input; quotes
     // are doubled all the same.

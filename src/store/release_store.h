@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,16 @@ public:
                      const QByteArray& stream, qsizetype partSize) const;
     // The parts of the release in order, joined; empty when there is none.
     QByteArray LoadStream(const QString& moduleName, const QString& targetOS) const;
+
+    // The 64-bit slot of the module's row: the file name and stamp of the
+    // release it announces. None when the module has no row.
+    struct TSlot {
+        QString FileName; // fn64
+        QString Version;  // v64
+    };
+    std::optional<TSlot> Slot64(const QString& moduleName) const;
+    // The targets for which releases of that stamp are stored.
+    QStringList TargetsOfVersion(const QString& moduleName, const QString& version) const;
 
     // The registration's row: what it stores for the 64-bit program.
     struct TModuleRow {

@@ -17,6 +17,23 @@ const QString DbName = QStringLiteral("merolan_t_registration");
 const QString OldVersion = QStringLiteral("2000-01-01 00:00:00");
 } // namespace
 
+// The system a mixed fleet has besides this build's, and the program file
+// names each system's builds have.
+QString otherSystem() {
+    return TargetOS == QLatin1String("WIN64") ? QStringLiteral("LINUX64") : QStringLiteral("WIN64");
+}
+QString fileNameOf(const QString& system) {
+    return system.startsWith(QLatin1String("WIN")) ? QStringLiteral("Merolan.exe")
+                                                   : QStringLiteral("merolan");
+}
+QString ownFileName() {
+    return fileNameOf(TargetOS);
+}
+// The file name an earlier build of this system stored.
+QString oldFileName() {
+    return TargetOS.startsWith(QLatin1String("WIN")) ? QStringLiteral("old64.exe") : QStringLiteral("old64");
+}
+
 class tst_module_registration : public QObject {
     Q_OBJECT
     TestServer FServer = TestServer::FromEnvironment();
@@ -61,8 +78,8 @@ class tst_module_registration : public QObject {
         if (withRow) {
             exec(QStringLiteral(
                      "insert into desktop_app_modules(module_name, icon, disp_ord, fn32, v32, fn64, v64) "
-                     "values('%1', x'00', 9, 'old32.exe', 'v32-old', 'old64.exe', '%2')")
-                     .arg(ModulePath, OldVersion));
+                     "values('%1', x'00', 9, 'old32.exe', 'v32-old', '%3', '%2')")
+                     .arg(ModulePath, OldVersion, oldFileName()));
             exec(QStringLiteral("insert into desktop_app_files values('%1', '%2', '%3', 0, x'0102')")
                      .arg(ModulePath, TargetOS, OldVersion));
         }
@@ -128,7 +145,7 @@ private slots:
                               .arg(QString::fromLatin1(FIcon.toHex().toUpper()), ModuleVersion));
             QCOMPARE(UnpackRelease(LoadReleaseStream(FObs.get(), nullptr, ModulePath, TargetOS)), FProgram);
         } else {
-            QCOMPARE(row, QStringLiteral("00|9|old32.exe|v32-old|old64.exe|%1").arg(stored));
+            QCOMPARE(row, QStringLiteral("00|9|old32.exe|v32-old|%2|%1").arg(stored, oldFileName()));
             QCOMPARE(scalar(QStringLiteral("select hex(file_data) from desktop_app_files")),
                      QStringLiteral("0102"));
         }
@@ -191,37 +208,151 @@ private slots:
 
     // A failure that is not the database's (the release file is missing)
     // rolls the whole registration back.
-    void nonSqlErrorRollsBack() {
+    void missingFileRollsBack() {
         const QStringList before = snapshot();
         TRegistrationSource missing = FSource;
         missing.ExePath = FDir.filePath(QStringLiteral("no-such-file"));
         QVERIFY_THROWS_EXCEPTION(Exception, RegisterModule(FDb.get(), missing));
         QCOMPARE(snapshot(), before);
-        // An unsigned program: refused, nothing written.
-        TRegistrationSource unsignedExe = FSource;
-        unsignedExe.ExePath = FDir.filePath(QStringLiteral("unsigned"));
-        QFile f(unsignedExe.ExePath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("plain program");
-        f.close();
-        QVERIFY_THROWS_EXCEPTION(Exception, RegisterModule(FDb.get(), unsignedExe));
-        QCOMPARE(snapshot(), before);
+    }
+
+    // A refused upload stores no release and no row claiming its version,
+    // but the privileges are registered, so the module can be granted.
+    void refusedUploadRegistersPrivileges_data() {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("reason"); // a text the refusal contains
+        QTest::newRow("unsigned") << QByteArray("plain program") << "文件没有发布签名";
         // An old build, signed by the trusted key for its own older stamp:
-        // stored under this build's newer stamp the clients would take it for
-        // new, so it is refused as well.
-        TRegistrationSource oldBuild = FSource;
-        oldBuild.ExePath = FDir.filePath(QStringLiteral("old-build"));
-        QFile o(oldBuild.ExePath);
-        QVERIFY(o.open(QIODevice::WriteOnly));
-        o.write(ReleaseSignature::Sign("an old program", FKeys.Secret, {ModulePath, TargetOS, OldVersion}));
-        o.close();
-        try {
-            RegisterModule(FDb.get(), oldBuild);
-            QFAIL("an old build was stored");
-        } catch (const Exception& e) {
-            QVERIFY2(e.Message().contains(OldVersion), qPrintable(e.Message()));
+        // stored under this build's newer stamp the clients would take it
+        // for new.
+        QTest::newRow("an old build")
+            << ReleaseSignature::Sign("an old program", FKeys.Secret, {ModulePath, TargetOS, OldVersion})
+            << OldVersion;
+        QTest::newRow("another key") << ReleaseSignature::Sign("a program",
+                                                               ReleaseSignature::GenerateKeyPair().Secret,
+                                                               ReleaseSignature::OwnIdentity())
+                                     << "发布签名无效";
+    }
+    void refusedUploadRegistersPrivileges() {
+        QFETCH(QByteArray, program);
+        QFETCH(QString, reason);
+        const QString modulesAndFiles = QStringLiteral(
+            "select concat_ws('|', (select group_concat(concat_ws(',', hex(icon), disp_ord, fn64, v64)) from "
+            "desktop_app_modules), (select group_concat(concat_ws(',', target_OS, app_ver, md5(file_data))) "
+            "from desktop_app_files))");
+        const QString before = scalar(modulesAndFiles);
+        const QString node = QStringLiteral(
+            "select concat_ws('|', node_title, ord, node_type, node_data, node_text) from sys_trees where "
+            "tree_name='系统权限' and parent_id is not null");
+        QCOMPARE(scalar(node), QString());
+        TRegistrationSource refused = FSource;
+        refused.ExePath = FDir.filePath(QStringLiteral("refused"));
+        QFile f(refused.ExePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program);
+        f.close();
+        const TRegistrationResult r = RegisterModule(FDb.get(), refused);
+        QVERIFY(!r.Uploaded);
+        QVERIFY2(r.Refusal.startsWith(QStringLiteral("上传被拒绝：")) && r.Refusal.contains(reason),
+                 qPrintable(r.Refusal));
+        QCOMPARE(scalar(modulesAndFiles), before);
+        QCOMPARE(scalar(node), QStringLiteral("Merolan|2000|1|2000|Veyra智慧生产系统/Merolan"));
+        QCOMPARE(RegisteredPrivilegesText(),
+                 QStringLiteral("模块的权限 “Veyra智慧生产系统/Merolan”（2000） 已注册。"));
+    }
+
+    // One slot (fn64, v64) for the fleet: a build never replaces a release
+    // made for another system, told by the stored release's signed trailer
+    // or, where none is stored, by fn64. Run by the Linux build and by the
+    // Windows build under Wine, so each direction is tried by its own build.
+    void slotOfAnotherSystem_data() {
+        QTest::addColumn<QString>("target");    // target_OS of the stored release
+        QTest::addColumn<QString>("signedFor"); // its trailer's system; empty: unsigned
+        QTest::addColumn<QString>("fn64");
+        QTest::addColumn<QString>("holder"); // the slot's system; empty: nobody's
+        const QString own = TargetOS, other = otherSystem();
+        QTest::newRow("another system's, by its trailer") << other << other << ownFileName() << other;
+        QTest::newRow("another system's, unsigned, by fn64")
+            << other << QString() << fileNameOf(other) << other;
+        QTest::newRow("own, by its trailer") << own << own << fileNameOf(other) << own;
+        QTest::newRow("own, unsigned, by fn64") << own << QString() << ownFileName() << own;
+        QTest::newRow("unsigned, no fn64") << own << QString() << QString() << QString();
+    }
+    void slotOfAnotherSystem() {
+        QFETCH(QString, target);
+        QFETCH(QString, signedFor);
+        QFETCH(QString, fn64);
+        QFETCH(QString, holder);
+        oldState(false);
+        exec(
+            QStringLiteral(
+                "insert into desktop_app_modules(module_name, disp_ord, fn64, v64) values('%1', 2, %2, '%3')")
+                .arg(ModulePath, fn64.isEmpty() ? QStringLiteral("null") : "'" + fn64 + "'", OldVersion));
+        const QByteArray program =
+            signedFor.isEmpty()
+                ? QByteArray("an old program")
+                : ReleaseSignature::Sign("an old program", FKeys.Secret, {ModulePath, signedFor, OldVersion});
+        exec(QStringLiteral("insert into desktop_app_files values('%1', '%2', '%3', 0, x'%4')")
+                 .arg(ModulePath, target, OldVersion, QString::fromLatin1(PackBytes(program).toHex())));
+        QCOMPARE(SlotSystem(FDb.get(), nullptr), holder);
+        const bool foreign = !holder.isEmpty() && holder != TargetOS;
+        QCOMPARE(ForeignSlotSystem(FDb.get()), foreign ? holder : QString());
+
+        const QStringList before = rows(QStringLiteral(
+            "select concat_ws('|', fn64, v64) from desktop_app_modules union all "
+            "select concat_ws('|', target_OS, app_ver, md5(file_data)) from desktop_app_files"));
+        const TRegistrationResult r = RegisterModule(FDb.get(), FSource);
+        QCOMPARE(r.Uploaded, !foreign);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from sys_trees where tree_name='系统权限' and "
+                                       "node_title='Merolan' and node_data=2000")),
+                 QStringLiteral("1"));
+        if (foreign) {
+            QVERIFY2(r.Refusal.contains(QStringLiteral("数据库中的发布版本是 %1 系统的").arg(holder)),
+                     qPrintable(r.Refusal));
+            QCOMPARE(rows(QStringLiteral(
+                         "select concat_ws('|', fn64, v64) from desktop_app_modules union all "
+                         "select concat_ws('|', target_OS, app_ver, md5(file_data)) from desktop_app_files")),
+                     before);
+        } else {
+            QCOMPARE(r.Refusal, QString());
+            QCOMPARE(scalar(QStringLiteral("select v64 from desktop_app_modules")), ModuleVersion);
+            QCOMPARE(UnpackRelease(LoadReleaseStream(FObs.get(), nullptr, ModulePath, TargetOS)), FProgram);
         }
-        QCOMPARE(snapshot(), before);
+    }
+
+    // A newer release of another system is no release for this one: the
+    // version check neither offers it nor shows the upgrade; a newer one of
+    // its own is offered.
+    void versionCheckIgnoresOtherSystem_data() {
+        QTest::addColumn<QString>("signedFor");
+        QTest::addColumn<int>("compare");
+        QTest::addColumn<bool>("packageNote");
+        QTest::newRow("another system's")
+            << otherSystem() << 1 << TargetOS.startsWith(QLatin1String("LINUX"));
+        QTest::newRow("own") << TargetOS << -1 << false;
+    }
+    void versionCheckIgnoresOtherSystem() {
+        QFETCH(QString, signedFor);
+        QFETCH(int, compare);
+        QFETCH(bool, packageNote);
+        oldState(false);
+        const QString newer = QStringLiteral("2999-01-01 00:00:00");
+        exec(
+            QStringLiteral("insert into desktop_app_modules(module_name, fn64, v64) values('%1', '%2', '%3')")
+                .arg(ModulePath, fileNameOf(signedFor), newer));
+        exec(QStringLiteral("insert into desktop_app_files values('%1', '%2', '%3', 0, x'%4')")
+                 .arg(ModulePath, signedFor, newer,
+                      QString::fromLatin1(PackBytes(ReleaseSignature::Sign("a newer program", FKeys.Secret,
+                                                                           {ModulePath, signedFor, newer}))
+                                              .toHex())));
+        QCOMPARE(CompareWithDBVersion(FDb.get()), compare);
+        const QString text = NoUpgradeText(ForeignSlotSystem(FDb.get()));
+        QCOMPARE(text.contains(QStringLiteral("升级随其软件包提供")), packageNote);
+        if (packageNote)
+            QCOMPARE(text,
+                     QStringLiteral(
+                         "数据库中的发布版本是 %1 系统的，不适用于本系统；本系统（%2）的升级随其软件包提供。")
+                         .arg(signedFor, TargetOS));
     }
 
     // The connection is cut before each statement of a registration in

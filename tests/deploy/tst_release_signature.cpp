@@ -103,6 +103,26 @@ private slots:
         QCOMPARE(v.Identity, valid ? Id : TIdentity{});
     }
 
+    // Whose a stored release is, read from its trailer whoever signed it;
+    // nothing for data without a well-formed one.
+    void trailerIdentity_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("named");
+        const QByteArray good = Sign(sample(), FOther.Secret, Id);
+        QTest::newRow("signed") << good << true;
+        QTest::newRow("without the trailer for older clients")
+            << good.left(good.size() - LegacyTrailerSize) << true;
+        QTest::newRow("unsigned") << sample() << false;
+        QTest::newRow("signed the older way") << legacySigned(sample(), FKeys.Secret) << false;
+        QTest::newRow("cut short") << good.left(good.size() - 1) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void trailerIdentity() {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, named);
+        QCOMPARE(TrailerIdentity(data), named ? Id : TIdentity{});
+    }
+
     // Clients built before the identity existed still install a release
     // signed now, so they can be upgraded to a build that checks it.
     void olderClientsAccept() {

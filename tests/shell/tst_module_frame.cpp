@@ -66,13 +66,26 @@ class tst_module_frame : public QObject {
                                                                : QByteArray("[Desktop Entry]");
     }
 
+    static QString otherSystem() {
+        return TargetOS == QLatin1String("WIN64") ? QStringLiteral("LINUX64") : QStringLiteral("WIN64");
+    }
     // The stored release's stamp relative to this build: "none" (no row),
-    // "null", "older", "equal", "newer".
+    // "null", "older", "equal", "newer"; "foreign", a newer one of another
+    // system.
     void storeVersion(const QString& stored) {
         F.Exec(QStringLiteral("delete from desktop_app_modules"));
         F.Exec(QStringLiteral("delete from desktop_app_files"));
         if (stored == QLatin1String("none"))
             return;
+        if (stored == QLatin1String("foreign")) {
+            // A newer release of the other system of a mixed fleet, told by fn64.
+            F.Exec(QStringLiteral("insert into desktop_app_modules(module_name, fn64, v64) "
+                                  "values('%1', '%2', '2999-12-31 23:59:59')")
+                       .arg(ModulePath, otherSystem().startsWith(QLatin1String("WIN"))
+                                            ? QStringLiteral("Merolan.exe")
+                                            : QStringLiteral("merolan")));
+            return;
+        }
         const QString v = stored == QLatin1String("null")    ? QStringLiteral("null")
                           : stored == QLatin1String("older") ? QStringLiteral("'2000-01-01 00:00:00'")
                           : stored == QLatin1String("newer") ? QStringLiteral("'2999-12-31 23:59:59'")
@@ -147,6 +160,11 @@ private slots:
                                                  << "" << false << true;
         QTest::newRow("other option, older release") << "older"
                                                      << "--administrator" << false << false;
+        // Another system's release is none for this one.
+        QTest::newRow("admin, newer release of another system") << "foreign"
+                                                                << "--admin" << true << false;
+        QTest::newRow("no admin, newer release of another system") << "foreign"
+                                                                   << "" << false << false;
     }
     void deploymentButtonsShown() {
         QFETCH(QString, stored);
@@ -181,6 +199,14 @@ private slots:
         QTest::newRow("equal release") << "equal" << true << QStringList{upToDate};
         QTest::newRow("newer release, cancelled") << "newer" << false << QStringList{offer};
         QTest::newRow("newer release, unsigned, OK") << "newer" << true << QStringList{offer, "refused"};
+        // Not offered; on Linux the box says where this system's upgrades come from.
+        QTest::newRow("newer release of another system")
+            << "foreign" << true
+            << QStringList{TargetOS.startsWith(QLatin1String("LINUX"))
+                               ? QStringLiteral("数据库中的发布版本是 %1 "
+                                                "系统的，不适用于本系统；本系统（%2）的升级随其软件包提供。")
+                                     .arg(otherSystem(), TargetOS)
+                               : upToDate};
     }
     void checkNewVersion() {
         QFETCH(QString, stored);
@@ -216,6 +242,29 @@ private slots:
         QCOMPARE(QDir(FHome.filePath(QStringLiteral("tmp")))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+    }
+
+    // An upload that is refused (this test program carries no signature)
+    // stores nothing, registers the privileges, and the box says both.
+    void uploadRefusedSaysBoth() {
+        storeVersion(QStringLiteral("none"));
+        F.Exec(QStringLiteral("delete from sys_trees where tree_name='系统权限' and parent_id is not null"));
+        SetCommandLine({QStringLiteral("merolan"), QStringLiteral("--admin")});
+        auto* frame = new TfrmMain(FWindow.get(), *FViews);
+        frame->show();
+        QVERIFY(button(frame, "sbtUpload")->isVisible());
+        button(frame, "sbtUpload")->click();
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY2(F.Boxes[0].Text.startsWith(QStringLiteral("上传被拒绝：")) &&
+                     F.Boxes[0].Text.endsWith(
+                         QStringLiteral("模块的权限 “Veyra智慧生产系统/Merolan”（2000） 已注册。")),
+                 qPrintable(F.Boxes[0].Text));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from desktop_app_modules")), QStringLiteral("0"));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from desktop_app_files")), QStringLiteral("0"));
+        QCOMPARE(F.Scalar(QStringLiteral(
+                     "select node_text from sys_trees where tree_name='系统权限' and node_data=2000")),
+                 QStringLiteral("Veyra智慧生产系统/Merolan"));
     }
 
     // The shortcut button writes the link and says so.
