@@ -43,6 +43,7 @@ expect=(
   "-rwxr-xr-x root/root ./usr/bin/merolan"
   "-rwxr-xr-x root/root ./usr/bin/merolan-sign"
   "-rwxr-xr-x root/root ./usr/bin/merolan-encode"
+  "-rwxr-xr-x root/root ./usr/bin/merolan-report"
   "-rw-r--r-- root/root ./usr/share/applications/com.tarnvel.Merolan.desktop"
   "-rw-r--r-- root/root ./usr/share/icons/hicolor/72x72/apps/com.tarnvel.Merolan.png"
   "-rw-r--r-- root/root ./usr/share/metainfo/com.tarnvel.Merolan.metainfo.xml"
@@ -55,6 +56,8 @@ expect=(
   "-rw-r--r-- root/root ./usr/share/doc/merolan/changelog.gz"
   "-rw-r--r-- root/root ./usr/share/man/man1/merolan.1.gz"
   "-rw-r--r-- root/root ./usr/share/man/man1/merolan-sign.1.gz"
+  "-rw-r--r-- root/root ./usr/share/man/man1/merolan-report.1.gz"
+  "-rw-r--r-- root/root ./usr/share/doc/merolan/docs/reports.md"
 )
 for e in "${expect[@]}"; do
   read -r mode owner path <<<"$e"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows installer, an MSI package (wixl), from a Windows build:
-# the three programs, Qt's DLLs with the windows platform plugin, the MinGW
+# the four programs, Qt's DLLs with the windows platform plugin, the MinGW
 # runtime DLLs, Qt's Chinese translations, the deployment defaults and a
 # Start-menu entry. It installs for all users under Program Files; removing
 # it removes what it installed and never the users' own files.
@@ -16,7 +16,8 @@ stage="$build/msi-stage"
 rm -rf "$stage"
 mkdir -p "$stage/files/platforms" "$stage/files/styles" "$stage/files/translations"
 f="$stage/files"
-cp "$build/src/merolan.exe" "$build/src/merolan-encode.exe" "$build/src/merolan-sign.exe" "$f/"
+cp "$build/src/merolan.exe" "$build/src/merolan-encode.exe" "$build/src/merolan-sign.exe" \
+   "$build/src/merolan-report.exe" "$f/"
 cp "$build/src/merolan-deploy.cfg" "$f/"
 for dll in Qt6Core Qt6Gui Qt6Widgets; do cp "$prefix/qt/bin/$dll.dll" "$f/"; done
 # Qt looks for its plugins in folders beside the program.

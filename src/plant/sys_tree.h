@@ -31,3 +31,8 @@ public:
 private:
     qint32 FRootID = 0;
 };
+
+// The node whose location path (the titles from the first level below the
+// root down to it, joined by ".") is path; 0 when none is, or for an empty
+// path. nodes as the store reads them: a root has ParentID 0.
+qint32 FindNodeByLocationPath(const QList<TSysTreeNode>& nodes, const QString& path);

@@ -79,6 +79,10 @@ qint32 TLayoutStore::InsertRoot(const QString& treeName, const QString& title, i
 QList<TSysTreeNode> TLayoutStore::ReadNodes(TSysTree& tree) const {
     if (tree.RootID() == 0)
         EnsureRoot(tree);
+    return ReadExistingNodes(tree);
+}
+
+QList<TSysTreeNode> TLayoutStore::ReadExistingNodes(const TSysTree& tree) const {
     TSQLQueryEx q(FDb);
     q.SetSQL(
         QStringLiteral("select * from sys_trees where (tree_name = :tree_name) order by parent_id, ord"));

@@ -29,6 +29,9 @@ public:
     // then ord), as a tree view is filled from them; the root is made first
     // when the tree has none yet.
     QList<TSysTreeNode> ReadNodes(TSysTree& tree) const;
+    // The nodes the tree has, without making a root: for readers that must
+    // not write.
+    QList<TSysTreeNode> ReadExistingNodes(const TSysTree& tree) const;
 
     // Fills the area of the node with its sub-areas (one level) or its
     // machines, and the machine numbers at or below it.

@@ -81,8 +81,27 @@ void TRecordsStore::Load(TMachineEnvRecords& records, TDateTime fromTime, TDateT
 }
 
 int TRecordsStore::LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
-                             const QStringList& machineNums) const {
-    TEnvRangeBuilder builder(range);
-    stream(fromTime, toTime, machineNums, builder);
-    return builder.Count();
+                             const QStringList& machineNums,
+                             std::map<QString, TTemperatureStats>* stats) const {
+    if (!stats) {
+        TEnvRangeBuilder builder(range);
+        stream(fromTime, toTime, machineNums, builder);
+        return builder.Count();
+    }
+    // Both from one pass over the rows.
+    struct TBoth {
+        TEnvRangeBuilder Range;
+        TTemperatureStatsBuilder Stats;
+        void Machine(const QString& num) {
+            Range.Machine(num);
+            Stats.Machine(num);
+        }
+        void Row(TDateTime time, double temperature, double rh) {
+            Range.Row(time, temperature, rh);
+            Stats.Row(time, temperature);
+        }
+    } both{TEnvRangeBuilder(range), TTemperatureStatsBuilder(toTime)};
+    stream(fromTime, toTime, machineNums, both);
+    *stats = both.Stats.Finish();
+    return both.Range.Count();
 }

@@ -2,9 +2,12 @@
 
 #include "base/date_time.h"
 #include "plant/machine_running_env.h"
+#include "plant/temperature_stats.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <map>
 
 class TSQLConnection;
 
@@ -23,8 +26,11 @@ public:
               const QStringList& machineNums) const;
     // The extremes of [fromTime, toTime) for the machines, computed while the
     // rows stream in, without keeping them. Answers the number of rows read.
+    // With stats, each machine's temperature statistics (its mean kinetic
+    // temperature among them) come from the same rows.
     int LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
-                  const QStringList& machineNums) const;
+                  const QStringList& machineNums,
+                  std::map<QString, TTemperatureStats>* stats = nullptr) const;
 
     // The statement both run; machine numbers are escaped by the connection.
     static QString StatementText(TSQLConnection& db, const QStringList& machineNums);

@@ -1,6 +1,10 @@
 #include "views/daily_report.h"
 
 #include "base/format.h"
+#include "base/user_messages.h"
+#include "plant/temperature_stats.h"
+#include "store/records_store.h"
+#include "store/thresholds_store.h"
 #include "views/env_chart.h"
 
 #include <QFont>
@@ -10,6 +14,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -228,6 +233,50 @@ void drawFooter(QPainter& p, const QRectF& footer, int page, int pages) {
 
 } // namespace
 
+bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringList& areaMachines,
+                       const QStringList& machines, const std::function<bool(int machinesRead)>& progress) {
+    const TDateTime from = DayStart(report.Day), to = DayEnd(report.Day);
+    TMachineEnvRange range;
+    std::map<QString, TEnvLimits> limits;
+    {
+        THourglass hourglass;
+        // The extremes as the view's table finds them, over all the area's machines.
+        if (!areaMachines.isEmpty())
+            TRecordsStore(db).LoadRange(range, from, to, areaMachines);
+        if (!machines.isEmpty())
+            limits = TThresholdsStore(db).ReadLimits(machines);
+    }
+    report.Extremes = RangeRowTexts(range);
+    report.Machines.clear();
+    for (int i = 0; i < int(machines.size()); ++i) {
+        if (progress && !progress(i))
+            return false;
+        const QString& num = machines[i];
+        auto records = std::make_shared<TMachineEnvRecords>();
+        {
+            THourglass hourglass;
+            TRecordsStore(db).Load(*records, from, to, {num});
+        }
+        const auto found = limits.find(num);
+        TDailyReportMachine m{num, records, found != limits.end() ? found->second : TEnvLimits{}, {}};
+        m.Periods.Build(*records, {{num, m.Limits}}, from, to, {num});
+        report.Machines.push_back(std::move(m));
+    }
+    return !progress || progress(int(machines.size()));
+}
+
+QString FileNamePart(const QString& text) {
+    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+    QString part = text;
+    part.replace(bad, QStringLiteral("_"));
+    return part;
+}
+
+QString DailyReportFileName(const QString& areaTitle, const QDate& day) {
+    return QStringLiteral("%1_日报_%2.pdf")
+        .arg(FileNamePart(areaTitle), day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 TDateTime DayStart(const QDate& day) {
     return ToDateTime(QDateTime(day, QTime(0, 0)));
 }
@@ -282,14 +331,21 @@ bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
         // The machine's title and curves stay on one page.
         pages.Need(headingHeight + mm(1) + chartHeight);
         const QString title = QStringLiteral("机台 %1").arg(m.MachineNum);
+        // The day's mean kinetic temperature beside the limits it is judged by.
+        TTemperatureStats stats;
+        if (m.Records) {
+            const auto [first, last] = m.Records->FindMachine(m.MachineNum);
+            stats = TemperatureStats(m.Records->Recs, first, last + 1, to);
+        }
+        const QString limits =
+            limitsText(m.Limits) + QStringLiteral("　平均动力学温度 %1").arg(FormatMkt(stats.Mkt));
         const double w = pages.Width();
         pages.Add(headingHeight + mm(1), [=, &m](QPainter& p) {
             p.setPen(Qt::black);
             p.setFont(heading);
             p.drawText(QRectF(0, 0, w, headingHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
             p.setFont(reportFont(9));
-            p.drawText(QRectF(0, 0, w, headingHeight), Qt::AlignRight | Qt::AlignVCenter,
-                       limitsText(m.Limits));
+            p.drawText(QRectF(0, 0, w, headingHeight), Qt::AlignRight | Qt::AlignVCenter, limits);
         });
         pages.Add(chartHeight, [=, &m, &chartsDrawn](QPainter& p) {
             TEnvChartDrawing chart;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,24 @@ struct TDailyReport {
     std::vector<TRangeRowText> Extremes; // of the whole area over the day
     std::vector<TDailyReportMachine> Machines;
 };
+
+class TSQLConnection;
+
+// Reads what the report prints, into report (its area, day and time made set
+// by the caller): the extremes over all the area's machines, then each
+// chosen machine's readings, limits (the defaults for one the table lacks,
+// as the views judge it) and periods out of limits. The statements run on
+// the caller's thread, one machine at a time; progress(machines read) may
+// answer false to stop, and the answer is then false.
+bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringList& areaMachines,
+                       const QStringList& machines,
+                       const std::function<bool(int machinesRead)>& progress = {});
+
+// The file name the report of an area and day is proposed under:
+// "<area>_日报_<yyyy-MM-dd>.pdf", with what a file name may not hold made "_".
+QString DailyReportFileName(const QString& areaTitle, const QDate& day);
+// What a file name may not hold on the plant PCs' file systems, made "_".
+QString FileNamePart(const QString& text);
 
 // The day as the report covers it: from 00:00 to 00:00 of the next day.
 TDateTime DayStart(const QDate& day);

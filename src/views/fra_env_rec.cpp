@@ -9,6 +9,7 @@
 #include "plant/factory_layout.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "plant/temperature_stats.h"
 #include "store/layout_store.h"
 #include "store/records_store.h"
 #include "store/thresholds_store.h"
@@ -610,13 +611,6 @@ namespace {
 const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
 const QString PngFilter = QStringLiteral("PNG 图片 (*.png)");
 
-// What a file name may not hold on the plant PCs' file systems.
-QString fileNamePart(const QString& text) {
-    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
-    QString part = text;
-    part.replace(bad, QStringLiteral("_"));
-    return part;
-}
 } // namespace
 
 QString TfraEnvRec::ProposedExportName(const QString& suffix) const {
@@ -627,7 +621,7 @@ QString TfraEnvRec::ProposedExportName(const TMachineEnvRecords& records, const 
     const bool loaded = !std::isnan(records.FromTime);
     const TDateTime from = loaded ? records.FromTime : ToDateTime(dtpFrom->dateTime());
     const TDateTime to = loaded ? records.ToTime : ToDateTime(dtpTo->dateTime());
-    const QString area = FArea ? fileNamePart(FArea->FTitle) : QStringLiteral("记录");
+    const QString area = FArea ? FileNamePart(FArea->FTitle) : QStringLiteral("记录");
     const QString pattern = QStringLiteral("yyyy-mm-dd_hhnn");
     return QStringLiteral("%1_%2-%3.%4")
         .arg(area, FormatDateTime(pattern, from), FormatDateTime(pattern, to), suffix);
@@ -738,8 +732,7 @@ bool askDailyReport(QWidget* parent, bool someChecked, QDate& day, bool& checked
 } // namespace
 
 QString TfraEnvRec::ProposedDailyReportName(const QDate& day) const {
-    const QString area = FArea ? fileNamePart(FArea->FTitle) : QStringLiteral("记录");
-    return QStringLiteral("%1_日报_%2.pdf").arg(area, day.toString(QStringLiteral("yyyy-MM-dd")));
+    return DailyReportFileName(FArea ? FArea->FTitle : QStringLiteral("记录"), day);
 }
 
 void TfraEnvRec::sbtDailyReportClick() {
@@ -767,7 +760,6 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
     // another area may be selected meanwhile.
     TDailyReport report{FArea->FTitle, day, QDateTime::currentDateTime(), {}, {}};
     const QStringList areaMachines = FArea->FMachineNums;
-    const TDateTime from = DayStart(day), to = DayEnd(day);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         cannotWrite(file);
@@ -781,33 +773,8 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
                             QStringLiteral("正在生成【%1】%2 的日报…")
                                 .arg(report.AreaTitle, day.toString(QStringLiteral("yyyy-MM-dd")))},
                            2 * n + 1);
-    TMachineEnvRange range;
-    std::map<QString, TEnvLimits> limits;
-    {
-        THourglass hourglass;
-        // The extremes as the view's table finds them, over all the area's machines.
-        if (!areaMachines.isEmpty())
-            TRecordsStore(Context().AppDB()).LoadRange(range, from, to, areaMachines);
-        if (!machines.isEmpty())
-            limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
-    }
-    report.Extremes = RangeRowTexts(range);
-    for (int i = 0; i < n; ++i) {
-        if (!progress.Step(i + 1))
-            return false;
-        const QString& num = machines[i];
-        auto records = std::make_shared<TMachineEnvRecords>();
-        {
-            THourglass hourglass;
-            TRecordsStore(Context().AppDB()).Load(*records, from, to, {num});
-        }
-        // A machine the table lacks is judged by the defaults, as the view judges it.
-        const auto found = limits.find(num);
-        TDailyReportMachine m{num, records, found != limits.end() ? found->second : TEnvLimits{}, {}};
-        m.Periods.Build(*records, {{num, m.Limits}}, from, to, {num});
-        report.Machines.push_back(std::move(m));
-    }
-    if (!progress.Step(n + 1))
+    if (!GatherDailyReport(report, Context().AppDB(), areaMachines, machines,
+                           [&](int read) { return progress.Step(read + 1); }))
         return false;
     const bool written = progress.OnWorker([&](const std::function<bool(qint64)>& step) {
         return WriteDailyReport(report, &file, [&](int drawn) { return step(n + 1 + drawn); });
@@ -841,14 +808,27 @@ void TfraEnvRec::LoadLast24hRange() {
     } restore{this};
     const TDateTime now = Now();
     TMachineEnvRange range;
-    if (TRecordsStore(Context().AppDB()).LoadRange(range, now - 1.0, now, FArea->FMachineNums) == 0)
+    std::map<QString, TTemperatureStats> stats;
+    if (TRecordsStore(Context().AppDB()).LoadRange(range, now - 1.0, now, FArea->FMachineNums, &stats) == 0)
         return;
     const TArrayOfMachineEnvRec* rows[] = {&range.MinTRecs,  &range.MaxTRecs,    &range.MinRHRecs,
                                            &range.MaxRHRecs, &range.MinAbsHRecs, &range.MaxAbsHRecs};
     const std::vector<TRangeRowText> texts = RangeRowTexts(range);
-    for (int i = 0; i < 6; ++i)
-        if (!texts[size_t(i)].Value.isEmpty())
-            FillRangeRow(i + 1, texts[size_t(i)].Value, *rows[i]);
+    for (int i = 0; i < 6; ++i) {
+        if (texts[size_t(i)].Value.isEmpty())
+            continue;
+        FillRangeRow(i + 1, texts[size_t(i)].Value, *rows[i]);
+        // The mean kinetic temperature of each machine the row names.
+        QStringList tip;
+        for (const QString& num : texts[size_t(i)].Machines) {
+            const QString line = QStringLiteral("%1 最近24小时平均动力学温度 %2")
+                                     .arg(num, FormatMkt(stats.count(num) ? stats.at(num).Mkt : qQNaN()));
+            if (!tip.contains(line))
+                tip.append(line);
+        }
+        for (int c = 1; c < sgRange->columnCount(); ++c)
+            sgRange->item(i + 1, c)->setToolTip(tip.join(QLatin1Char('\n')));
+    }
     FitRangePanel();
 }
 
@@ -856,8 +836,10 @@ void TfraEnvRec::ClearRangeTable() {
     sgRange->setUpdatesEnabled(false);
     for (int r = 1; r < sgRange->rowCount(); ++r) {
         sgRange->setRowHeight(r, DefaultRowHeight);
-        for (int c = 1; c < sgRange->columnCount(); ++c)
+        for (int c = 1; c < sgRange->columnCount(); ++c) {
             sgRange->item(r, c)->setText(QString());
+            sgRange->item(r, c)->setToolTip(QString());
+        }
     }
     sgRange->setUpdatesEnabled(true);
     FitRangePanel();

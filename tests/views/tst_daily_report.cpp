@@ -182,7 +182,14 @@ private slots:
                  QStringLiteral("B-03 无记录"),
              })
             QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" not in\n") + all));
-        QCOMPARE(text.count(QStringLiteral("机台 B-01 报警限：温度 25.0～35.0℃，相对湿度 60.0～70.0%")), 1);
+        // With the day's mean kinetic temperature, worked out by hand from
+        // the 48 half-hourly readings (each standing for 30 minutes).
+        QCOMPARE(text.count(QStringLiteral(
+                     "机台 B-01 报警限：温度 25.0～35.0℃，相对湿度 60.0～70.0% 平均动力学温度 26.91℃")),
+                 1);
+        QCOMPARE(text.count(QStringLiteral(
+                     "机台 B-02 报警限：温度 25.0～35.0℃，相对湿度 60.0～70.0% 平均动力学温度 27.24℃")),
+                 1);
 
         // Every page has its footer.
         for (int n = 1; n <= pages; ++n)

@@ -162,6 +162,16 @@ private slots:
         QCOMPARE(grid()->item(4, 2)->text().count(QLatin1String("\r\n")), 1);
         QCOMPARE(grid()->rowHeight(4), 28 + 16);
         QCOMPARE(grid()->rowHeight(3), 28);
+        // Hovering a row tells the mean kinetic temperature of each machine
+        // it names (a single reading's is its own).
+        QCOMPARE(grid()->item(2, 3)->toolTip(), QStringLiteral("B-03 最近24小时平均动力学温度 28.00℃"));
+        const QStringList tip = grid()->item(4, 1)->toolTip().split(QLatin1Char('\n'));
+        QCOMPARE(tip.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^B-01 最近24小时平均动力学温度 2[56]\\.\\d\\d℃$"))
+                     .match(tip[0])
+                     .hasMatch(),
+                 qPrintable(tip[0]));
+        QCOMPARE(tip[1], QStringLiteral("B-02 最近24小时平均动力学温度 27.00℃"));
     }
 
     void panelCappedAtTwoThirds() {
