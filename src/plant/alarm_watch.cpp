@@ -33,28 +33,33 @@ QString TAlarmWatch::key(const QString& machineNum, TAlarmKind kind) {
 }
 
 std::vector<TAlarm> TAlarmWatch::Update(const TAllMachinesStatus& statuses, TDateTime now) {
-    std::vector<TAlarm> current, fresh;
-    QHash<QString, TDateTime> since;
+    // Times are whole milliseconds apart; a delay reached to the millisecond is reached.
+    constexpr double Tolerance = 0.0005 / 86400.0;
+    std::vector<TAlarm> current, due;
+    QHash<QString, TSeen> seen;
     for (int i = 0; i < statuses.Count(); ++i) {
         const TMStatus* s = statuses.Items(i);
         for (TAlarmKind kind : AlarmsOf(*s)) {
             const QString k = key(s->MachineNum, kind);
-            if (since.contains(k))
+            if (seen.contains(k))
                 continue; // a machine number listed twice is one machine
-            const auto old = FSince.constFind(k);
-            const bool isNew = old == FSince.constEnd();
-            TAlarm a{s->MachineNum, s->MachineLocation, kind, isNew ? now : old.value()};
-            since.insert(k, a.Since);
-            if (isNew && FStarted)
-                fresh.push_back(a);
+            const auto old = FSeen.constFind(k);
+            // What the first refresh sees was there before anyone looked: no news.
+            TSeen state = old != FSeen.constEnd() ? old.value() : TSeen{now, !FStarted};
+            TAlarm a{s->MachineNum, s->MachineLocation, kind, state.Since};
+            if (!state.Announced && now - state.Since + Tolerance >= FDelay) {
+                state.Announced = true;
+                due.push_back(a);
+            }
+            seen.insert(k, state);
             current.push_back(std::move(a));
         }
     }
     // Alarms that ended are forgotten, so their return is news again.
-    FSince = std::move(since);
+    FSeen = std::move(seen);
     FAlarms = std::move(current);
     FStarted = true;
-    return fresh;
+    return due;
 }
 
 TAlarmNotice NewAlarmsNotice(const std::vector<TAlarm>& alarms) {

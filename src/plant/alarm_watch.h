@@ -29,24 +29,44 @@ struct TAlarm {
 std::vector<TAlarmKind> AlarmsOf(const TMStatus& status);
 
 // Follows the alarms from one refresh of the statuses to the next: which
-// ones are new, and since when each one that lasts has been seen. An alarm
-// that ends and comes back later is new again.
+// ones are due to be announced, and since when each one that lasts has been
+// seen. An alarm that ends and comes back later is new again.
 class TAlarmWatch {
 public:
     // Takes the statuses of a refresh made at `now` and answers the alarms
-    // that the previous refresh did not have, in the statuses' order. The
-    // first refresh only takes note: with nothing before it, nothing is new.
+    // due to be announced now, in the statuses' order: with no delay those
+    // the previous refresh did not have; with one, those that have stayed
+    // in alarm through refreshes covering the delay (first seen at least
+    // that long before `now`), each once. One that ends sooner is never
+    // announced. The first refresh only takes note: with nothing before it,
+    // nothing is new, and what it saw is never announced.
     std::vector<TAlarm> Update(const TAllMachinesStatus& statuses, TDateTime now);
     bool Started() const { return FStarted; }
+
+    // How long an alarm must last before it is announced, in days; 0 at once.
+    void SetNoticeDelay(double days) { FDelay = days; }
+    double NoticeDelay() const { return FDelay; }
 
     // The alarms of the last refresh, in the statuses' order.
     const std::vector<TAlarm>& Alarms() const { return FAlarms; }
 
 private:
     static QString key(const QString& machineNum, TAlarmKind kind);
+    struct TSeen {
+        TDateTime Since = 0;
+        bool Announced = false;
+    };
     bool FStarted = false;
+    double FDelay = 0;
     std::vector<TAlarm> FAlarms;
-    QHash<QString, TDateTime> FSince; // key() -> first seen
+    QHash<QString, TSeen> FSeen; // key() -> first seen, announced yet
+};
+
+// One notice raised in this session, as the list "提醒记录" shows it.
+struct TNoticeRecord {
+    TDateTime Time = 0;
+    QString MachineNum;
+    TAlarmKind Kind = TAlarmKind::Climate;
 };
 
 // The desktop notice of new alarms: the title counts the machines, the body

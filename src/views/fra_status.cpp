@@ -209,6 +209,17 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     autoLayout->addWidget(sbtAutoRefresh);
     autoLayout->addWidget(seAutoRefreshInterval, 1);
     statsLayout->addWidget(pnAutoRefresh);
+    // A short spike raises no notice: an alarm is announced once it has
+    // lasted this long (0: at once).
+    seNoticeDelay = new QSpinBox(Panel3);
+    seNoticeDelay->setObjectName(QStringLiteral("seNoticeDelay"));
+    seNoticeDelay->setRange(0, 1440);
+    seNoticeDelay->setPrefix(QStringLiteral("超限持续 "));
+    seNoticeDelay->setSuffix(QStringLiteral(" 分钟后提醒"));
+    seNoticeDelay->setToolTip(QStringLiteral("超限持续 N 分钟后提醒（0：立即提醒）"));
+    seNoticeDelay->setAccessibleName(QStringLiteral("超限持续 N 分钟后提醒"));
+    seNoticeDelay->setPalette(seAutoRefreshInterval->palette());
+    statsLayout->addWidget(seNoticeDelay);
 
     ScrollBox1 = new QScrollArea(Panel3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -254,9 +265,30 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     lvAlarms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lvAlarms->setMinimumWidth(0);
     lvAlarms->hide();
+    // The notices of this session, newest last, for whoever missed one.
+    lvNotices = new QTreeWidget(statsPage);
+    lvNotices->setObjectName(QStringLiteral("lvNotices"));
+    lvNotices->setAccessibleName(QStringLiteral("提醒记录"));
+    lvNotices->setColumnCount(3);
+    lvNotices->setHeaderLabels({QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")});
+    lvNotices->setRootIsDecorated(false);
+    lvNotices->setSelectionMode(QAbstractItemView::NoSelection);
+    lvNotices->setFocusPolicy(Qt::NoFocus);
+    lvNotices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvNotices->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvNotices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvNotices->setFrameShape(QFrame::NoFrame);
+    lvNotices->header()->setStretchLastSection(true);
+    lvNotices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lvNotices->setFont(lvAlarms->font());
+    lvNotices->setPalette(lvAlarms->palette());
+    lvNotices->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lvNotices->setMinimumWidth(0);
+    lvNotices->hide();
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
     pageLayout->addWidget(lvAlarms);
+    pageLayout->addWidget(lvNotices);
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
     statsLayout->addWidget(ScrollBox1, 1);
@@ -266,6 +298,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
     connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
     connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
+    connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
     FNotifications = context.Notifications;
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
@@ -289,7 +322,7 @@ TfraStatus::~TfraStatus() = default;
 
 void TfraStatus::showRefreshTime() {
     lbRefreshTime->setText(
-        Fmt(QStringLiteral(" %s 刷新"), FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now())));
+        Fmt(QStringLiteral(" %s 刷新"), FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), FClock())));
 }
 
 void TfraStatus::reportError(const std::exception& e) {
@@ -389,7 +422,7 @@ void TfraStatus::showStats() {
 void TfraStatus::showAlarms() {
     lvAlarms->clear();
     if (FArea) {
-        const TDateTime now = Now();
+        const TDateTime now = FClock();
         for (const TAlarm& a : FAlarms.Alarms()) {
             if (!inLocation(a.Location, FArea->FLocation))
                 continue;
@@ -409,11 +442,33 @@ void TfraStatus::showAlarms() {
 }
 
 void TfraStatus::watchAlarms() {
-    const std::vector<TAlarm> fresh = FAlarms.Update(Context().AllMachinesStatus(), Now());
-    if (fresh.empty() || !FNotifications)
+    const TDateTime now = FClock();
+    FAlarms.SetNoticeDelay(seNoticeDelay->value() / 1440.0);
+    const std::vector<TAlarm> due = FAlarms.Update(Context().AllMachinesStatus(), now);
+    if (due.empty())
         return;
-    const TAlarmNotice notice = NewAlarmsNotice(fresh);
+    for (const TAlarm& a : due) {
+        FNotices.push_back({now, a.MachineNum, a.Kind});
+        auto* row = new QTreeWidgetItem(lvNotices, {FormatDateTime(QStringLiteral("hh:nn:ss"), now),
+                                                    a.MachineNum, AlarmKindText(a.Kind)});
+        row->setToolTip(0, Fmt(QStringLiteral("%s %s %s：%s\n自 %s"),
+                               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), now), a.Location,
+                               a.MachineNum, AlarmKindText(a.Kind),
+                               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), a.Since)));
+    }
+    fitNotices();
+    if (!FNotifications)
+        return;
+    const TAlarmNotice notice = NewAlarmsNotice(due);
     FNotifications->Notify(notice.Title, notice.Body);
+}
+
+void TfraStatus::fitNotices() {
+    const int rows = lvNotices->topLevelItemCount();
+    lvNotices->setVisible(rows > 0);
+    if (rows > 0)
+        lvNotices->setFixedHeight(lvNotices->header()->sizeHint().height() +
+                                  rows * lvNotices->sizeHintForRow(0) + 2);
 }
 
 QString TfraStatus::SettingsFile() {
@@ -426,12 +481,19 @@ void TfraStatus::loadAutoRefreshSetting() {
         return; // the same person: a pause after a failure stays until they act
     FSettingLoaded = true;
     FSettingLogin = login;
+    // Another person's session: the notices raised so far were not theirs.
+    FNotices.clear();
+    lvNotices->clear();
+    fitNotices();
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     settings.beginGroup(settingsGroup(login));
     const bool on = settings.value(QStringLiteral("AutoRefresh"), false).toBool();
     const int seconds = settings.value(QStringLiteral("AutoRefreshSeconds"), DefaultAutoRefreshSeconds).toInt();
+    const int delay = settings.value(QStringLiteral("NoticeDelayMinutes"), 0).toInt();
     const QSignalBlocker block(seAutoRefreshInterval);
+    const QSignalBlocker blockDelay(seNoticeDelay);
     seAutoRefreshInterval->setValue(qMax(seconds, int(MinAutoRefreshSeconds)));
+    seNoticeDelay->setValue(delay);
     sbtAutoRefresh->setChecked(on);
     if (!on)
         stopAutoRefresh();
@@ -443,6 +505,7 @@ void TfraStatus::saveAutoRefreshSetting() {
     settings.beginGroup(settingsGroup(FSettingLogin));
     settings.setValue(QStringLiteral("AutoRefresh"), sbtAutoRefresh->isChecked());
     settings.setValue(QStringLiteral("AutoRefreshSeconds"), seAutoRefreshInterval->value());
+    settings.setValue(QStringLiteral("NoticeDelayMinutes"), seNoticeDelay->value());
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
@@ -461,6 +524,10 @@ void TfraStatus::seAutoRefreshIntervalChange(int) {
     saveAutoRefreshSetting();
     if (tmAutoRefresh)
         scheduleAutoRefresh(); // counts the new interval from now
+}
+
+void TfraStatus::seNoticeDelayChange(int) {
+    saveAutoRefreshSetting();
 }
 
 void TfraStatus::scheduleAutoRefresh() {

@@ -3,7 +3,9 @@
 #include "plant/alarm_watch.h"
 #include "views/fra_function_base.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 class TNotificationSink;
@@ -37,6 +39,10 @@ public:
 
     // Where notices of new alarms go; the desktop's service unless replaced.
     void SetNotificationSink(Platform::TNotificationSink* sink) { FNotifications = sink; }
+    // The clock the refreshes are timed by; the system's unless replaced.
+    void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+    // The notices raised since the person logged in, oldest first.
+    const std::vector<TNoticeRecord>& Notices() const { return FNotices; }
     // The file keeping each login's auto-refresh setting on this computer.
     static QString SettingsFile();
     static constexpr int DefaultAutoRefreshSeconds = 60;
@@ -47,6 +53,7 @@ public slots:
     void sbtRefreshClick();
     void sbtAutoRefreshClick(bool checked);
     void seAutoRefreshIntervalChange(int seconds);
+    void seNoticeDelayChange(int minutes);
     void tmAutoRefreshTimer();
 
 public:
@@ -72,6 +79,8 @@ private:
     // desktop about the ones the previous refresh did not have.
     void watchAlarms();
     void showAlarms();
+    // The notice list as tall as its rows, hidden while empty.
+    void fitNotices();
     // The auto-refresh setting of the person logged in, read when the login changed.
     void loadAutoRefreshSetting();
     void saveAutoRefreshSetting();
@@ -89,6 +98,8 @@ private:
     QWidget* pnAutoRefresh;
     TSpeedButton* sbtAutoRefresh;
     QSpinBox* seAutoRefreshInterval;
+    QSpinBox* seNoticeDelay;         // minutes an alarm must last before its notice
+    QTreeWidget* lvNotices;          // "提醒记录": this session's notices
     QTimer* tmAutoRefresh = nullptr; // exists only while an automatic refresh is due
     QScrollArea* ScrollBox1;
     QLabel* lbRefreshTime;
@@ -104,6 +115,8 @@ private:
     bool FFitted = false; // zoom 1 as fitted, not zoomed by the user since
     TAlarmWatch FAlarms;
     Platform::TNotificationSink* FNotifications;
+    std::function<TDateTime()> FClock = &Now;
+    std::vector<TNoticeRecord> FNotices;
     bool FSettingLoaded = false;
     QString FSettingLogin; // whose auto-refresh setting the controls show
 };

@@ -99,6 +99,37 @@ private slots:
         QCOMPARE(describe(watch.Alarms()), lasting);
     }
 
+    // With a delay of two time units: refreshes at 1, 2, 3, … An alarm is
+    // announced once it has been seen through refreshes covering the delay;
+    // one that ends sooner never is; what the first refresh saw never is.
+    void delayedNotices_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("lasts the delay: announced once, with its first-seen time")
+            << QStringList{"A:n", "A:t", "A:t", "A:t", "A:t"}
+            << QStringList{"", "", "", "A 温湿度报警@2", ""};
+        QTest::newRow("back to normal within the delay: none")
+            << QStringList{"A:n", "A:t", "A:t", "A:n", "A:n"} << QStringList{"", "", "", "", ""};
+        QTest::newRow("a short spike twice: none, each spike counts anew")
+            << QStringList{"A:n", "A:c", "A:n", "A:c", "A:n"} << QStringList{"", "", "", "", ""};
+        QTest::newRow("there at the first refresh: never")
+            << QStringList{"A:t", "A:t", "A:t", "A:t"} << QStringList{"", "", "", ""};
+        QTest::newRow("two machines, each on its own time")
+            << QStringList{"", "A:c", "A:c B:s", "A:c B:s", "A:c B:s"}
+            << QStringList{"", "", "", "A 通信故障@2", "B 传感器故障@3"};
+    }
+    void delayedNotices() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, due);
+        TAllMachinesStatus all;
+        TAlarmWatch watch;
+        watch.SetNoticeDelay(2);
+        for (int i = 0; i < steps.size(); ++i) {
+            load(all, steps[i]);
+            QCOMPARE(describe(watch.Update(all, i + 1)), due[i]);
+        }
+    }
+
     void notice_data() {
         QTest::addColumn<int>("alarms");
         QTest::addColumn<QString>("title");

@@ -298,6 +298,7 @@ private slots:
         const QPoint at = centreOf(QStringLiteral("A1-01"));
         DialogScript script;
         script.On(QStringLiteral("dlgEnvThresholds"), [](QWidget* dlg) {
+            SetText(dlg, "leTRangeMin", QStringLiteral("15"));
             SetText(dlg, "leTRangeMax", QStringLiteral("20"));
             Click(dlg, "btnSetCurMachine");
         });
@@ -488,6 +489,62 @@ private slots:
         child<QToolButton>("sbtRefresh")->click();
         QCOMPARE(sink.Notices.size(), 2);
         F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    // "超限持续 N 分钟后提醒", timed by a clock the test sets: an alarm that
+    // returns to normal within N minutes raises no notice; one that stays
+    // raises one, once, when the refreshes have covered N minutes, and the
+    // list "提醒记录" keeps it. The delay is kept with the login's settings.
+    void delayedNotices() {
+        RecordingSink sink;
+        FView->SetNotificationSink(&sink);
+        TDateTime t = ToDateTime(QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+        FView->SetClock([&t] { return t; });
+        constexpr double Minute = 1.0 / 1440;
+        auto* delay = child<QSpinBox>("seNoticeDelay");
+        QCOMPARE(delay->value(), 0);
+        QCOMPARE(delay->accessibleName(), QStringLiteral("超限持续 N 分钟后提醒"));
+        delay->setValue(5);
+        select(3);
+        auto refreshAt = [&](double minutes) {
+            t += minutes * Minute;
+            child<QToolButton>("sbtRefresh")->click();
+        };
+        auto* notices = child<QTreeWidget>("lvNotices");
+        QCOMPARE(notices->accessibleName(), QStringLiteral("提醒记录"));
+
+        // A spike of four minutes: nothing.
+        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        refreshAt(1);
+        refreshAt(3);
+        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        refreshAt(1);
+        QCOMPARE(sink.Notices.size(), 0);
+        QCOMPARE(notices->topLevelItemCount(), 0);
+        QVERIFY(!notices->isVisible());
+
+        // Lasting: announced at the refresh five minutes after it was first seen.
+        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        refreshAt(1); // 08:06, first seen
+        refreshAt(4);
+        QCOMPARE(sink.Notices.size(), 0);
+        refreshAt(1); // 08:11
+        QCOMPARE(sink.Notices.size(), 1);
+        QCOMPARE(sink.Notices[0].Body, QStringLiteral("车间A.线1 A1-01：通信故障"));
+        refreshAt(10);
+        QCOMPARE(sink.Notices.size(), 1);
+        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        QCOMPARE(notices->topLevelItemCount(), 1);
+        QVERIFY(notices->isVisible());
+        const QTreeWidgetItem* row = notices->topLevelItem(0);
+        QCOMPARE(
+            (QStringList{row->text(0), row->text(1), row->text(2)}),
+            (QStringList{QStringLiteral("08:11:00"), QStringLiteral("A1-01"), QStringLiteral("通信故障")}));
+        QCOMPARE(FView->Notices().size(), size_t(1));
+
+        QSettings settings(TfraStatus::SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("login_/NoticeDelayMinutes")).toInt(), 5);
         QVERIFY(F.Boxes.isEmpty());
     }
 
