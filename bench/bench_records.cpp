@@ -2,16 +2,18 @@
 // loading a year of readings of five machines and the last 24 hours of a
 // 500-machine area against a minimal prepared-statement fetch of the same
 // statement in the same process, the memory of the loaded set, writing its
-// CSV, and the cost of painting the chart and of one mouse move over it.
+// CSV, the cost of painting the chart and of one mouse move over it, and the
+// month overview of 30 machines read each minute against loading its rows.
 //
 // The database is a scratch one filled by sql/bench_records.sql; connection
 // from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
 #include "db/sql_connection.h"
-#include "store/records_store.h"
 #include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
+#include "plant/month_overview.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
+#include "store/records_store.h"
 #include "store/thresholds_store.h"
 #include "views/env_chart.h"
 
@@ -263,6 +265,30 @@ int main(int argc, char** argv) {
     print("range24h_s", median(range), "s");
     print("range24h_floor_s", median(rangeFloor), "s");
     print("range24h_ratio", median(range) / median(rangeFloor), "x");
+
+    // The month overview of 30 machines read each minute (scripts/bench.sh
+    // fills this month), against loading the same rows, side by side.
+    QStringList month;
+    for (int i = 1; i <= 30; ++i)
+        month.append(QStringLiteral("BM-%1").arg(i, 2, 10, QLatin1Char('0')));
+    const QDate today = QDate::currentDate();
+    const std::map<QString, TEnvLimits> monthLimits = TThresholdsStore(&db).ReadLimits(month);
+    std::vector<double> overview, monthLoad;
+    qint64 monthRows = 0;
+    for (int round = 0; round < 3; ++round) {
+        {
+            TMonthOverview o;
+            overview.push_back(seconds(
+                [&] { monthRows = TRecordsStore(&db).LoadMonthOverview(o, today, month, monthLimits); }));
+        }
+        TMachineEnvRecords r;
+        monthLoad.push_back(
+            seconds([&] { TRecordsStore(&db).Load(r, MonthStart(today), MonthEnd(today), month); }));
+    }
+    print("month_overview_rows", double(monthRows), "rows");
+    print("month_overview_s", median(overview), "s");
+    print("month_overview_load_s", median(monthLoad), "s");
+    print("month_overview_ratio", median(overview) / median(monthLoad), "x");
     mysql_close(raw);
     return 0;
 }

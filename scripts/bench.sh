@@ -81,6 +81,14 @@ else
   echo "Reusing the records benchmark year in $build/benchdb" >&2
 fi
 rsql "$rdb" < "$root/sql/bench_records_day.sql"
+# The month overview's month: 30 machines, every minute of this month.
+month_rows=$(rsql -N "$rdb" -e "SELECT COUNT(*) = 30 * TIMESTAMPDIFF(MINUTE, TIMESTAMP(DATE_FORMAT(NOW(), '%Y-%m-01')),
+  TIMESTAMP(DATE_FORMAT(NOW(), '%Y-%m-01')) + INTERVAL 1 MONTH) FROM machine_running_rec
+  WHERE machine_num LIKE 'BM-%' AND rec_time >= TIMESTAMP(DATE_FORMAT(NOW(), '%Y-%m-01'))" 2>/dev/null || echo 0)
+if [ "$month_rows" != 1 ]; then
+  echo "Filling the month overview's month (a minute or so)…" >&2
+  rsql "$rdb" < "$root/sql/bench_month.sql"
+fi
 MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
 MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$rdb QT_QPA_PLATFORM=offscreen \
   both bench_records

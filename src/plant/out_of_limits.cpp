@@ -106,12 +106,53 @@ double MaxReadingGap(const TArrayOfMachineEnvRec& recs, int lo, int hi) {
     return gapBar(intervals);
 }
 
+namespace {
+
+// The periods of one machine's rows [iLo, iHi) of recs, appended to out;
+// intervals and scans are kept by the caller so the rows cost no
+// allocation of their own.
+void appendMachinePeriods(const TArrayOfMachineEnvRec& recs, int iLo, int iHi, const TEnvLimits& lim,
+                          const QString& num, std::vector<TOutOfLimitsPeriod>& out,
+                          std::vector<double>& intervals, TScan (&scans)[2]) {
+    scans[0].Min = lim.TempMin;
+    scans[0].Max = lim.TempMax;
+    scans[1].Min = lim.RHMin;
+    scans[1].Max = lim.RHMax;
+    intervals.clear();
+    for (int i = iLo; i < iHi; ++i) {
+        const TMachineEnvRec& r = recs[size_t(i)];
+        double gap = 0;
+        if (i > iLo) {
+            gap = r.RecTime - recs[size_t(i) - 1].RecTime;
+            intervals.push_back(gap);
+        }
+        scans[0].Add(i, r.Temperature, gap);
+        scans[1].Add(i, r.RH, gap);
+    }
+
+    const double maxGap = gapBar(intervals);
+
+    constexpr double TMachineEnvRec::*fields[2] = {&TMachineEnvRec::Temperature, &TMachineEnvRec::RH};
+    constexpr TLimitQuantity quantities[2] = {TLimitQuantity::Temperature, TLimitQuantity::RH};
+    for (int q = 0; q < 2; ++q) {
+        TScan& scan = scans[q];
+        scan.Close();
+        TOutOfLimitsPeriod proto;
+        proto.MachineNum = num;
+        proto.Quantity = quantities[q];
+        for (const TRun& run : scan.Runs)
+            emitRun(recs, run, fields[q], maxGap, proto, out);
+        scan.Runs.clear();
+    }
+}
+
+} // namespace
+
 std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& records,
                                                 const std::map<QString, TEnvLimits>& limits, TDateTime from,
                                                 TDateTime to, const QStringList& machines) {
     std::vector<TOutOfLimitsPeriod> out;
     const TArrayOfMachineEnvRec& recs = records.Recs;
-    // Kept across machines so that the rows cost no allocation of their own.
     std::vector<double> intervals;
     TScan scans[2];
     for (const QString& num : machines) {
@@ -125,41 +166,22 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
             std::partition_point(lo, runEnd, [to](const TMachineEnvRec& r) { return r.RecTime < to; });
         if (lo == hi)
             continue;
-
         const auto found = limits.find(num);
-        const TEnvLimits lim = found != limits.end() ? found->second : TEnvLimits{};
-        scans[0].Min = lim.TempMin;
-        scans[0].Max = lim.TempMax;
-        scans[1].Min = lim.RHMin;
-        scans[1].Max = lim.RHMax;
-        intervals.clear();
-        const int iLo = int(std::distance(recs.begin(), lo)), iHi = int(std::distance(recs.begin(), hi));
-        for (int i = iLo; i < iHi; ++i) {
-            const TMachineEnvRec& r = recs[size_t(i)];
-            double gap = 0;
-            if (i > iLo) {
-                gap = r.RecTime - recs[size_t(i) - 1].RecTime;
-                intervals.push_back(gap);
-            }
-            scans[0].Add(i, r.Temperature, gap);
-            scans[1].Add(i, r.RH, gap);
-        }
-
-        const double maxGap = gapBar(intervals);
-
-        constexpr double TMachineEnvRec::*fields[2] = {&TMachineEnvRec::Temperature, &TMachineEnvRec::RH};
-        constexpr TLimitQuantity quantities[2] = {TLimitQuantity::Temperature, TLimitQuantity::RH};
-        for (int q = 0; q < 2; ++q) {
-            TScan& scan = scans[q];
-            scan.Close();
-            TOutOfLimitsPeriod proto;
-            proto.MachineNum = num;
-            proto.Quantity = quantities[q];
-            for (const TRun& run : scan.Runs)
-                emitRun(recs, run, fields[q], maxGap, proto, out);
-            scan.Runs.clear();
-        }
+        appendMachinePeriods(recs, int(std::distance(recs.begin(), lo)), int(std::distance(recs.begin(), hi)),
+                             found != limits.end() ? found->second : TEnvLimits{}, num, out, intervals,
+                             scans);
     }
+    return out;
+}
+
+std::vector<TOutOfLimitsPeriod> FindMachineOutOfLimits(const TArrayOfMachineEnvRec& recs, int lo, int hi,
+                                                       const TEnvLimits& limits, const QString& machineNum) {
+    std::vector<TOutOfLimitsPeriod> out;
+    if (lo >= hi)
+        return out;
+    std::vector<double> intervals;
+    TScan scans[2];
+    appendMachinePeriods(recs, lo, hi, limits, machineNum, out, intervals, scans);
     return out;
 }
 

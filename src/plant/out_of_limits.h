@@ -64,6 +64,11 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
                                                 const std::map<QString, TEnvLimits>& limits, TDateTime from,
                                                 TDateTime to, const QStringList& machines);
 
+// The same for rows [lo, hi) of recs, one machine's in time order, all of
+// them inside the range judged.
+std::vector<TOutOfLimitsPeriod> FindMachineOutOfLimits(const TArrayOfMachineEnvRec& recs, int lo, int hi,
+                                                       const TEnvLimits& limits, const QString& machineNum);
+
 // The longest interval between two consecutive readings of rows [lo, hi)
 // (one machine's, in time order) that still counts as one stretch of
 // recording: 3 times their median interval and at least a minute, as above.

@@ -105,3 +105,13 @@ int TRecordsStore::LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateT
     *stats = both.Stats.Finish();
     return both.Range.Count();
 }
+
+qint64 TRecordsStore::LoadMonthOverview(TMonthOverview& overview, const QDate& day,
+                                        const QStringList& machineNums,
+                                        const std::map<QString, TEnvLimits>& limits) const {
+    TMonthOverviewBuilder builder(day, machineNums, limits);
+    if (!machineNums.isEmpty())
+        stream(MonthStart(day), MonthEnd(day), machineNums, builder);
+    overview = builder.Finish();
+    return builder.Count();
+}

@@ -2,6 +2,7 @@
 
 #include "base/date_time.h"
 #include "plant/machine_running_env.h"
+#include "plant/month_overview.h"
 #include "plant/temperature_stats.h"
 
 #include <QString>
@@ -32,7 +33,13 @@ public:
                   const QStringList& machineNums,
                   std::map<QString, TTemperatureStats>* stats = nullptr) const;
 
-    // The statement both run; machine numbers are escaped by the connection.
+    // The month of `day` at a glance for the machines, judged by their
+    // limits: one records statement over the month, its rows streamed and
+    // kept one machine at a time. Answers the number of rows read.
+    qint64 LoadMonthOverview(TMonthOverview& overview, const QDate& day, const QStringList& machineNums,
+                             const std::map<QString, TEnvLimits>& limits) const;
+
+    // The statement all of them run; machine numbers are escaped by the connection.
     static QString StatementText(TSQLConnection& db, const QStringList& machineNums);
 
 private:

@@ -14,6 +14,7 @@
 #include "store/records_store.h"
 #include "store/thresholds_store.h"
 #include "views/daily_report.h"
+#include "views/dlg_month_overview.h"
 #include "views/env_chart.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
@@ -339,6 +340,11 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
         textButton("sbtDailyReport", QStringLiteral("日报"),
                    QStringLiteral("所选区域一天的温湿度日报（PDF）"), &TfraEnvRec::sbtDailyReportClick);
     sbtDailyReport->setEnabled(false); // until an area is selected
+    sbtMonthOverview =
+        textButton("sbtMonthOverview", QStringLiteral("月度概览"),
+                   QStringLiteral("勾选机台在“到”所在月份每天的超限分钟数；单击某天查看当天曲线"),
+                   &TfraEnvRec::sbtMonthOverviewClick);
+    sbtMonthOverview->setFixedSize(80, 40);
     pageLayout->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -787,6 +793,34 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
     if (!file.commit())
         cannotWrite(file);
     return true;
+}
+
+// ------------------------------------------------------------ month overview
+
+void TfraEnvRec::sbtMonthOverviewClick() {
+    const QStringList machines = CheckedMachines();
+    if (machines.isEmpty()) {
+        MessageBox::ShowInfo(QStringLiteral("请先在传感器列表中勾选机台"), this);
+        return;
+    }
+    TMonthOverview overview;
+    {
+        THourglass hourglass;
+        const std::map<QString, TEnvLimits> limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
+        TRecordsStore(Context().AppDB()).LoadMonthOverview(overview, dtpTo->date(), machines, limits);
+    }
+    TdlgMonthOverview dlg(this, overview);
+    if (dlg.exec() == QDialog::Accepted && dlg.ChosenDay().isValid())
+        LoadDay(dlg.ChosenDay());
+}
+
+void TfraEnvRec::LoadDay(const QDate& day) {
+    rbInputTimeRange->setChecked(true);
+    dtpFrom->setEnabled(true);
+    dtpTo->setEnabled(true);
+    dtpFrom->setDateTime(QDateTime(day, QTime(0, 0)));
+    dtpTo->setDateTime(QDateTime(day.addDays(1), QTime(0, 0)));
+    sbtRefreshClick();
 }
 
 // ------------------------------------------------------------- range table

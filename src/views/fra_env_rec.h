@@ -72,6 +72,12 @@ public:
     // is no area or the user cancelled (then no file is left).
     bool WriteDailyReportTo(const QString& fileName, const QDate& day, const QStringList& machines);
 
+    // "月度概览": the checked machines' month (that of 到) at a glance; a day
+    // clicked there is loaded into the chart.
+    void sbtMonthOverviewClick();
+    // The chart over that day, 00:00 to 00:00, for the checked machines.
+    void LoadDay(const QDate& day);
+
     void LoadLast24hRange();
     void ClearRangeTable();
     void FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows);
@@ -116,6 +122,7 @@ private:
     TSpeedButton* sbtExport;
     TSpeedButton* sbtZoomAll;
     TSpeedButton* sbtDailyReport;
+    TSpeedButton* sbtMonthOverview;
     QGroupBox* gbxSensors;
     QListWidget* clbMachinesOfArea;
     QLabel* lbSensorCount;

@@ -4,6 +4,7 @@
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "support/dialog_script.h"
 #include "support/frame_host.h"
 #include "support/gui_fixture.h"
 #include "views/env_chart.h"
@@ -172,6 +173,68 @@ private slots:
                      .hasMatch(),
                  qPrintable(tip[0]));
         QCOMPARE(tip[1], QStringLiteral("B-02 最近24小时平均动力学温度 27.00℃"));
+    }
+
+    // 月度概览 of the checked machines for the month of 到: one row each,
+    // a cell per day with its minutes out of limits, the day's figures on
+    // hover; a click on a day loads that day into the chart.
+    void monthOverview() {
+        F.Exec(QStringLiteral(
+            "delete from machine_running_rec where rec_time >= '2025-03-01' and rec_time < '2025-04-01'"));
+        // 3 March every ten minutes, too hot 10:00–10:30.
+        F.Exec(QStringLiteral(
+            "insert into machine_running_rec select 'B-01', timestamp('2025-03-03') + interval seq * 10 "
+            "minute, if(seq between 60 and 63, 36, 30), 65 from seq_0_to_143"));
+        checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
+        // The next cases start from the last day again, however this one ends.
+        struct Restore {
+            tst_fra_env_rec* T;
+            ~Restore() { T->child<QRadioButton>("rbLastDay")->click(); }
+        } restore{this};
+        child<QRadioButton>("rbInputTimeRange")->click();
+        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 15), QTime(12, 0)));
+        QStringList reads;
+        auto old = F.DM->AppDB->OnLog;
+        F.DM->AppDB->OnLog = [&](const QString&, const QString& msg) {
+            if (msg.contains(QLatin1String("from machine_running_rec")))
+                reads.append(msg);
+        };
+        DialogScript script;
+        script.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
+            auto* t = d->findChild<QTableWidget*>(QStringLiteral("tblMonthOverview"));
+            QVERIFY(t);
+            QCOMPARE(t->accessibleName(), QStringLiteral("月度概览"));
+            QCOMPARE(t->rowCount(), 2);
+            QCOMPARE(t->columnCount(), 32); // the machine, then 1 … 31 March
+            QCOMPARE(t->item(0, 0)->text(), QStringLiteral("B-01"));
+            QCOMPARE(t->item(1, 0)->text(), QStringLiteral("B-02"));
+            QCOMPARE(t->item(0, 3)->text(), QStringLiteral("30"));
+            QVERIFY(t->item(0, 2)->text().isEmpty()); // no readings on 2 March
+            QVERIFY(t->item(1, 3)->text().isEmpty());
+            QVERIFY2(t->item(0, 3)->toolTip().contains(QStringLiteral("平均动力学温度")),
+                     qPrintable(t->item(0, 3)->toolTip()));
+            QVERIFY(t->item(0, 3)->background().color() != t->item(0, 2)->background().color());
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(0, 3)).center());
+        });
+        child<QToolButton>("sbtMonthOverview")->click();
+        F.DM->AppDB->OnLog = old;
+        QVERIFY(script.Done());
+        QCOMPARE(child<QDateTimeEdit>("dtpFrom")->dateTime(), QDateTime(QDate(2025, 3, 3), QTime(0, 0)));
+        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(), QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
+        QCOMPARE(FView->Records().Count(), 144);
+        // One records statement for the month and both machines, then the day's load.
+        QCOMPARE(reads.size(), 2);
+        QVERIFY(F.Boxes.isEmpty());
+        F.Exec(QStringLiteral(
+            "delete from machine_running_rec where rec_time >= '2025-03-01' and rec_time < '2025-04-01'"));
+    }
+
+    // Without a checked machine there is nothing to show: the box says so.
+    void monthOverviewNeedsMachines() {
+        select(5);
+        child<QToolButton>("sbtMonthOverview")->click();
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("请先在传感器列表中勾选机台"));
     }
 
     void panelCappedAtTwoThirds() {
