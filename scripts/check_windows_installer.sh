@@ -29,7 +29,7 @@ msiinfo export "$msi" Property | grep -qP '^ALLUSERS\t1\r?$' || fail "the packag
 wine msiexec /i "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
 wineserver -w
 [ -f "$installed/merolan.exe" ] || fail "merolan.exe not installed under Program Files"
-for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll merolan-deploy.cfg \
+for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll merolan-deploy.cfg merolan-report.exe \
          translations/qtbase_zh_CN.qm; do
   [ -f "$installed/$f" ] || fail "$f not installed"
 done
@@ -68,6 +68,16 @@ wineserver -k
 wait $pid 2>/dev/null
 [ "$ok" = 1 ] || { cat "${logs[@]}" 2>/dev/null; fail "the installed program did not reach its login dialog"; }
 echo "started: connected to the test server and waiting at the login"
+
+# The scheduled report: the installed merolan-report.exe writes a day's PDF
+# into a folder, with no display and no login.
+reports=$(mktemp -d)
+wine "$installed/merolan-report.exe" --area 车间B --day 2024-03-01 --out "Z:$reports/" >/dev/null 2>&1 ||
+  fail "merolan-report.exe failed (exit $?)"
+wineserver -w
+head -c 5 "$reports/车间B_日报_2024-03-01.pdf" 2>/dev/null | grep -q '%PDF-' || fail "merolan-report.exe wrote no PDF"
+rm -rf "$reports"
+echo "report: merolan-report.exe wrote the daily report"
 
 wine msiexec /x "Z:$msi" /qn >/dev/null 2>&1 || fail "msiexec /x failed"
 wineserver -w

@@ -111,6 +111,9 @@ private slots:
         // 10:30; 65 % but 75 % at 15:00. B-02 (no limits: the defaults):
         // 27.00 ℃ rising likewise, 55.0 % rising by 0.1, below 60 % all day.
         // Readings just outside the day must not count.
+        // The fixture's readings of B-05 lie within the hours before loading:
+        // past midnight they fall into yesterday. This day holds only these.
+        F.Exec(QStringLiteral("delete from machine_running_rec where machine_num='B-05'"));
         const QString start = QStringLiteral("timestamp('%1')").arg(day());
         F.Exec(
             QStringLiteral("insert into machine_running_rec select 'B-01', %1 + interval seq * 30 minute, "
