@@ -237,54 +237,43 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     SetTextColour(lbStatus, Lime);
-    // The alarms of the shown area and since when each has been seen.
-    lvAlarms = new QTreeWidget(statsPage);
-    lvAlarms->setObjectName(QStringLiteral("lvAlarms"));
-    lvAlarms->setAccessibleName(QStringLiteral("报警始见时间"));
-    lvAlarms->setColumnCount(3);
-    lvAlarms->setHeaderLabels({QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")});
-    lvAlarms->setRootIsDecorated(false);
-    lvAlarms->setSelectionMode(QAbstractItemView::NoSelection);
-    lvAlarms->setFocusPolicy(Qt::NoFocus);
-    lvAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvAlarms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvAlarms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvAlarms->setFrameShape(QFrame::NoFrame);
-    lvAlarms->header()->setStretchLastSection(true);
-    lvAlarms->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    {
-        QFont small = lvAlarms->font();
+    // A read-only list under the statistics, small lime text on black, as
+    // tall as its rows and as wide as the page: the columns share it, the
+    // page never scrolls sideways for it. Hidden while empty.
+    const auto makeList = [statsPage](const char* name, const QString& accessible,
+                                      const QStringList& header) {
+        auto* l = new QTreeWidget(statsPage);
+        l->setObjectName(QLatin1String(name));
+        l->setAccessibleName(accessible);
+        l->setColumnCount(int(header.size()));
+        l->setHeaderLabels(header);
+        l->setRootIsDecorated(false);
+        l->setSelectionMode(QAbstractItemView::NoSelection);
+        l->setFocusPolicy(Qt::NoFocus);
+        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setFrameShape(QFrame::NoFrame);
+        l->header()->setStretchLastSection(true);
+        l->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        QFont small = l->font();
         small.setPixelSize(12);
-        lvAlarms->setFont(small);
-        QPalette p = lvAlarms->palette();
+        l->setFont(small);
+        QPalette p = l->palette();
         p.setColor(QPalette::Base, Qt::black);
         p.setColor(QPalette::Text, Lime);
-        lvAlarms->setPalette(p);
-    }
-    // As wide as the page: the columns share it, the page never scrolls sideways for it.
-    lvAlarms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    lvAlarms->setMinimumWidth(0);
-    lvAlarms->hide();
+        l->setPalette(p);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        l->setMinimumWidth(0);
+        l->hide();
+        return l;
+    };
+    // The alarms of the shown area and since when each has been seen.
+    lvAlarms = makeList("lvAlarms", QStringLiteral("报警始见时间"),
+                        {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")});
     // The notices of this session, newest last, for whoever missed one.
-    lvNotices = new QTreeWidget(statsPage);
-    lvNotices->setObjectName(QStringLiteral("lvNotices"));
-    lvNotices->setAccessibleName(QStringLiteral("提醒记录"));
-    lvNotices->setColumnCount(3);
-    lvNotices->setHeaderLabels({QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")});
-    lvNotices->setRootIsDecorated(false);
-    lvNotices->setSelectionMode(QAbstractItemView::NoSelection);
-    lvNotices->setFocusPolicy(Qt::NoFocus);
-    lvNotices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvNotices->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvNotices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvNotices->setFrameShape(QFrame::NoFrame);
-    lvNotices->header()->setStretchLastSection(true);
-    lvNotices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lvNotices->setFont(lvAlarms->font());
-    lvNotices->setPalette(lvAlarms->palette());
-    lvNotices->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    lvNotices->setMinimumWidth(0);
-    lvNotices->hide();
+    lvNotices = makeList("lvNotices", QStringLiteral("提醒记录"),
+                         {QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")});
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
     pageLayout->addWidget(lvAlarms);
