@@ -45,6 +45,17 @@ void Load(const QString& library) {
 #define MEROLAN_MYSQL_RESOLVE_OPTIONAL(name) api.name = reinterpret_cast<decltype(api.name)>(lib->resolve(#name));
     MEROLAN_MYSQL_OPTIONAL(MEROLAN_MYSQL_RESOLVE_OPTIONAL)
 #undef MEROLAN_MYSQL_RESOLVE_OPTIONAL
+    // Checked before anything is handed to it: a client of another layout
+    // is never used.
+    const char* info = api.mysql_get_client_info();
+    const QString refusal =
+        ClientVersionRefusal(api.mysql_get_client_version(), QString::fromUtf8(info ? info : ""),
+                             api.mariadb_get_infov != nullptr);
+    if (!refusal.isEmpty()) {
+        lib->unload();
+        delete lib;
+        throw EInOutError(refusal);
+    }
     g_api = api;
     g_library = lib;
 }
@@ -72,6 +83,16 @@ const TApi& Api() {
     if (!g_api.mysql_init)
         throw EInOutError(QStringLiteral("数据库连接动态库尚未加载"));
     return g_api;
+}
+
+QString ClientVersionRefusal(unsigned long version, const QString& info, bool mariadbConnector) {
+    const bool mysql56 = version >= 50600 && version < 50800;
+    const bool connectorC3 = mariadbConnector && version >= 30000 && version < 40000;
+    if (mysql56 || connectorC3)
+        return QString();
+    return QStringLiteral("%1 can not work with the installed MySQL client version: Expected (%2), got (%3).")
+        .arg(QStringLiteral("TSQLConnection"), QStringLiteral("MySQL 5.6/5.7, MariaDB Connector/C 3.x"),
+             info.isEmpty() ? QString::number(version) : info);
 }
 
 QString LoadedFile() {

@@ -40,6 +40,50 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EInOutError, MySqlClient::Api());
     }
 
+    // The layouts the program hands the library are the MySQL 5.6 client's:
+    // the 5.6 and 5.7 clients and MariaDB's Connector/C 3.x are taken, any
+    // other is refused in the connection's words.
+    void clientVersions_data() {
+        QTest::addColumn<qulonglong>("version");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<bool>("connector");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("MySQL 5.6") << 50651ULL << "5.6.51" << false << true;
+        QTest::newRow("MySQL 5.7") << 50744ULL << "5.7.44" << false << true;
+        QTest::newRow("Connector/C 3.3") << 30320ULL << "3.3.20" << true << true;
+        QTest::newRow("MySQL 5.5") << 50562ULL << "5.5.62" << false << false;
+        QTest::newRow("MySQL 8.0") << 80036ULL << "8.0.36" << false << false;
+        QTest::newRow("3.x but no connector") << 30320ULL << "3.3.20" << false << false;
+        QTest::newRow("Connector/C 4") << 40000ULL << "4.0.0" << true << false;
+        QTest::newRow("a server's client library") << 100119ULL << "10.11.19" << true << false;
+    }
+    void clientVersions() {
+        QFETCH(qulonglong, version);
+        QFETCH(QString, info);
+        QFETCH(bool, connector);
+        QFETCH(bool, accepted);
+        const QString refusal = MySqlClient::ClientVersionRefusal((unsigned long)version, info, connector);
+        if (accepted)
+            QCOMPARE(refusal, QString());
+        else
+            QCOMPARE(refusal,
+                     QStringLiteral("TSQLConnection can not work with the installed MySQL client version: "
+                                    "Expected (MySQL 5.6/5.7, MariaDB Connector/C 3.x), got (%1).")
+                         .arg(info));
+    }
+
+    // A library that has every function but is another client is refused
+    // when loaded, and nothing stays loaded.
+    void otherClientRefusedWhenLoaded() {
+        QVERIFY(!MySqlClient::Loaded());
+        const QString message = refusal(QStringLiteral(MEROLAN_STUB_CLIENT));
+        QVERIFY2(message.endsWith(
+                     QStringLiteral("Expected (MySQL 5.6/5.7, MariaDB Connector/C 3.x), got (8.0.36).")),
+                 qPrintable(message));
+        QVERIFY(!MySqlClient::Loaded());
+        QVERIFY_THROWS_EXCEPTION(EInOutError, MySqlClient::Api());
+    }
+
     void systemClientLoaded() {
         if (Platform::UsesFamilyDBClient())
             QSKIP("the family's copy is loaded here (tst_dm)");
