@@ -104,12 +104,19 @@ QString refusedText(const QString& reason) {
 } // namespace
 
 int CompareWithDBVersion(TSQLConnection* db) {
+    return CheckDBVersion(db).Compare;
+}
+
+TVersionCheck CheckDBVersion(TSQLConnection* db, bool nameSlotSystem) {
     const QString stored = TReleaseStore(db).StoredVersion(ModulePath);
     // Byte order of the stamps is their time order.
     const int c = ModuleVersion.toUtf8().compare(stored.toUtf8());
-    if (c < 0 && !ForeignSlotSystem(db).isEmpty())
-        return 1; // another system's release: none for this one
-    return c > 0 ? 1 : (c == 0 ? 0 : -1);
+    TVersionCheck check;
+    if (c < 0 || nameSlotSystem)
+        check.ForeignSystem = ForeignSlotSystem(db);
+    // Another system's release is none for this one.
+    check.Compare = c > 0 || !check.ForeignSystem.isEmpty() ? 1 : (c == 0 ? 0 : -1);
+    return check;
 }
 
 QString SlotSystem(TSQLConnection* db, TSQLTransaction* transaction) {
@@ -303,7 +310,7 @@ QString UploadRefusal(TSQLConnection* db, TSQLTransaction* transaction, const QB
 
 void UploadExecutable(TSQLConnection* db, TSQLTransaction* transaction, const QString& exePath) {
     const QString path = exePath.isEmpty() ? Platform::ProgramFilePath() : exePath;
-    const QByteArray file = readFile(path);
+    const QByteArray file = ReadProgramFile(path);
     const QString refusal = UploadRefusal(db, transaction, file, QFileInfo(path).fileName());
     if (!refusal.isEmpty())
         throw EUploadRefused(refusal);

@@ -30,6 +30,17 @@ public:
 // system counts as none: it is never offered.
 int CompareWithDBVersion(TSQLConnection* db);
 
+// The comparison with the system whose release holds the slot when that is
+// another one (empty otherwise). The slot's system costs the stored
+// release's download: it is looked up when the stored version is newer (is
+// that release this system's?), and whatever the comparison with
+// nameSlotSystem, for a box that names it.
+struct TVersionCheck {
+    int Compare = 1;
+    QString ForeignSystem;
+};
+TVersionCheck CheckDBVersion(TSQLConnection* db, bool nameSlotSystem = false);
+
 // The system whose release the module's 64-bit slot (fn64, v64) announces:
 // the target its stored release's signed trailer names; where none is
 // stored, told by fn64 (a ".exe" is WIN64's, any other name LINUX64's).

@@ -221,11 +221,13 @@ void TfrmMain::sbtCheckNewVersionClick() {
     if (!FViews.Context().DM->AppDB->Connected() && !FViews.Context().DM->ConnectAppDB(false))
         return; // the connection error was shown
     RunGuarded(this, [this] {
-        if (CompareWithDBVersion(FViews.Context().AppDB()) < 0) {
+        // One lookup of the slot's system serves the comparison and the box.
+        const TVersionCheck check = CheckDBVersion(FViews.Context().AppDB(), true);
+        if (check.Compare < 0) {
             if (MessageBox::Confirm(QStringLiteral("发现新版本，现在升级吗？"), this))
                 StartUpgrade(FViews.Context().AppDB(), FViews.Context().Pipes);
         } else {
-            MessageBox::ShowInfo(NoUpgradeText(ForeignSlotSystem(FViews.Context().AppDB())), this);
+            MessageBox::ShowInfo(NoUpgradeText(check.ForeignSystem), this);
         }
     });
 }
