@@ -2,11 +2,13 @@
 // loading a year of readings of five machines and the last 24 hours of a
 // 500-machine area against a minimal prepared-statement fetch of the same
 // statement in the same process, the memory of the loaded set, writing its
-// CSV, the cost of painting the chart and of one mouse move over it, and the
-// month overview of 30 machines read each minute against loading its rows.
+// CSV against loading it, the cost of painting the chart and of one mouse
+// move over it, and the month overview of 30 machines read each minute
+// against loading its rows.
 //
 // The database is a scratch one filled by sql/bench_records.sql; connection
 // from MEROLAN_BENCH_DB_HOST, _PORT, _USER, _PASSWORD, _NAME.
+#include "base/save_file.h"
 #include "db/sql_connection.h"
 #include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
@@ -145,9 +147,12 @@ int main(int argc, char** argv) {
 
     // Load and floor side by side, alternating, median of three each; the
     // periods out of limits of each loaded year beside its load, as the
-    // view finds them after a refresh.
+    // view finds them after a refresh, and its CSV written as the export
+    // button writes it.
     const std::map<QString, TEnvLimits> limits = TThresholdsStore(&db).ReadLimits(year);
-    std::vector<double> load, floor, outOfLimits;
+    QTemporaryDir csvDir;
+    const QString csvFile = csvDir.filePath(QStringLiteral("records.csv"));
+    std::vector<double> load, floor, outOfLimits, exports;
     long rows = 0;
     size_t periods = 0;
     for (int round = 0; round < 3; ++round) {
@@ -158,6 +163,8 @@ int main(int argc, char** argv) {
             TOutOfLimitsTable table;
             outOfLimits.push_back(seconds([&] { table.Build(r, limits, r.FromTime, r.ToTime, year); }));
             periods = size_t(table.RowCount());
+            exports.push_back(seconds(
+                [&] { SaveFile(csvFile, [&](QIODevice& out) { return ExportRecordsCsv(r, &out); }); }));
         }
         floor.push_back(seconds([&] { floorFetch(raw, yearSQL, yearFrom, yearTo); }));
     }
@@ -168,6 +175,8 @@ int main(int argc, char** argv) {
     print("records_out_of_limits_rows", double(periods), "rows");
     print("records_out_of_limits_ms", median(outOfLimits) * 1000, "ms");
     print("records_out_of_limits_share", median(outOfLimits) / median(load), "x");
+    print("records_export_s", median(exports), "s");
+    print("records_export_ratio", median(exports) / median(load), "ratio");
 
     malloc_trim(0);
     const long before = residentBytes();
@@ -175,16 +184,6 @@ int main(int argc, char** argv) {
     TRecordsStore(&db).Load(records, yearFrom, yearTo, year);
     malloc_trim(0);
     print("records_bytes_per_row", double(residentBytes() - before) / records.Count(), "B");
-
-    // The CSV of the year, as the export button writes it.
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("records.csv"));
-        std::vector<double> exports;
-        for (int round = 0; round < 3; ++round)
-            exports.push_back(seconds([&] { ExportRecordsCsv(records, file); }));
-        print("records_export_s", median(exports), "s");
-    }
 
     // Painting: 1,000 rows against the year, five machines, 1920 x 1080.
     TMachineEnvRecords small;

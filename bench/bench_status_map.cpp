@@ -3,7 +3,7 @@
 // not a test).
 //
 // Painting needs no database. Loading runs against a scratch database that
-// holds the schema (scripts/db_load.sh --create --data none NAME ...); its
+// holds the schema (scripts/lib/db_load.sh --create --data none NAME ...); its
 // layout and machines are replaced. Connection from the environment:
 //   MEROLAN_BENCH_DB_HOST, MEROLAN_BENCH_DB_PORT, MEROLAN_BENCH_DB_USER,
 //   MEROLAN_BENCH_DB_PASSWORD, MEROLAN_BENCH_DB_NAME

@@ -30,12 +30,12 @@ if [ -z "$only" ]; then
   "$root/scripts/install_deps.sh"
   "$root/scripts/build.sh"
 fi
-"$root/scripts/mariadb_local.sh" start "$build/benchdb" "$port" "$pw"
-trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"' EXIT
+"$root/scripts/lib/mariadb_local.sh" start "$build/benchdb" "$port" "$pw"
+trap '"$root/scripts/lib/mariadb_local.sh" stop "$build/benchdb"' EXIT
 if [ -z "$only" ] || [ "$only" = start ]; then
   # From starting the program to its login dialog on a virtual screen, the
   # demo plant's data in a database of its own.
-  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data demo --days 1 merolan_bench_start \
+  MYSQL_PWD=$pw "$root/scripts/lib/db_load.sh" --create --data demo --days 1 merolan_bench_start \
     --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
   if [ -n "$before" ]; then
     "$root/bench/start_to_login.sh" "$before/merolan" 127.0.0.1 "$port" merolan_bench_start root "$pw" |
@@ -45,7 +45,7 @@ if [ -z "$only" ] || [ "$only" = start ]; then
   [ "$only" = start ] && exit 0
 fi
 if [ -z "$only" ] || [ "$only" = cluster ]; then
-  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  MYSQL_PWD=$pw "$root/scripts/lib/db_load.sh" --create --data none merolan_bench --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
   [ -n "$only" ] || both bench_humidity
   MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
@@ -53,10 +53,10 @@ if [ -z "$only" ] || [ "$only" = cluster ]; then
   # The same database on a cluster, refreshed side by side with the one server.
   cport=${BENCH_CLUSTER_PORT:-23700}
   cdir="$build/benchcluster"
-  GALERA_ROOT_PASSWORD=$pw "$root/scripts/galera_local.sh" start "$cdir" "$cport" 3 >&2
-  trap '"$root/scripts/mariadb_local.sh" stop "$build/benchdb"; "$root/scripts/galera_local.sh" stop "$cdir"' EXIT
+  GALERA_ROOT_PASSWORD=$pw "$root/scripts/lib/galera_local.sh" start "$cdir" "$cport" 3 >&2
+  trap '"$root/scripts/lib/mariadb_local.sh" stop "$build/benchdb"; "$root/scripts/lib/galera_local.sh" stop "$cdir"' EXIT
   MYSQL_PWD=$pw mariadb-dump --no-defaults --protocol=TCP -h 127.0.0.1 -P "$port" -u root --routines \
-    --databases merolan_bench | GALERA_ROOT_PASSWORD=$pw "$root/scripts/galera_local.sh" client "$cdir" 0
+    --databases merolan_bench | GALERA_ROOT_PASSWORD=$pw "$root/scripts/lib/galera_local.sh" client "$cdir" 0
   MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=merolan_bench QT_QPA_PLATFORM=offscreen \
   MEROLAN_BENCH_CLUSTER_SERVERS="127.0.0.1:$cport,127.0.0.1:$((cport + 10)),127.0.0.1:$((cport + 20))" \
@@ -68,14 +68,14 @@ fi
 # once and reused while it still covers the benchmark's last 366 days, and a
 # day of 500 machines, refilled on every run.
 rdb=merolan_bench_records
-rsql() { "$root/scripts/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
+rsql() { "$root/scripts/lib/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
 rsql -e "CREATE DATABASE IF NOT EXISTS $rdb CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
 year_rows=$(rsql -N "$rdb" -e "SELECT COUNT(*) FROM machine_running_rec WHERE machine_num LIKE 'BY-%'
   AND (SELECT MAX(rec_time) FROM machine_running_rec WHERE machine_num = 'BY-1') >= NOW() - INTERVAL 20 HOUR" \
   2>/dev/null || echo 0)
 if [ "$year_rows" != 2628000 ]; then
   echo "Filling the records benchmark year (a few minutes)…" >&2
-  MYSQL_PWD=$pw "$root/scripts/db_load.sh" --data none "$rdb" --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+  MYSQL_PWD=$pw "$root/scripts/lib/db_load.sh" --data none "$rdb" --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
   rsql "$rdb" < "$root/sql/bench_records.sql"
 else
   echo "Reusing the records benchmark year in $build/benchdb" >&2

@@ -9,6 +9,7 @@
 # per-user files (global.cfg, …) live in build/demo-home, never in your own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/db_setup.sh"
 build=${BUILD_DIR:-$root/build}
 port=${DEMO_DB_PORT:-23306}
 rootpw=merolan-demo-root   # demo-only credentials
@@ -55,32 +56,19 @@ BUILD_TARGETS="merolan merolan-sign merolan-encode" CMAKE_ARGS="${CMAKE_ARGS:-} 
 if [ "$onCluster" = 1 ]; then
   cport=${DEMO_CLUSTER_PORT:-23600}
   dbdir="$build/demo-cluster"
-  GALERA_ROOT_PASSWORD=$rootpw GALERA_APP_PASSWORD=$apppw "$root/scripts/galera_local.sh" start "$dbdir" "$cport" 3
-  sqlc() { GALERA_ROOT_PASSWORD=$rootpw "$root/scripts/galera_local.sh" client "$dbdir" 0 "$@"; }
+  GALERA_ROOT_PASSWORD=$rootpw GALERA_APP_PASSWORD=$apppw "$root/scripts/lib/galera_local.sh" start "$dbdir" "$cport" 3
+  sqlc() { GALERA_ROOT_PASSWORD=$rootpw "$root/scripts/lib/galera_local.sh" client "$dbdir" 0 "$@"; }
   port=$cport
   servers="127.0.0.1:$cport,127.0.0.1:$((cport + 10)),127.0.0.1:$((cport + 20))"
-  echo "Demo cluster: $servers (stop it with scripts/galera_local.sh stop $dbdir)"
+  echo "Demo cluster: $servers (stop it with scripts/lib/galera_local.sh stop $dbdir)"
 else
   dbdir="$build/demo-db"
-  "$root/scripts/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
-  sqlc() { "$root/scripts/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }
+  "$root/scripts/lib/mariadb_local.sh" start "$dbdir" "$port" "$rootpw"
+  sqlc() { "$root/scripts/lib/mariadb_local.sh" client "$dbdir" "$port" "$rootpw" "$@"; }
   servers=127.0.0.1
 fi
 
-loaded=$(sqlc -N -e "select count(*) from information_schema.tables where table_schema='zelm_work' and table_name='sys_trees'" 2>/dev/null || echo 0)
-if [ "$reload" = 1 ] || [ "$loaded" != 1 ] || [ "$(sqlc -N -e 'select count(*) from zelm_work.sys_trees' 2>/dev/null || echo 0)" = 0 ]; then
-  echo "Loading the demo plant (takes a little while)…"
-  MYSQL_PWD=$rootpw "$root/scripts/db_load.sh" --create --data demo zelm_work \
-    --protocol=TCP -h 127.0.0.1 -P "$port" -u root
-fi
-sqlc <<SQL
-CREATE USER IF NOT EXISTS 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
-ALTER USER 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
-GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, SHOW VIEW ON zelm_work.* TO 'merolan'@'127.0.0.1';
-SQL
-# Only what the module needs: a session sees its own row of the process list
-# without PROCESS, which earlier demo databases granted.
-sqlc -e "REVOKE PROCESS ON *.* FROM 'merolan'@'127.0.0.1'" 2>/dev/null || true
+demo_plant_prepare "$root" "$reload" "$port" "$rootpw" "$apppw"
 
 # An isolated per-user folder, so a real configuration is never touched.
 export XDG_DATA_HOME="$build/demo-home"

@@ -10,5 +10,5 @@ cd "$build"
 status=0
 ctest --output-on-failure --timeout 600 "$@" || status=$?
 # Should ctest have been interrupted, the server it started must not linger.
-"$root/scripts/mariadb_local.sh" stop "$build/testdb" || true
+"$root/scripts/lib/mariadb_local.sh" stop "$build/testdb" || true
 exit $status

@@ -6,7 +6,7 @@
 --
 -- Load after sql/schema.sql into the same database:
 --     mariadb [connection options] DBNAME < sql/demo.sql
--- (scripts/db_load.sh does both). It empties the tables it fills first, so it
+-- (scripts/lib/db_load.sh does both). It empties the tables it fills first, so it
 -- can be run again. Needs only the mariadb client: rows are generated with
 -- the server's SEQUENCE engine (seq_FROM_to_TO tables).
 --

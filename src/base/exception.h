@@ -17,7 +17,7 @@ private:
     QByteArray FUtf8;
 };
 
-// A file could not be created, opened or read.
+// A file could not be created, opened, read or written.
 class EInOutError : public Exception {
 public:
     using Exception::Exception;

@@ -200,7 +200,7 @@ bool TEnvChartModel::ZoomTo(TDateTime from, TDateTime to) {
     const double span = to - from;
     if (span >= whole)
         return ClearZoom();
-    // Kept inside the pickers' range with its span: at an edge it stops.
+    // Kept inside the loaded range with its span: at an edge it stops.
     from = std::clamp(from, FromTime, ToTime - span);
     to = from + span;
     if (FZoomed && from == FZoomFrom && to == FZoomTo)

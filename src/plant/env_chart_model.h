@@ -32,17 +32,17 @@ public:
     // What the chart shows; the records through TakeRecords.
     const TMachineEnvRecords* Records = nullptr;
     QStringList Machines;   // the checked machines in list order
-    TDateTime FromTime = 0; // the pickers' range
+    TDateTime FromTime = 0; // the loaded range
     TDateTime ToTime = 0;
 
-    // Zooming shows a part of the pickers' range over the whole plot, drawn
+    // Zooming shows a part of the loaded range over the whole plot, drawn
     // from the records already loaded. Until a zoom, and again after
-    // ClearZoom, the shown range is the pickers' range, drawn as ever.
+    // ClearZoom, the shown range is the loaded range, drawn as ever.
     bool Zoomed() const { return FZoomed; }
     TDateTime ShownFrom() const { return FZoomed ? FZoomFrom : FromTime; }
     TDateTime ShownTo() const { return FZoomed ? FZoomTo : ToTime; }
     // Each answers whether the shown range changed. A range is kept inside
-    // the pickers' range and at least MinZoomSpan long; one that covers the
+    // the loaded range and at least MinZoomSpan long; one that covers the
     // whole range is no zoom.
     bool ZoomTo(TDateTime from, TDateTime to);
     // The span between two columns of the plot.

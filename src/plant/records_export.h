@@ -2,12 +2,16 @@
 
 #include "plant/machine_running_env.h"
 
-#include <QString>
-
 #include <functional>
 
-// Writes the records as CSV; progress(done, total) is called every few thousand rows and may answer
-// false to cancel. Answers false when cancelled; then nothing is left at fileName (a file that was
-// there stays as it was). A failure to write raises Exception whose text names the file.
-bool ExportRecordsCsv(const TMachineEnvRecords& records, const QString& fileName,
+class QIODevice;
+
+// Writes the records as CSV to device, which is open for writing: UTF-8
+// with a byte-order mark, a header line, one line per reading, CRLF line
+// ends. progress(done, total) is called every few thousand rows and may
+// answer false to cancel: the answer is then false and what reached the
+// device is incomplete. A write the device refuses raises EInOutError with
+// the device's reason. SaveFile (base/save_file) puts it in a file whole or
+// not at all.
+bool ExportRecordsCsv(const TMachineEnvRecords& records, QIODevice* device,
                       const std::function<bool(qint64 done, qint64 total)>& progress = {});

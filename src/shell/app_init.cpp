@@ -5,11 +5,13 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
-#include "store/employee_store.h"
 #include "plant/machine_latest_status.h"
-#include "store/layout_store.h"
 #include "platform/desktop_notification.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
+#include "store/records_store.h"
 #include "store/session_holder.h"
+#include "store/thresholds_store.h"
 #include "users/pipes_manager.h"
 #include "users/win_rawinput.h"
 
@@ -25,13 +27,26 @@ TModule::TModule() {
     FDM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     CreateRawInputKeyboards();
     FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
-    FSession = std::make_unique<TSessionHolder>(FDM->AppDB.get());
+    FLayoutStore = std::make_unique<TLayoutStore>(FDM->AppDB.get());
+    FRecordsStore = std::make_unique<TRecordsStore>(FDM->AppDB.get());
+    FThresholdsStore = std::make_unique<TThresholdsStore>(FDM->AppDB.get());
+    FEmployeeStore = std::make_unique<TEmployeeStore>(FDM->AppDB.get());
+    FSession = std::make_unique<TSessionHolder>(*FEmployeeStore);
     FStatuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(FDM->AppDB.get()));
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);
     };
-    FContext = {FDM.get(), FStatuses.get(), FNotifications.get(), FPipes.get(), GlobalConfig, FSession.get()};
+    FContext = {.DM = FDM.get(),
+                .Statuses = FStatuses.get(),
+                .Notifications = FNotifications.get(),
+                .Pipes = FPipes.get(),
+                .Config = GlobalConfig,
+                .Session = FSession.get(),
+                .Layout = FLayoutStore.get(),
+                .Records = FRecordsStore.get(),
+                .Thresholds = FThresholdsStore.get(),
+                .Employees = FEmployeeStore.get()};
 }
 
 TModule::~TModule() {
@@ -39,6 +54,10 @@ TModule::~TModule() {
     FNotifications.reset();
     FStatuses.reset();
     FSession.reset(); // the main window has ended the session already
+    FEmployeeStore.reset();
+    FThresholdsStore.reset();
+    FRecordsStore.reset();
+    FLayoutStore.reset();
     FPipes.reset(); // told to end, waited for, freed
     FreeRawInputKeyboards();
     FDM.reset();

@@ -6,6 +6,10 @@
 #include <memory>
 
 class TAllMachinesStatus;
+class TEmployeeStore;
+class TLayoutStore;
+class TRecordsStore;
+class TThresholdsStore;
 class TPipesManager;
 class TSessionHolder;
 class TfmDM;
@@ -17,7 +21,7 @@ class TDesktopNotifications;
 // constructor and torn down in the reverse order by the destructor, around
 // the main window. What the model and the views work with is handed down as
 // the context: the data module, the status list, the configuration, the user
-// session and the launcher channel. The log and the card reader's list stay
+// session, the launcher channel and the stores against the server. The log and the card reader's list stay
 // module-wide services (docs/globals.md says why).
 class TModule {
 public:
@@ -31,6 +35,10 @@ public:
 private:
     std::unique_ptr<TfmDM> FDM;
     std::unique_ptr<TPipesManager> FPipes;
+    std::unique_ptr<TLayoutStore> FLayoutStore;
+    std::unique_ptr<TRecordsStore> FRecordsStore;
+    std::unique_ptr<TThresholdsStore> FThresholdsStore;
+    std::unique_ptr<TEmployeeStore> FEmployeeStore;
     std::unique_ptr<TSessionHolder> FSession;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;

@@ -1,10 +1,10 @@
-#include "config/module_consts.h"
 #include "base/user_messages.h"
+#include "config/module_consts.h"
 #include "deploy/upgrade.h"
 #include "shell/app_init.h"
+#include "shell/gui_hooks.h"
 #include "shell/main.h"
 #include "widgets/fonts.h"
-#include "widgets/gui_hooks.h"
 #include "widgets/translations.h"
 
 #include <QApplication>

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "db/DM.h"
+#include "store/store_interfaces.h"
 
 #include <stdexcept>
+#include <string>
 
 class TAllMachinesStatus;
 class TGlobalConfig;
@@ -15,11 +17,12 @@ class TNotificationSink;
 // The module-wide parts that the model and the views work with: the data
 // module with the application database's connection, the latest status of
 // every machine, where notices for the person at the desk go, the launcher
-// channel, the configuration and the user session. Start-up creates
-// them in their order and keeps them for the whole run; everything below is
-// handed this context instead of reaching for globals. A default context has
-// none: what needs one of them then fails at once, and what only computes or
-// paints works.
+// channel, the configuration, the user session and the stores, each as the
+// interface the views ask. Start-up creates them in their order and keeps
+// them for the whole run; everything below is handed this context instead of
+// reaching for globals, and a view never makes a store of its own. A default
+// context has none: what needs one of them then fails at once, and what only
+// computes or paints works.
 struct TModuleContext {
     TfmDM* DM = nullptr;
     TAllMachinesStatus* Statuses = nullptr;
@@ -28,6 +31,10 @@ struct TModuleContext {
     TPipesManager* Pipes = nullptr;
     TGlobalConfig* Config = nullptr;
     TSessionHolder* Session = nullptr;
+    const ILayoutStore* Layout = nullptr;
+    const IRecordsStore* Records = nullptr;
+    const IThresholdsStore* Thresholds = nullptr;
+    const IEmployeeStore* Employees = nullptr;
 
     TSQLConnection* AppDB() const {
         if (!DM)
@@ -48,5 +55,16 @@ struct TModuleContext {
         if (!Session)
             throw std::logic_error("no user session in this context");
         return *Session;
+    }
+    const ILayoutStore& LayoutStore() const { return need(Layout, "layout store"); }
+    const IRecordsStore& RecordsStore() const { return need(Records, "records store"); }
+    const IThresholdsStore& ThresholdsStore() const { return need(Thresholds, "thresholds store"); }
+    const IEmployeeStore& EmployeeStore() const { return need(Employees, "employee store"); }
+
+private:
+    template <typename T> static const T& need(const T* part, const char* what) {
+        if (!part)
+            throw std::logic_error(std::string("no ") + what + " in this context");
+        return *part;
     }
 };

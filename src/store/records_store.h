@@ -4,6 +4,7 @@
 #include "plant/machine_running_env.h"
 #include "plant/month_overview.h"
 #include "plant/temperature_stats.h"
+#include "store/store_interfaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ class TSQLConnection;
 
 // The recorded readings of machine_running_rec: the records of a time range,
 // and their extremes (the view's last 24 hours).
-class TRecordsStore {
+class TRecordsStore : public IRecordsStore {
 public:
     explicit TRecordsStore(TSQLConnection* db) : FDb(db) {}
 
@@ -24,20 +25,20 @@ public:
     // (CheckRecordsRange). Any failure while loading leaves the records
     // empty, as after Clear, and propagates.
     void Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
-              const QStringList& machineNums) const;
+              const QStringList& machineNums) const override;
     // The extremes of [fromTime, toTime) for the machines, computed while the
     // rows stream in, without keeping them. Answers the number of rows read.
     // With stats, each machine's temperature statistics (its mean kinetic
     // temperature among them) come from the same rows.
     int LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
                   const QStringList& machineNums,
-                  std::map<QString, TTemperatureStats>* stats = nullptr) const;
+                  std::map<QString, TTemperatureStats>* stats = nullptr) const override;
 
     // The month of `day` at a glance for the machines, judged by their
     // limits: one records statement over the month, its rows streamed and
     // kept one machine at a time. Answers the number of rows read.
     qint64 LoadMonthOverview(TMonthOverview& overview, const QDate& day, const QStringList& machineNums,
-                             const std::map<QString, TEnvLimits>& limits) const;
+                             const std::map<QString, TEnvLimits>& limits) const override;
 
     // The statement all of them run; machine numbers are escaped by the connection.
     static QString StatementText(TSQLConnection& db, const QStringList& machineNums);

@@ -1,7 +1,7 @@
 #include "store/session_holder.h"
 
 #include "config/log.h"
-#include "store/employee_store.h"
+#include "store/store_interfaces.h"
 
 #include <exception>
 
@@ -21,7 +21,7 @@ void TSessionHolder::Start(std::unique_ptr<TOrgEmployee> employee) {
     End(QString());
     auto session = std::make_unique<TUserSession>();
     session->Employee = std::move(employee);
-    TEmployeeStore(FDb).StartSession(*session);
+    FStore.StartSession(*session);
     FSession = std::move(session);
 }
 
@@ -30,5 +30,5 @@ void TSessionHolder::End(const QString& reason) {
         return;
     const std::unique_ptr<TUserSession> session = std::move(FSession);
     session->EndReason = reason;
-    TEmployeeStore(FDb).EndSession(*session);
+    FStore.EndSession(*session);
 }

@@ -6,14 +6,15 @@
 
 #include <memory>
 
-class TSQLConnection;
+class IEmployeeStore;
 
 // The one user session of the module while somebody is logged in. Start-up
 // owns it and hands it on in the module context; the login sequence starts
 // it, logout and exit end it, the views ask it who is at the desk.
 class TSessionHolder {
 public:
-    explicit TSessionHolder(TSQLConnection* db) : FDb(db) {}
+    // The rows go through the store, which outlives the holder.
+    explicit TSessionHolder(const IEmployeeStore& store) : FStore(store) {}
     // Ends a session still running, with no reason; a failed row is logged.
     ~TSessionHolder();
     TSessionHolder(const TSessionHolder&) = delete;
@@ -32,6 +33,6 @@ public:
     void End(const QString& reason);
 
 private:
-    TSQLConnection* FDb; // not owned
+    const IEmployeeStore& FStore;
     std::unique_ptr<TUserSession> FSession;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plant/env_thresholds.h"
+#include "store/store_interfaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,20 +12,20 @@ class TSQLConnection;
 
 // The alarm thresholds in machines.j_attr: read for one machine or many
 // (the same columns, the same defaults), written for one machine or all.
-class TThresholdsStore {
+class TThresholdsStore : public IThresholdsStore {
 public:
     explicit TThresholdsStore(TSQLConnection* db) : FDb(db) {}
 
     // A machine the table does not hold reads as the defaults.
-    TEnvThresholds Read(const QString& machineNum) const;
+    TEnvThresholds Read(const QString& machineNum) const override;
     // The machines the table holds, by number; the others are left out.
-    std::map<QString, TEnvThresholds> Read(const QStringList& machineNums) const;
-    std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const;
+    std::map<QString, TEnvThresholds> Read(const QStringList& machineNums) const override;
+    std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const override;
 
     // Replaces the member range of j_attr (the other members stay), in a
     // transaction of its own.
-    void Save(const QString& machineNum, const TEnvThresholds& t) const;
-    void SaveAll(const TEnvThresholds& t) const;
+    void Save(const QString& machineNum, const TEnvThresholds& t) const override;
+    void SaveAll(const TEnvThresholds& t) const override;
 
 private:
     void save(const QString* machineNum, const TEnvThresholds& t) const;

@@ -1,14 +1,15 @@
 #include "views/daily_report.h"
 
+#include "base/exception.h"
 #include "base/format.h"
 #include "base/user_messages.h"
 #include "plant/temperature_stats.h"
-#include "store/records_store.h"
-#include "store/thresholds_store.h"
+#include "store/store_interfaces.h"
 #include "views/env_chart.h"
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -221,6 +222,33 @@ QString limitsText(const TEnvLimits& l) {
                l.RHMax);
 }
 
+// Hands the PDF writer's bytes on to the device and keeps the first refusal:
+// the writer itself takes no notice of a failed write and would go on to
+// the end as if the file were whole.
+class TCheckedOutput : public QIODevice {
+public:
+    explicit TCheckedOutput(QIODevice* device) : FDevice(device) { open(WriteOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    bool Failed() const { return FFailed; }
+    // An EInOutError with the device's reason, once it has refused a write.
+    void Check() const {
+        if (FFailed)
+            throw EInOutError(FDevice->errorString());
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!FFailed && FDevice->write(data, size) != size)
+            FFailed = true;
+        return FFailed ? -1 : size;
+    }
+
+private:
+    QIODevice* FDevice;
+    bool FFailed = false;
+};
+
 void drawFooter(QPainter& p, const QRectF& footer, int page, int pages) {
     p.setPen(QPen(Qt::black, 0));
     p.drawLine(footer.topLeft(), footer.topRight());
@@ -233,7 +261,8 @@ void drawFooter(QPainter& p, const QRectF& footer, int page, int pages) {
 
 } // namespace
 
-bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringList& areaMachines,
+bool GatherDailyReport(TDailyReport& report, const IRecordsStore& recordsStore,
+                       const IThresholdsStore& thresholdsStore, const QStringList& areaMachines,
                        const QStringList& machines, const std::function<bool(int machinesRead)>& progress) {
     const TDateTime from = DayStart(report.Day), to = DayEnd(report.Day);
     TMachineEnvRange range;
@@ -242,9 +271,9 @@ bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringLi
         THourglass hourglass;
         // The extremes as the view's table finds them, over all the area's machines.
         if (!areaMachines.isEmpty())
-            TRecordsStore(db).LoadRange(range, from, to, areaMachines);
+            recordsStore.LoadRange(range, from, to, areaMachines);
         if (!machines.isEmpty())
-            limits = TThresholdsStore(db).ReadLimits(machines);
+            limits = thresholdsStore.ReadLimits(machines);
     }
     report.Extremes = RangeRowTexts(range);
     report.Machines.clear();
@@ -255,7 +284,7 @@ bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringLi
         auto records = std::make_shared<TMachineEnvRecords>();
         {
             THourglass hourglass;
-            TRecordsStore(db).Load(*records, from, to, {num});
+            recordsStore.Load(*records, from, to, {num});
         }
         const auto found = limits.find(num);
         TDailyReportMachine m{num, records, found != limits.end() ? found->second : TEnvLimits{}, {}};
@@ -287,7 +316,8 @@ TDateTime DayEnd(const QDate& day) {
 
 bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
                       const std::function<bool(int machinesDone)>& progress) {
-    QPdfWriter writer(device);
+    TCheckedOutput out(device);
+    QPdfWriter writer(&out);
     writer.setResolution(Dpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
@@ -373,11 +403,14 @@ bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
 
     QPainter p;
     if (!p.begin(&writer))
-        return false;
+        throw EInOutError(QStringLiteral("无法生成 PDF"));
     const int count = int(pages.Pages().size());
     for (int n = 0; n < count; ++n) {
         if (n > 0)
             writer.newPage();
+        // A refused write ends the report at the page it broke on, not
+        // after drawing the rest for nothing.
+        out.Check();
         for (const TPages::TPlaced& d : pages.Pages()[size_t(n)]) {
             p.save();
             p.translate(0, d.Top);
@@ -388,5 +421,8 @@ bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
         }
         drawFooter(p, footer, n + 1, count);
     }
-    return p.end();
+    if (!p.end() && !out.Failed())
+        throw EInOutError(QStringLiteral("无法生成 PDF"));
+    out.Check();
+    return true;
 }

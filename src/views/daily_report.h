@@ -34,7 +34,8 @@ struct TDailyReport {
     std::vector<TDailyReportMachine> Machines;
 };
 
-class TSQLConnection;
+class IRecordsStore;
+class IThresholdsStore;
 
 // Reads what the report prints, into report (its area, day and time made set
 // by the caller): the extremes over all the area's machines, then each
@@ -42,7 +43,8 @@ class TSQLConnection;
 // as the views judge it) and periods out of limits. The statements run on
 // the caller's thread, one machine at a time; progress(machines read) may
 // answer false to stop, and the answer is then false.
-bool GatherDailyReport(TDailyReport& report, TSQLConnection* db, const QStringList& areaMachines,
+bool GatherDailyReport(TDailyReport& report, const IRecordsStore& recordsStore,
+                       const IThresholdsStore& thresholdsStore, const QStringList& areaMachines,
                        const QStringList& machines,
                        const std::function<bool(int machinesRead)>& progress = {});
 
@@ -62,6 +64,8 @@ TDateTime DayEnd(const QDate& day);
 // pages); every page ends with its number and a line for the signature.
 // Texts are real text in the embedded fonts, so the file prints alike on any
 // PC. progress(machines drawn) may answer false to cancel: then the answer
-// is false and what went to the device is incomplete.
+// is false and what went to the device is incomplete. A write the device
+// refuses raises EInOutError with the device's reason. SaveFile
+// (base/save_file) puts the report in a file whole or not at all.
 bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
                       const std::function<bool(int machinesDone)>& progress = {});

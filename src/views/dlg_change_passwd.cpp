@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, TSQLConnection* db, QWidget* parent)
+TdlgChangePasswd::TdlgChangePasswd(TOrgEmployee* employee, const IEmployeeStore& store, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Employee(employee), FStore(db) {
+      Employee(employee), FStore(store) {
     setObjectName(QStringLiteral("dlgChangePasswd"));
     setWindowTitle(QStringLiteral("修改密码"));
     setFixedSize(317, 219);

@@ -1,20 +1,19 @@
 #pragma once
 
-#include "store/employee_store.h"
+#include "store/store_interfaces.h"
 
 #include <QDialog>
 
 class QPushButton;
 class TLabeledEdit;
 class TOrgEmployee;
-class TSQLConnection;
 
 // Changes the password of the given employee after checking the old one;
-// the new one is stored through the given database.
+// the new one is stored through the given store.
 class TdlgChangePasswd : public QDialog {
     Q_OBJECT
 public:
-    TdlgChangePasswd(TOrgEmployee* employee, TSQLConnection* db, QWidget* parent = nullptr);
+    TdlgChangePasswd(TOrgEmployee* employee, const IEmployeeStore& store, QWidget* parent = nullptr);
 
 public slots:
     void bbtOKClick();
@@ -23,7 +22,7 @@ private:
     void ShowInputError(const QString& text, TLabeledEdit* edit);
 
     TOrgEmployee* Employee;
-    TEmployeeStore FStore;
+    const IEmployeeStore& FStore;
     TLabeledEdit* leOldPasswd;
     TLabeledEdit* leNewPasswd;
     TLabeledEdit* leNewPasswd2;

@@ -5,7 +5,8 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
-#include "store/thresholds_store.h"
+#include "plant/machine_state.h"
+#include "store/store_interfaces.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
@@ -32,8 +33,8 @@ void setAlarmColour(QLabel* label, bool red) {
 
 } // namespace
 
-TdlgEnvThresholds::TdlgEnvThresholds(TSQLConnection* database, QWidget* parent)
-    : QDialog(parent), FDatabase(database) {
+TdlgEnvThresholds::TdlgEnvThresholds(const IThresholdsStore& store, QWidget* parent)
+    : QDialog(parent), FStore(store) {
     setObjectName(QStringLiteral("dlgEnvThresholds"));
     setWindowTitle(QStringLiteral("机台详情及温湿度报警设置"));
     QFont f = font();
@@ -129,19 +130,13 @@ void TdlgEnvThresholds::SetMachine(TMachineArea* machine) {
     const TMStatus* s = FMachine->FStatus.get();
     if (!s)
         return; // the value labels keep their captions
-    if (s->CommFailure) {
-        setAlarmColour(lbTemp, false);
-        lbTemp->setText(QStringLiteral("温度：<通信故障>"));
-        lbRelativeRH->clear();
-        lbAbsRH->clear();
-    } else if (s->IsSensorFailure()) {
-        setAlarmColour(lbTemp, false);
-        lbTemp->setText(QStringLiteral("温度：<传感器故障>"));
-        lbRelativeRH->clear();
-        lbAbsRH->clear();
-    } else if (!s->HasSensor) {
-        setAlarmColour(lbTemp, true);
-        lbTemp->setText(QStringLiteral("温度：<未安装传感器>"));
+    const TMachineState state = MachineState(*s);
+    if (state != TMachineState::Readings) {
+        // A missing sensor is shown as an alarm, a failure as information.
+        setAlarmColour(lbTemp, state == TMachineState::NoSensor);
+        lbTemp->setText(state == TMachineState::CommFailure     ? QStringLiteral("温度：<通信故障>")
+                        : state == TMachineState::SensorFailure ? QStringLiteral("温度：<传感器故障>")
+                                                                : QStringLiteral("温度：<未安装传感器>"));
         lbRelativeRH->clear();
         lbAbsRH->clear();
     } else {
@@ -170,7 +165,7 @@ void TdlgEnvThresholds::LoadThresholds() {
         ~LoadingEnd() { flag = false; }
     } loadingEnd{FLoading};
 
-    const TEnvThresholds t = TThresholdsStore(FDatabase).Read(FMachine->FTitle);
+    const TEnvThresholds t = FStore.Read(FMachine->FTitle);
     FTMin = t.Limits.TempMin;
     FTMax = t.Limits.TempMax;
     FRHMin = t.Limits.RHMin;
@@ -233,11 +228,10 @@ void TdlgEnvThresholds::saveThresholds(bool allMachines) {
         return;
     try {
         const TEnvThresholds t{{FTMin, FTMax, FRHMin, FRHMax}, FAbsHMin, FAbsHMax};
-        const TThresholdsStore store(FDatabase);
         if (allMachines)
-            store.SaveAll(t);
+            FStore.SaveAll(t);
         else
-            store.Save(FMachine->FTitle, t);
+            FStore.Save(FMachine->FTitle, t);
     } catch (const std::exception& e) {
         ShowException(e, this); // the dialog stays open
         return;

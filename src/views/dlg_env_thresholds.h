@@ -12,15 +12,15 @@ class TArea;
 class TLabeledEdit;
 class TMachineArea;
 class TSpeedButton;
-class TSQLConnection;
+class IThresholdsStore;
 
 // "机台详情及温湿度报警设置": a machine's latest values and its alarm
 // thresholds, saved for this machine or for every machine.
 class TdlgEnvThresholds : public QDialog {
     Q_OBJECT
 public:
-    // Reads and writes the thresholds in the database given.
-    explicit TdlgEnvThresholds(TSQLConnection* database, QWidget* parent = nullptr);
+    // Reads and writes the thresholds through the store given.
+    explicit TdlgEnvThresholds(const IThresholdsStore& store, QWidget* parent = nullptr);
 
     // Fills the dialog for the machine and shows it modally; Accepted after
     // a save, Rejected after "关闭".
@@ -44,7 +44,7 @@ public slots:
     void btnCloseClick();
 
 private:
-    TSQLConnection* FDatabase;
+    const IThresholdsStore& FStore;
     void saveThresholds(bool allMachines);
     void showAbsHRange(double min, double max);
 

@@ -31,7 +31,7 @@ const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码
 TdlgUserLogin::TdlgUserLogin(const TModuleContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      FContext(context), FStore(context.AppDB()) {
+      FContext(context), FStore(context.EmployeeStore()) {
     setObjectName(QStringLiteral("dlgUserLogin"));
     setWindowTitle(QStringLiteral("登录"));
     setFixedSize(406, 318);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "store/employee_store.h"
 #include "store/module_context.h"
 
 #include <QColor>
@@ -64,5 +63,5 @@ private:
     std::unique_ptr<TOrgEmployee> FEmployee;
     QString FCardNo; // the number swiped; leCardID shows it masked
     TModuleContext FContext;
-    TEmployeeStore FStore;
+    const IEmployeeStore& FStore;
 };

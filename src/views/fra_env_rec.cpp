@@ -4,18 +4,20 @@
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/named_colours.h"
+#include "base/save_file.h"
 #include "db/DM.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
+#include "plant/machine_state.h"
 #include "plant/out_of_limits.h"
 #include "plant/records_export.h"
 #include "plant/temperature_stats.h"
-#include "store/layout_store.h"
-#include "store/records_store.h"
-#include "store/thresholds_store.h"
+#include "store/store_interfaces.h"
 #include "views/daily_report.h"
+#include "views/dlg_daily_report.h"
 #include "views/dlg_month_overview.h"
 #include "views/env_chart.h"
+#include "views/out_of_limits_model.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
@@ -23,23 +25,21 @@
 #include "widgets/sys_tree_view.h"
 #include "widgets/worker_progress.h"
 
-#include <QAbstractTableModel>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
@@ -82,54 +82,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
         ++level;
     return level;
 }
-
-// "超限时段" over the table of periods, each row formatted as it is shown.
-class TOutOfLimitsModel : public QAbstractTableModel {
-public:
-    TOutOfLimitsModel(const TOutOfLimitsTable* table, QObject* parent)
-        : QAbstractTableModel(parent), FTable(table), FHeader(TOutOfLimitsTable::Header()) {}
-    // The table changes only inside the bracket of a reset.
-    template <typename Fn> void Rebuild(Fn build) {
-        beginResetModel();
-        build();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : FTable->RowCount();
-    }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(FHeader.size());
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < FHeader.size())
-            return FHeader[section];
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= FTable->RowCount())
-            return {};
-        switch (role) {
-        case Qt::DisplayRole:
-            return FTable->Row(index.row()).value(index.column());
-        case Qt::FontRole:
-            if (FTable->IsTotal(index.row())) {
-                QFont f;
-                f.setBold(true);
-                return f;
-            }
-            return {};
-        case Qt::TextAlignmentRole:
-            // Durations and values line up by their digits.
-            return index.column() >= 4 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-        default:
-            return {};
-        }
-    }
-
-private:
-    const TOutOfLimitsTable* FTable;
-    QStringList FHeader;
-};
 
 // Draws sgRange's cells with the colours the view decides and "\r\n" as
 // line breaks.
@@ -374,8 +326,12 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
     pbMachineEnvCurves->Prepare = [this, model = FChartModel] {
         model->Machines = CheckedMachines();
-        model->FromTime = ToDateTime(dtpFrom->dateTime());
-        model->ToTime = ToDateTime(dtpTo->dateTime());
+        // The range loaded, which the periods table reads too: pickers moved
+        // without a load (or with one refused) never put the rows under
+        // another time. Until anything is loaded, the pickers' range.
+        const bool loaded = FRecords && !std::isnan(FRecords->FromTime);
+        model->FromTime = loaded ? FRecords->FromTime : ToDateTime(dtpFrom->dateTime());
+        model->ToTime = loaded ? FRecords->ToTime : ToDateTime(dtpTo->dateTime());
     };
     pbMachineEnvCurves->setFocusPolicy(Qt::ClickFocus);
     connect(pbMachineEnvCurves, &TChartBox::SpanChosen, this, [this](int x0, int x1) {
@@ -441,7 +397,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
             [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
 
     FLayouts = std::make_unique<TFacoriesLayout>();
-    const TLayoutStore store(Context().AppDB());
+    const ILayoutStore& store = Context().LayoutStore();
     store.EnsureRoot(*FLayouts);
     LoadTree(store.ReadNodes(*FLayouts), tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
@@ -466,7 +422,7 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
-        TLayoutStore(Context().AppDB()).LoadArea(*area, NodeIDOf(selected.first()));
+        Context().LayoutStore().LoadArea(*area, NodeIDOf(selected.first()));
         // This view reads only the area's title and machine numbers; the
         // machine symbols would point into the status list, which the status
         // view rebuilds on every refresh.
@@ -568,8 +524,8 @@ void TfraEnvRec::sbtRefreshClick() {
     } take{this, records, limits, done};
     if (!machines.isEmpty()) {
         THourglass hourglass;
-        limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
-        TRecordsStore(Context().AppDB()).Load(*records, from, to, machines);
+        limits = Context().ThresholdsStore().ReadLimits(machines);
+        Context().RecordsStore().Load(*records, from, to, machines);
     }
     done = true;
 }
@@ -676,66 +632,22 @@ bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileNam
                            {QStringLiteral("dlgExportProgress"), QStringLiteral("导出"),
                             QStringLiteral("正在导出 %1 条记录…").arg(records.Count())},
                            records.Count(), [&](const std::function<bool(qint64)>& step) {
-                               return ExportRecordsCsv(records, fileName,
-                                                       [&](qint64 rows, qint64) { return step(rows); });
+                               return SaveFile(fileName, [&](QIODevice& out) {
+                                   return ExportRecordsCsv(records, &out,
+                                                           [&](qint64 rows, qint64) { return step(rows); });
+                               });
                            });
 }
 
-namespace {
-[[noreturn]] void cannotWrite(const QSaveFile& file) {
-    throw Exception(Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(file.fileName()),
-                        file.errorString()));
-}
-} // namespace
-
 void TfraEnvRec::SavePng(const QImage& image, const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        cannotWrite(file);
+    SaveFile(fileName, [&](QIODevice& out) {
+        if (!image.save(&out, "PNG"))
+            throw EInOutError(out.errorString());
+        return true;
+    });
 }
 
 // ------------------------------------------------------------ daily report
-
-namespace {
-// The day and whether only the checked machines go in; false when cancelled.
-bool askDailyReport(QWidget* parent, bool someChecked, QDate& day, bool& checkedOnly) {
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("dlgDailyReport"));
-    dlg.setWindowTitle(QStringLiteral("日报"));
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("日期"), &dlg), 0, 0);
-    auto* dtpDay = new QDateEdit(QDate::currentDate().addDays(-1), &dlg);
-    dtpDay->setObjectName(QStringLiteral("dtpDay"));
-    dtpDay->setAccessibleName(QStringLiteral("日期"));
-    dtpDay->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dtpDay->setCalendarPopup(true);
-    dtpDay->setMaximumDate(QDate::currentDate());
-    form->addWidget(dtpDay, 0, 1);
-    auto* rbAll = new QRadioButton(QStringLiteral("全部机台"), &dlg);
-    rbAll->setObjectName(QStringLiteral("rbAllMachines"));
-    rbAll->setChecked(true);
-    auto* rbChecked = new QRadioButton(QStringLiteral("勾选的机台"), &dlg);
-    rbChecked->setObjectName(QStringLiteral("rbCheckedMachines"));
-    rbChecked->setEnabled(someChecked);
-    form->addWidget(new QLabel(QStringLiteral("机台"), &dlg), 1, 0);
-    form->addWidget(rbAll, 1, 1);
-    form->addWidget(rbChecked, 2, 1);
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* ok = MakeOKButton(&dlg, {});
-    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
-    buttons->addWidget(ok);
-    buttons->addWidget(MakeCancelButton(&dlg, {}));
-    layout->addLayout(buttons);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    day = dtpDay->date();
-    checkedOnly = rbChecked->isChecked();
-    return true;
-}
-} // namespace
 
 QString TfraEnvRec::ProposedDailyReportName(const QDate& day) const {
     return DailyReportFileName(FArea ? FArea->FTitle : QStringLiteral("记录"), day);
@@ -746,10 +658,11 @@ void TfraEnvRec::sbtDailyReportClick() {
         return;
     // The machines as they are now: the dialogs run the events.
     const QStringList all = FArea->FSensorMachineNums, checked = CheckedMachines();
-    QDate day;
-    bool checkedOnly = false;
-    if (!askDailyReport(this, !checked.isEmpty(), day, checkedOnly))
+    TdlgDailyReport dlg(!checked.isEmpty(), this);
+    if (dlg.exec() != QDialog::Accepted)
         return;
+    const QDate day = dlg.Day();
+    const bool checkedOnly = dlg.CheckedOnly();
     QString fileName = FileDialogs::AskSaveFileName(
         this, QStringLiteral("日报"), ProposedDailyReportName(day), QStringLiteral("PDF 文件 (*.pdf)"));
     if (fileName.isEmpty())
@@ -766,33 +679,25 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
     // another area may be selected meanwhile.
     TDailyReport report{FArea->FTitle, day, QDateTime::currentDateTime(), {}, {}};
     const QStringList areaMachines = FArea->FMachineNums;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(file);
-    // The statements run here, on the connection's thread, one machine at a
-    // time so that the user can cancel between them; the pages are drawn on
-    // a worker from what was read. A cancel or a failure leaves the save file
-    // uncommitted: no file, or the old one as it was.
-    const int n = int(machines.size());
-    TWorkProgress progress(this,
-                           {QStringLiteral("dlgDailyReportProgress"), QStringLiteral("日报"),
-                            QStringLiteral("正在生成【%1】%2 的日报…")
-                                .arg(report.AreaTitle, day.toString(QStringLiteral("yyyy-MM-dd")))},
-                           2 * n + 1);
-    if (!GatherDailyReport(report, Context().AppDB(), areaMachines, machines,
-                           [&](int read) { return progress.Step(read + 1); }))
-        return false;
-    const bool written = progress.OnWorker([&](const std::function<bool(qint64)>& step) {
-        return WriteDailyReport(report, &file, [&](int drawn) { return step(n + 1 + drawn); });
-    });
-    if (!written) {
-        if (progress.Cancelled())
+    // The file is opened first, so a place that cannot be written is told
+    // before anything is read. The statements run here, on the connection's
+    // thread, one machine at a time so that the user can cancel between
+    // them; the pages are drawn on a worker from what was read. A cancel or
+    // a failure leaves no file, or the old one as it was.
+    return SaveFile(fileName, [&](QIODevice& out) {
+        const int n = int(machines.size());
+        TWorkProgress progress(this,
+                               {QStringLiteral("dlgDailyReportProgress"), QStringLiteral("日报"),
+                                QStringLiteral("正在生成【%1】%2 的日报…")
+                                    .arg(report.AreaTitle, day.toString(QStringLiteral("yyyy-MM-dd")))},
+                               2 * n + 1);
+        if (!GatherDailyReport(report, Context().RecordsStore(), Context().ThresholdsStore(), areaMachines,
+                               machines, [&](int read) { return progress.Step(read + 1); }))
             return false;
-        cannotWrite(file);
-    }
-    if (!file.commit())
-        cannotWrite(file);
-    return true;
+        return progress.OnWorker([&](const std::function<bool(qint64)>& step) {
+            return WriteDailyReport(report, &out, [&](int drawn) { return step(n + 1 + drawn); });
+        });
+    });
 }
 
 // ------------------------------------------------------------ month overview
@@ -806,8 +711,8 @@ void TfraEnvRec::sbtMonthOverviewClick() {
     TMonthOverview overview;
     {
         THourglass hourglass;
-        const std::map<QString, TEnvLimits> limits = TThresholdsStore(Context().AppDB()).ReadLimits(machines);
-        TRecordsStore(Context().AppDB()).LoadMonthOverview(overview, dtpTo->date(), machines, limits);
+        const std::map<QString, TEnvLimits> limits = Context().ThresholdsStore().ReadLimits(machines);
+        Context().RecordsStore().LoadMonthOverview(overview, dtpTo->date(), machines, limits);
     }
     TdlgMonthOverview dlg(this, overview);
     if (dlg.exec() == QDialog::Accepted && dlg.ChosenDay().isValid())
@@ -843,7 +748,7 @@ void TfraEnvRec::LoadLast24hRange() {
     const TDateTime now = Now();
     TMachineEnvRange range;
     std::map<QString, TTemperatureStats> stats;
-    if (TRecordsStore(Context().AppDB()).LoadRange(range, now - 1.0, now, FArea->FMachineNums, &stats) == 0)
+    if (Context().RecordsStore().LoadRange(range, now - 1.0, now, FArea->FMachineNums, &stats) == 0)
         return;
     const TArrayOfMachineEnvRec* rows[] = {&range.MinTRecs,  &range.MaxTRecs,    &range.MinRHRecs,
                                            &range.MaxRHRecs, &range.MinAbsHRecs, &range.MaxAbsHRecs};
@@ -904,17 +809,8 @@ void TfraEnvRec::sgRangePrepareCanvas(int col, int row, QColor& background, QCol
         background = QColor(240, 240, 240);
     if (col != 1 || row <= 0)
         return;
-    QString digits;
-    for (QChar c : sgRange->item(row, col)->text())
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-            digits += c;
-    bool ok = false;
-    const double v = digits.toDouble(&ok);
-    if (!ok)
-        return;
-    const bool alarm = (row == 1 && v < 25) || (row == 2 && v > 35) || (row == 3 && v < 60) ||
-                       (row == 4 && v > 70) || (row == 5 && v < 18.2) || (row == 6 && v > 21.3);
-    if (alarm) {
+    // Row 0 is the heading: the value rows follow RangeRowTexts.
+    if (RangeCellOutOfLimits(row - 1, sgRange->item(row, col)->text())) {
         background = Red;
         fontColour = Yellow;
     }

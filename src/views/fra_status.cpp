@@ -1,24 +1,27 @@
 #include "views/fra_status.h"
 
-#include "config/app_cfg.h"
 #include "base/date_time.h"
 #include "base/format.h"
-#include "config/log.h"
 #include "base/named_colours.h"
+#include "config/app_cfg.h"
+#include "config/log.h"
 #include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "plant/machine_state.h"
 #include "platform/desktop_notification.h"
-#include "users/org_employees.h"
 #include "store/session_holder.h"
+#include "store/store_interfaces.h"
+#include "users/org_employees.h"
+#include "views/auto_refresh_setting.h"
 #include "views/dlg_env_thresholds.h"
-#include "store/layout_store.h"
 #include "widgets/area_map.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
 #include "widgets/scroll_box.h"
 #include "widgets/speed_button.h"
+#include "widgets/stats_list.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QApplication>
@@ -28,7 +31,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -56,10 +58,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
     return level;
 }
 
-QString valueOrNone(double v, const char* fmt) {
-    return std::isnan(v) ? QStringLiteral("(无)") : Fmt(QLatin1String(fmt), v);
-}
-
 // The location itself or an area below it, as the statistics count them.
 bool inLocation(const QString& location, const QString& area) {
     return location.startsWith(area, Qt::CaseSensitive) &&
@@ -74,11 +72,6 @@ QString sinceText(TDateTime since, TDateTime now) {
 
 QString currentLogin(const TModuleContext& context) {
     return context.Session ? context.Session->LoginID() : QString();
-}
-
-// One group per login id; QSettings escapes what an ini key cannot hold.
-QString settingsGroup(const QString& login) {
-    return QStringLiteral("login_") + login;
 }
 
 } // namespace
@@ -237,43 +230,14 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     SetTextColour(lbStatus, Lime);
-    // A read-only list under the statistics, small lime text on black, as
-    // tall as its rows and as wide as the page: the columns share it, the
-    // page never scrolls sideways for it. Hidden while empty.
-    const auto makeList = [statsPage](const char* name, const QString& accessible,
-                                      const QStringList& header) {
-        auto* l = new QTreeWidget(statsPage);
-        l->setObjectName(QLatin1String(name));
-        l->setAccessibleName(accessible);
-        l->setColumnCount(int(header.size()));
-        l->setHeaderLabels(header);
-        l->setRootIsDecorated(false);
-        l->setSelectionMode(QAbstractItemView::NoSelection);
-        l->setFocusPolicy(Qt::NoFocus);
-        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setFrameShape(QFrame::NoFrame);
-        l->header()->setStretchLastSection(true);
-        l->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        QFont small = l->font();
-        small.setPixelSize(12);
-        l->setFont(small);
-        QPalette p = l->palette();
-        p.setColor(QPalette::Base, Qt::black);
-        p.setColor(QPalette::Text, Lime);
-        l->setPalette(p);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        l->setMinimumWidth(0);
-        l->hide();
-        return l;
-    };
     // The alarms of the shown area and since when each has been seen.
-    lvAlarms = makeList("lvAlarms", QStringLiteral("报警始见时间"),
-                        {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")});
+    lvAlarms =
+        new TStatsList(QStringLiteral("lvAlarms"), QStringLiteral("报警始见时间"),
+                       {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")}, statsPage);
     // The notices of this session, newest last, for whoever missed one.
-    lvNotices = makeList("lvNotices", QStringLiteral("提醒记录"),
-                         {QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")});
+    lvNotices = new TStatsList(QStringLiteral("lvNotices"), QStringLiteral("提醒记录"),
+                               {QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")},
+                               statsPage);
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
     pageLayout->addWidget(lvAlarms);
@@ -299,7 +263,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     scb->viewport()->installEventFilter(this);
 
     FLayout = std::make_unique<TFacoriesLayout>();
-    const TLayoutStore store(Context().AppDB());
+    const ILayoutStore& store = Context().LayoutStore();
     store.EnsureRoot(*FLayout);
     LoadTree(store.ReadNodes(*FLayout), tvLayouts);
     for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
@@ -342,7 +306,7 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
             auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
-            TLayoutStore(Context().AppDB()).LoadArea(*area, NodeIDOf(selected.first()));
+            Context().LayoutStore().LoadArea(*area, NodeIDOf(selected.first()));
             FArea = std::move(area);
             // The first statuses read are where watching for new alarms starts.
             if (!FAlarms.Started())
@@ -421,13 +385,7 @@ void TfraStatus::showAlarms() {
                                    FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), a.Since)));
         }
     }
-    const int rows = lvAlarms->topLevelItemCount();
-    lvAlarms->setVisible(rows > 0);
-    if (rows > 0) {
-        // As tall as its rows: the statistics page scrolls, not the list.
-        const int rowHeight = lvAlarms->sizeHintForRow(0);
-        lvAlarms->setFixedHeight(lvAlarms->header()->sizeHint().height() + rows * rowHeight + 2);
-    }
+    lvAlarms->FitRows();
 }
 
 void TfraStatus::watchAlarms() {
@@ -453,15 +411,11 @@ void TfraStatus::watchAlarms() {
 }
 
 void TfraStatus::fitNotices() {
-    const int rows = lvNotices->topLevelItemCount();
-    lvNotices->setVisible(rows > 0);
-    if (rows > 0)
-        lvNotices->setFixedHeight(lvNotices->header()->sizeHint().height() +
-                                  rows * lvNotices->sizeHintForRow(0) + 2);
+    lvNotices->FitRows();
 }
 
 QString TfraStatus::SettingsFile() {
-    return GetModuleConfigDir() + QStringLiteral("status_view.ini");
+    return TAutoRefreshSetting::File();
 }
 
 void TfraStatus::loadAutoRefreshSetting() {
@@ -474,31 +428,19 @@ void TfraStatus::loadAutoRefreshSetting() {
     FNotices.clear();
     lvNotices->clear();
     fitNotices();
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
-    settings.beginGroup(settingsGroup(login));
-    const bool on = settings.value(QStringLiteral("AutoRefresh"), false).toBool();
-    const int seconds = settings.value(QStringLiteral("AutoRefreshSeconds"), DefaultAutoRefreshSeconds).toInt();
-    const int delay = settings.value(QStringLiteral("NoticeDelayMinutes"), 0).toInt();
+    const TAutoRefreshSetting setting = TAutoRefreshSetting::Load(login);
     const QSignalBlocker block(seAutoRefreshInterval);
     const QSignalBlocker blockDelay(seNoticeDelay);
-    seAutoRefreshInterval->setValue(qMax(seconds, int(MinAutoRefreshSeconds)));
-    seNoticeDelay->setValue(delay);
-    sbtAutoRefresh->setChecked(on);
-    if (!on)
+    seAutoRefreshInterval->setValue(setting.Seconds);
+    seNoticeDelay->setValue(setting.NoticeDelayMinutes);
+    sbtAutoRefresh->setChecked(setting.On);
+    if (!setting.On)
         stopAutoRefresh();
 }
 
 void TfraStatus::saveAutoRefreshSetting() {
-    EnsureModuleConfigDir();
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
-    settings.beginGroup(settingsGroup(FSettingLogin));
-    settings.setValue(QStringLiteral("AutoRefresh"), sbtAutoRefresh->isChecked());
-    settings.setValue(QStringLiteral("AutoRefreshSeconds"), seAutoRefreshInterval->value());
-    settings.setValue(QStringLiteral("NoticeDelayMinutes"), seNoticeDelay->value());
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        LogErrorFmt(QStringLiteral("无法保存自动刷新设置：%s"), SettingsFile());
+    TAutoRefreshSetting{sbtAutoRefresh->isChecked(), seAutoRefreshInterval->value(), seNoticeDelay->value()}
+        .Save(FSettingLogin);
 }
 
 void TfraStatus::sbtAutoRefreshClick(bool checked) {
@@ -585,7 +527,7 @@ void TfraStatus::pbPaint(QPainter& painter) {
 void TfraStatus::sbtRefreshClick() {
     try {
         if (FArea) {
-            TLayoutStore(Context().AppDB()).ReloadArea(*FArea);
+            Context().LayoutStore().ReloadArea(*FArea);
             // Only a refresh that worked moves the time: after a failure the
             // old time tells the user the map is stale.
             showRefreshTime();
@@ -614,7 +556,7 @@ void TfraStatus::pbClick(const QPoint& point) {
         return;
     try {
         if (auto* machine = dynamic_cast<TMachineArea*>(hit)) {
-            TdlgEnvThresholds dlg(Context().AppDB());
+            TdlgEnvThresholds dlg(Context().ThresholdsStore());
             if (dlg.ShowMachine(machine) == QDialog::Accepted)
                 sbtRefreshClick();
         } else if (QTreeWidgetItem* node = FindNodeByID(tvLayouts, hit->FNodeID)) {
@@ -685,22 +627,5 @@ QString TfraStatus::pbShowHint(const QPoint& point) const {
     const auto* machine = dynamic_cast<const TMachineArea*>(FArea->FindChildAt(point));
     if (!machine || !machine->FStatus)
         return QString();
-    const TMStatus* s = machine->FStatus.get();
-    QString text = Fmt(QStringLiteral("机台号：%s"), machine->FTitle);
-    if (s->CommFailure)
-        text += Fmt(QStringLiteral("\r\n报警：%s"), QStringLiteral("通信故障"));
-    else if (!s->HasSensor)
-        text += QStringLiteral("\r\n通信正常\r\n未装温湿度传感器");
-    else if (s->IsSensorFailure())
-        text += Fmt(QStringLiteral("\r\n报警：%s"), QStringLiteral("传感器故障"));
-    else {
-        text += Fmt(QStringLiteral("\r\n温度：%s℃\r\n相对湿度：%s%%\r\n绝对湿度：%sg/m³"),
-                    valueOrNone(s->Temperature, "%3.1f"), valueOrNone(s->RH, "%4.1f"),
-                    valueOrNone(s->AbsH, "%4.1f"));
-        if (s->IsAlarm())
-            text += Fmt(QStringLiteral("\r\n报警：%s"), s->AlertText());
-    }
-    text.replace(QStringLiteral("↑"), QStringLiteral("过高"));
-    text.replace(QStringLiteral("↓"), QStringLiteral("过低"));
-    return text;
+    return MachineHintText(machine->FTitle, *machine->FStatus);
 }

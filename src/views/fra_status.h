@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plant/alarm_watch.h"
+#include "views/auto_refresh_setting.h"
 #include "views/fra_function_base.h"
 
 #include <functional>
@@ -21,6 +22,7 @@ class TArea;
 class TFacoriesLayout;
 class TPaintBox;
 class TScrollBox;
+class TStatsList;
 
 // The "系统状态" function view: the layout tree, the map of the selected
 // area with its machines, and the area's machine statistics.
@@ -45,8 +47,8 @@ public:
     const std::vector<TNoticeRecord>& Notices() const { return FNotices; }
     // The file keeping each login's auto-refresh setting on this computer.
     static QString SettingsFile();
-    static constexpr int DefaultAutoRefreshSeconds = 60;
-    static constexpr int MinAutoRefreshSeconds = 10;
+    static constexpr int DefaultAutoRefreshSeconds = TAutoRefreshSetting::DefaultSeconds;
+    static constexpr int MinAutoRefreshSeconds = TAutoRefreshSetting::MinSeconds;
 
 public slots:
     void tvLayoutsSelectionChanged();
@@ -99,12 +101,12 @@ private:
     TSpeedButton* sbtAutoRefresh;
     QSpinBox* seAutoRefreshInterval;
     QSpinBox* seNoticeDelay;         // minutes an alarm must last before its notice
-    QTreeWidget* lvNotices;          // "提醒记录": this session's notices
+    TStatsList* lvNotices;           // "提醒记录": this session's notices
     QTimer* tmAutoRefresh = nullptr; // exists only while an automatic refresh is due
     QScrollArea* ScrollBox1;
     QLabel* lbRefreshTime;
     QLabel* lbStatus;
-    QTreeWidget* lvAlarms;
+    TStatsList* lvAlarms;
     TScrollBox* scb;
     TPaintBox* pb;
 

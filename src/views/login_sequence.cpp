@@ -4,7 +4,6 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
-#include "store/employee_store.h"
 #include "store/module_context.h"
 #include "store/session_holder.h"
 #include "users/org_employees.h"
@@ -22,7 +21,7 @@ std::unique_ptr<TOrgEmployee> LoginByDialog(const TModuleContext& context, QWidg
     if (!ensureConnected(*context.DM))
         return nullptr;
     TdlgUserLogin dlg(context, parent);
-    const TEmployeeStore store(context.AppDB());
+    const IEmployeeStore& store = context.EmployeeStore();
     for (;;) {
         if (dlg.exec() != QDialog::Accepted)
             return nullptr;
@@ -49,7 +48,7 @@ bool SessionStart(const TModuleContext& context, QWidget* parent) {
     TOrgEmployee* person = sessions.Current()->Employee.get();
     // Asked again now that the session runs: a privilege withdrawn since the
     // dialog's answer ends the session at once, with both rows in the log.
-    if (!TEmployeeStore(context.AppDB()).HasPrivilege(*person, ModulePrivilegeID)) {
+    if (!context.EmployeeStore().HasPrivilege(*person, ModulePrivilegeID)) {
         MessageBox::ShowInfo(QStringLiteral("对不起，您未被授权使用本模块。"), parent);
         // The number is rendered as text here; the reason never fails to form.
         sessions.End(Fmt(QStringLiteral("用户[%s(%s)]没被授权使用模块：%s"), QString::number(person->emp_id),
@@ -64,7 +63,7 @@ bool SessionStart(const TModuleContext& context, QWidget* parent) {
 }
 
 bool ChangePassword(const TModuleContext& context, TOrgEmployee* employee, QWidget* parent) {
-    TdlgChangePasswd dlg(employee, context.AppDB(), parent);
+    TdlgChangePasswd dlg(employee, context.EmployeeStore(), parent);
     const bool ok = dlg.exec() == QDialog::Accepted;
     if (ok)
         MessageBox::ShowInfo(QStringLiteral("密码修改成功"), parent, QStringLiteral("提示"));

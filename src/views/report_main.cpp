@@ -1,6 +1,8 @@
 // merolan-report: the daily report of an area as PDF, without a display and
 // without a login, for a scheduled task. It reads the family's global.cfg as
 // the program does, so it uses the program's database account.
+#include "base/exception.h"
+#include "base/save_file.h"
 #include "base/user_messages.h"
 #include "config/app_cfg.h"
 #include "config/log.h"
@@ -11,6 +13,8 @@
 #include "plant/sys_tree.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
+#include "store/records_store.h"
+#include "store/thresholds_store.h"
 #include "views/daily_report.h"
 
 #include <QCommandLineParser>
@@ -18,7 +22,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <memory>
@@ -102,16 +105,19 @@ int run(const TArguments& a) {
     if (!dm.ConnectAppDB(true))
         return NoDatabase; // the reason went to standard error
     TSQLConnection* db = dm.AppDB.get();
+    const TLayoutStore layoutStore(db);
+    const TRecordsStore recordsStore(db);
+    const TThresholdsStore thresholdsStore(db);
 
     TFacoriesLayout layout;
-    const qint32 node = FindNodeByLocationPath(TLayoutStore(db).ReadExistingNodes(layout), a.Area);
+    const qint32 node = FindNodeByLocationPath(layoutStore.ReadExistingNodes(layout), a.Area);
     if (node == 0) {
         say(QStringLiteral("找不到区域“%1”（--area）").arg(a.Area));
         return UnknownArea;
     }
     TAllMachinesStatus statuses(TLayoutStore::StatusSource(db));
     TArea area(&statuses);
-    TLayoutStore(db).LoadArea(area, node);
+    layoutStore.LoadArea(area, node);
 
     const QStringList machines = a.Machines.isEmpty() ? area.FSensorMachineNums : a.Machines;
     for (const QString& num : machines)
@@ -127,12 +133,13 @@ int run(const TArguments& a) {
     }
 
     TDailyReport report{area.FTitle, a.Day, QDateTime::currentDateTime(), {}, {}};
-    GatherDailyReport(report, db, area.FMachineNums, machines);
+    GatherDailyReport(report, recordsStore, thresholdsStore, area.FMachineNums, machines);
     // Written whole or not at all: a failure leaves no file, or the older
     // one as it was.
-    QSaveFile pdf(file);
-    if (!pdf.open(QIODevice::WriteOnly) || !WriteDailyReport(report, &pdf) || !pdf.commit()) {
-        say(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file), pdf.errorString()));
+    try {
+        SaveFile(file, [&](QIODevice& pdf) { return WriteDailyReport(report, &pdf); });
+    } catch (const EInOutError& e) {
+        say(e.Message());
         return Failed;
     }
     LogInfoFmt(QStringLiteral("日报已写出：%s"), QDir::toNativeSeparators(file));

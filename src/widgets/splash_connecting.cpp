@@ -38,20 +38,10 @@ TfmConnecting::TfmConnecting(QWidget* parent)
     CentreOnDesktop(this);
 }
 
-namespace {
-class TShownSplash : public TfmDM::TConnectingSplash {
-public:
-    TShownSplash() {
-        FForm.show();
-        FForm.repaint();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-private:
-    TfmConnecting FForm;
-};
-} // namespace
-
-std::unique_ptr<TfmDM::TConnectingSplash> ShowConnectingSplash() {
-    return std::make_unique<TShownSplash>();
+std::unique_ptr<QWidget> ShowConnectingSplash() {
+    auto splash = std::make_unique<TfmConnecting>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return splash;
 }

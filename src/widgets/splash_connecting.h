@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/DM.h"
-
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +18,6 @@ private:
     QLabel* Label1;
 };
 
-// The splash as the data module shows it: on the screen and painted before
-// the connection blocks the event loop.
-std::unique_ptr<TfmDM::TConnectingSplash> ShowConnectingSplash();
+// The splash on the screen, painted before the connection blocks the event
+// loop; it goes when the pointer is dropped.
+std::unique_ptr<QWidget> ShowConnectingSplash();

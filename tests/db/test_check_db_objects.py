@@ -6,7 +6,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(HERE, "..", "..", "scripts", "check_db_objects.py")
+CHECK = os.path.join(HERE, "..", "..", "scripts", "lib", "check_db_objects.py")
 
 SCHEMA = """
 CREATE TABLE machines (machine_num VARCHAR(32));

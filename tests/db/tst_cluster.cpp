@@ -77,7 +77,7 @@ class tst_cluster : public QObject {
                                    .arg(num));
     }
     void saveThresholds(const QString& num, const QStringList& values) {
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(*F.Thresholds);
         dlg.SetMachine(machine(num));
         const char* edits[] = {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"};
         for (int i = 0; i < 4; ++i)
@@ -146,7 +146,7 @@ private slots:
                 d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
             QCOMPARE(d.result(), int(QDialog::Accepted));
         } else {
-            TdlgEnvThresholds dlg(F.DM->AppDB.get());
+            TdlgEnvThresholds dlg(*F.Thresholds);
             dlg.SetMachine(machine(QStringLiteral("A1-01")));
             NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("12"));
             NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();
@@ -289,7 +289,7 @@ private slots:
             q.Execute();
             q.Free();
         });
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(*F.Thresholds);
         dlg.SetMachine(machine(QStringLiteral("A1-01")));
         NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("22"));
         NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();

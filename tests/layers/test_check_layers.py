@@ -6,7 +6,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-CHECKER = Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
+CHECKER = Path(__file__).resolve().parents[2] / "scripts" / "lib" / "check_layers.py"
 
 # (file, its text, the words the report must hold; None when the tree is clean)
 CASES = {

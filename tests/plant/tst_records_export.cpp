@@ -2,10 +2,13 @@
 
 #include "base/exception.h"
 #include "base/format.h"
+#include "base/save_file.h"
 #include "plant/env_records_data.h"
 #include "support/csv_reader.h"
+#include "support/fail_device.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,19 +29,30 @@ TMachineEnvRecords minutes(int n) {
     return r;
 }
 
+using TProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// The CSV as it reaches a device.
+QByteArray csv(const TMachineEnvRecords& records, const TProgress& progress = {}) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    if (!ExportRecordsCsv(records, &out, progress))
+        return QByteArray();
+    return out.data();
+}
+
+// Into a file as the records view saves it.
+bool save(const TMachineEnvRecords& records, const QString& file, const TProgress& progress = {}) {
+    return SaveFile(file, [&](QIODevice& out) { return ExportRecordsCsv(records, &out, progress); });
+}
+
 } // namespace
 
 class tst_records_export : public QObject {
     Q_OBJECT
-    QTemporaryDir FDir;
-
-    QString path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+    // Enough for a file of a few megabytes.
+    static constexpr int Rows = 60000;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(FDir.isValid());
-    }
-
     // A machine number a spreadsheet would run as a formula gets a leading
     // apostrophe; other text, and the numbers, stay as they are.
     void formulaTextNeutralised_data() {
@@ -60,9 +74,7 @@ private slots:
         QFETCH(QByteArray, field);
         TMachineEnvRecords r;
         r.Assign(47000, 47001, {rec(machine, 47000, -5, 60)});
-        const QString file = path("formula.csv");
-        QVERIFY(ExportRecordsCsv(r, file));
-        const QByteArray data = ReadWholeFile(file);
+        const QByteArray data = csv(r);
         const qsizetype line = data.indexOf("\r\n") + 2;
         QCOMPARE(data.mid(line, field.size() + 1), field + ',');
         // The negative temperature is a number, written as it is.
@@ -85,9 +97,7 @@ private slots:
         QFETCH(double, value);
         TMachineEnvRecords r;
         r.Assign(47000, 47001, {rec(QStringLiteral("V"), 47000, value, value + 50)});
-        const QString file = path("decimal.csv");
-        QVERIFY(ExportRecordsCsv(r, file));
-        const QList<QStringList> rows = ParseCsv(ReadWholeFile(file).mid(CsvBom.size()));
+        const QList<QStringList> rows = ParseCsv(csv(r).mid(CsvBom.size()));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1][2], Fmt(QStringLiteral("%.1f"), value));
         QCOMPARE(rows[1][3], Fmt(QStringLiteral("%.1f"), value + 50));
@@ -117,9 +127,7 @@ private slots:
         // The day before first, so the date text is not the first one made.
         r.Assign(value - 2, value + 1,
                  {rec(QStringLiteral("V"), value - 1.5, 25, 60), rec(QStringLiteral("V"), value, 25, 60)});
-        const QString file = path("times.csv");
-        QVERIFY(ExportRecordsCsv(r, file));
-        const QList<QStringList> rows = ParseCsv(ReadWholeFile(file).mid(CsvBom.size()));
+        const QList<QStringList> rows = ParseCsv(csv(r).mid(CsvBom.size()));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1][1], FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), value - 1.5));
         QCOMPARE(rows[2][1], text);
@@ -128,14 +136,14 @@ private slots:
     void progressCounts() {
         const TMachineEnvRecords r = minutes(10000);
         QList<qint64> done, totals;
-        QVERIFY(ExportRecordsCsv(r, path("progress.csv"), [&](qint64 d, qint64 total) {
+        const QByteArray data = csv(r, [&](qint64 d, qint64 total) {
             done.append(d);
             totals.append(total);
             return true;
-        }));
+        });
         QCOMPARE(done, (QList<qint64>{4096, 8192, 10000}));
         QCOMPARE(totals, (QList<qint64>{10000, 10000, 10000}));
-        QCOMPARE(ParseCsv(ReadWholeFile(path("progress.csv")).mid(CsvBom.size())).size(), 10001);
+        QCOMPARE(ParseCsv(data.mid(CsvBom.size())).size(), 10001);
     }
 
     // A cancelled export leaves nothing behind, and an older file as it was.
@@ -154,7 +162,7 @@ private slots:
         if (!earlier.isEmpty())
             QVERIFY(WriteWholeFile(file, earlier));
         int calls = 0;
-        QVERIFY(!ExportRecordsCsv(minutes(10000), file, [&](qint64, qint64) { return ++calls < cancelAt; }));
+        QVERIFY(!save(minutes(10000), file, [&](qint64, qint64) { return ++calls < cancelAt; }));
         QCOMPARE(calls, cancelAt);
         QCOMPARE(QFileInfo::exists(file), !earlier.isEmpty());
         if (!earlier.isEmpty())
@@ -174,9 +182,9 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
         const QString file = dir.filePath(name);
         try {
-            ExportRecordsCsv(minutes(10), file);
+            save(minutes(10), file);
             QFAIL("the export must fail");
-        } catch (const Exception& e) {
+        } catch (const EInOutError& e) {
             QVERIFY2(e.Message().contains(QDir::toNativeSeparators(file)), qPrintable(e.Message()));
         }
         QVERIFY(!QFileInfo(file).isFile());
@@ -184,10 +192,88 @@ private slots:
     }
 
     void emptyRecordsGiveTheHeader() {
-        const QString file = path("empty.csv");
-        QVERIFY(ExportRecordsCsv(TMachineEnvRecords(), file));
-        QCOMPARE(ReadWholeFile(file),
+        QCOMPARE(csv(TMachineEnvRecords()),
                  CsvBom + QStringLiteral("机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)\r\n").toUtf8());
+    }
+
+    // Every byte of a small export: what reads these files relies on their
+    // exact form, so no change to how they are written may move one. Ties
+    // at the second decimal round away from zero (also where the value is
+    // too large to hold a finer fraction), a negative zero loses its sign
+    // and a negative value that rounds to zero keeps it.
+    void bytesOfASmallExport() {
+        const double ms = 1.0 / 86400000;
+        const auto r = [](const char* machine, double t, double temp, double rh, double absH) {
+            TMachineEnvRec x;
+            x.MachineNum = QString::fromUtf8(machine);
+            x.RecTime = t;
+            x.Temperature = temp;
+            x.RH = rh;
+            x.AbsH = absH;
+            return x;
+        };
+        TMachineEnvRecords records;
+        records.Assign(at("2031-04-30 00:00:00"), at("2032-03-01 00:00:00"),
+                       {r("=SUM(1)", at("2031-04-30 06:05:09"), -12.35, 2.25, 1e17),
+                        r("A-01", at("2031-04-30 22:00:00"), 24.96, 61.25, 13.75),
+                        r("A-01", at("2031-04-30 23:59:59") + 999.6 * ms, -0.25, -0.0, -0.04),
+                        r("A-01", at("2031-05-01 08:00:59") + 999.4 * ms, NaN, 99.95, NaN),
+                        r("A-01", at("2031-05-01 12:00:00") + 500 * ms, 1000000.05, 20.05, 0.35),
+                        r("B\"7", at("2031-05-01 13:07:45"), -0.05, NaN, NaN),
+                        r("B\"7", at("2031-05-01 13:08:45"), 0.05, 2061971403796021.25, -665200457475700.25),
+                        r("机台,5", at("2032-02-29 23:59:59"), 30, 100, 0)});
+        const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "机台号,时间,温度(℃),相对湿度(%),绝对湿度(g/m³)\r\n"
+            "'=SUM(1),2031-04-30 06:05:09,-12.3,2.3,100000000000000000.0\r\n"
+            "A-01,2031-04-30 22:00:00,25.0,61.3,13.8\r\n"
+            "A-01,2031-05-01 00:00:00,-0.3,0.0,-0.0\r\n"
+            "A-01,2031-05-01 08:00:59,,100.0,\r\n"
+            "A-01,2031-05-01 12:00:00,1000000.1,20.1,0.3\r\n"
+            "\"B\"\"7\",2031-05-01 13:07:45,-0.1,,\r\n"
+            "\"B\"\"7\",2031-05-01 13:08:45,0.1,2061971403796021.3,-665200457475700.3\r\n"
+            "\"机台,5\",2032-02-29 23:59:59,30.0,100.0,0.0\r\n";
+        // Line by line, so that a difference shows where it is.
+        QCOMPARE(csv(records).split('\n'), expected.split('\n'));
+    }
+
+    // A device that fails partway (a full disk): the export says so, and the
+    // file it was saved to stays as it was, byte for byte, with no partial
+    // file beside it. The file takes a few writes; the limits fall in the
+    // first, a middle and the last of them.
+    void failedWriteKeepsTheFile_data() {
+        QTest::addColumn<qint64>("accepted");    // bytes the device takes
+        QTest::addColumn<QByteArray>("earlier"); // empty: no file there
+        const qint64 size = csv(minutes(Rows)).size();
+        QVERIFY2(size > 2 * 1024 * 1024, qPrintable(QString::number(size)));
+        const QByteArray older("older export\r\n");
+        QTest::newRow("nothing taken, new file") << qint64(0) << QByteArray();
+        QTest::newRow("inside the byte-order mark, older file") << qint64(2) << older;
+        QTest::newRow("halfway, new file") << size / 2 << QByteArray();
+        QTest::newRow("halfway, older file") << size / 2 << older;
+        QTest::newRow("all but the last byte, older file") << size - 1 << older;
+    }
+    void failedWriteKeepsTheFile() {
+        QFETCH(qint64, accepted);
+        QFETCH(QByteArray, earlier);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("records.csv"));
+        if (!earlier.isEmpty())
+            QVERIFY(WriteWholeFile(file, earlier));
+        try {
+            SaveFile(file, [&](QIODevice& out) {
+                FailDevice failing(accepted, &out);
+                return ExportRecordsCsv(minutes(Rows), &failing);
+            });
+            QFAIL("the failed write went unreported");
+        } catch (const EInOutError& e) {
+            QVERIFY2(e.Message().contains(QDir::toNativeSeparators(file)) &&
+                         e.Message().contains(FailDevice::Reason),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadWholeFile(file), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 earlier.isEmpty() ? QStringList() : QStringList{QStringLiteral("records.csv")});
     }
 };
 

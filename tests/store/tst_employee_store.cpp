@@ -140,7 +140,7 @@ private slots:
     // The start row and the last-login stamp commit together and agree; a
     // new start ends the running session first.
     void sessionStartAndReplace() {
-        TSessionHolder sessions(db());
+        TSessionHolder sessions(*F.Employees);
         auto person = [this](const char* login) {
             auto e = std::make_unique<TOrgEmployee>();
             store().LoadByLoginID(*e, QLatin1String(login));
@@ -177,7 +177,7 @@ private slots:
     // A person without a row still yields a session, with an empty display name.
     void sessionOfUnknownLogin() {
         {
-            TSessionHolder sessions(db());
+            TSessionHolder sessions(*F.Employees);
             auto ghost = std::make_unique<TOrgEmployee>();
             QVERIFY(!store().LoadByLoginID(*ghost, QStringLiteral("ghost")));
             sessions.Start(std::move(ghost));

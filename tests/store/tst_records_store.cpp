@@ -1,14 +1,15 @@
 #include "store/records_store.h"
 
-#include "plant/records_export.h"
-#include "support/csv_reader.h"
-#include "support/test_files.h"
+#include "base/save_file.h"
 #include "db/DM.h"
 #include "db/trans_query.h"
 #include "plant/env_records_data.h"
 #include "plant/humidity.h"
+#include "plant/records_export.h"
 #include "support/app_fixture.h"
+#include "support/csv_reader.h"
 #include "support/tcp_proxy.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -309,7 +310,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath(QStringLiteral("records.csv"));
-        QVERIFY(ExportRecordsCsv(records, file));
+        QVERIFY(SaveFile(file, [&](QIODevice& out) { return ExportRecordsCsv(records, &out); }));
         const QByteArray data = ReadWholeFile(file);
         QVERIFY(data.startsWith(CsvBom));
         QVERIFY(data.endsWith("\r\n"));

@@ -25,13 +25,24 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     DM = std::make_unique<TfmDM>();
     DM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
-    Sessions = std::make_unique<TSessionHolder>(DM->AppDB.get());
+    Layout = std::make_unique<TLayoutStore>(DM->AppDB.get());
+    Records = std::make_unique<TRecordsStore>(DM->AppDB.get());
+    Thresholds = std::make_unique<TThresholdsStore>(DM->AppDB.get());
+    Employees = std::make_unique<TEmployeeStore>(DM->AppDB.get());
+    Sessions = std::make_unique<TSessionHolder>(*Employees);
     Reset();
     return true;
 }
 
 TModuleContext AppFixture::Context() const {
-    return {DM.get(), Statuses.get(), nullptr, nullptr, GlobalConfig, Sessions.get()};
+    return {.DM = DM.get(),
+            .Statuses = Statuses.get(),
+            .Config = GlobalConfig,
+            .Session = Sessions.get(),
+            .Layout = Layout.get(),
+            .Records = Records.get(),
+            .Thresholds = Thresholds.get(),
+            .Employees = Employees.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -63,6 +74,10 @@ void AppFixture::Reset() {
 void AppFixture::TearDown() {
     FObs.reset();
     Sessions.reset();
+    Employees.reset();
+    Thresholds.reset();
+    Records.reset();
+    Layout.reset();
     Statuses.reset();
     DM.reset();
     delete GlobalConfig;

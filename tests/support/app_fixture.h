@@ -3,8 +3,12 @@
 #include "base/user_messages.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
 #include "store/module_context.h"
+#include "store/records_store.h"
 #include "store/session_holder.h"
+#include "store/thresholds_store.h"
 #include "support/test_db.h"
 
 #include <QList>
@@ -55,6 +59,10 @@ public:
     // The module's parts as start-up makes them, connected to the test
     // database, and the context that hands them to models and views.
     std::unique_ptr<TfmDM> DM;
+    std::unique_ptr<TLayoutStore> Layout;
+    std::unique_ptr<TRecordsStore> Records;
+    std::unique_ptr<TThresholdsStore> Thresholds;
+    std::unique_ptr<TEmployeeStore> Employees;
     std::unique_ptr<TAllMachinesStatus> Statuses;
     std::unique_ptr<TSessionHolder> Sessions;
     // The configuration as it is now (a test may have read it anew).

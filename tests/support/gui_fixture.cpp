@@ -1,7 +1,7 @@
 #include "support/gui_fixture.h"
 
 #include "config/app_resources.h"
-#include "widgets/gui_hooks.h"
+#include "shell/gui_hooks.h"
 
 bool GuiAppFixture::SetUp(const QString& database, bool loadFixture) {
     InstallGuiHooks();

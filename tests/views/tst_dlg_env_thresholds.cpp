@@ -1,15 +1,13 @@
 #include "views/dlg_env_thresholds.h"
 
-#include "db/DM.h"
-#include "db/trans_query.h"
+#include "base/exception.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
-#include "config/app_cfg.h"
-#include "support/gui_fixture.h"
+#include "support/memory_fixture.h"
 #include "support/status_machine.h"
-#include "support/tcp_proxy.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,26 +18,31 @@
 
 namespace {
 const QString TestMachine = QStringLiteral("T-NUM");
+const TEnvThresholds Defaults{};
+// The test plant's thresholds as the store reads them: B-01 keeps its own
+// absolute humidity range, T-NUM's unreadable values have taken their
+// defaults (tests/store/tst_thresholds_store reads them from the server).
+std::map<QString, TEnvThresholds> plantThresholds() {
+    std::map<QString, TEnvThresholds> t;
+    for (const char* num : {"A1-01", "A1-02", "A1-03", "A1-04", "A1-05", "A10-01", "A10-02", "A-99", "B-02",
+                            "B-03", "B-04", "B-05", "B'06"})
+        t[QString::fromUtf8(num)] = Defaults;
+    t[QStringLiteral("B-01")] = {{}, 14.0, 19.0};
+    t[TestMachine] = {{25, 35, 60, 65.5}, 12.3, 27.6};
+    return t;
 }
+double tenths(double v) {
+    return std::nearbyint(v * 10) / 10;
+}
+} // namespace
 
 class tst_dlg_env_thresholds : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
+    MemoryGuiFixture F;
     std::unique_ptr<TMachineArea> FMachine;
 
-    void setAttr(const QString& num, const QString& json) {
-        TSQLQueryEx q(&F.Obs());
-        q.SetSQL(QStringLiteral("update machines set j_attr=:j where machine_num=:n"));
-        if (json.isNull())
-            q.ParamByName(QStringLiteral("j")).Clear();
-        else
-            q.ParamByName(QStringLiteral("j")).SetAsString(json);
-        q.ParamByName(QStringLiteral("n")).SetAsString(num);
-        q.Execute();
-        q.Free();
-    }
     TMachineArea* machine(const QString& num) {
-        FMachine = StatusMachine(*F.Statuses, num);
+        FMachine = StatusMachine(F.Statuses, num);
         return FMachine.get();
     }
     template <typename W> W* child(QWidget& dlg, const char* name) {
@@ -48,24 +51,31 @@ class tst_dlg_env_thresholds : public QObject {
             qFatal("no widget %s", name);
         return w;
     }
-    double stored(const QString& num, const char* path) {
-        return F
-            .Scalar(QStringLiteral("select json_value(j_attr, '%1') from machines where machine_num='%2'")
-                        .arg(QLatin1String(path), num))
-            .toDouble();
-    }
+    const TEnvThresholds& stored(const QString& num) { return F.Thresholds.Machines.at(num); }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_thresholds")), qPrintable(F.Error)); }
+    void initTestCase() {
+        F.SetUp();
+        // The test plant's latest statuses (sql/test_fixture.sql) and T-NUM,
+        // a machine with a sensor and no readings yet.
+        F.Statuses.Assign(MemoryStatuses({
+            {"A1-01", "贴片机", "车间A.线1", true, false, 28.0, 65.0},
+            {"A1-02", "贴片机", "车间A.线1", true, false, 36.0, 62.0, 1},
+            {"A1-03", "贴片机", "车间A.线1", true, false, NoReading, NoReading},
+            {"A1-04", "Reflow", "车间A.线1", false, false, NoReading, NoReading},
+            {"A1-05", "reflow", "车间A.线1", true, true, 28.0, 64.0},
+            {"A10-02", "贴片机", "车间A.线10", true, false, 27.0, NoReading},
+            {"B-01", "恒温柜", "车间B", true, false, 30.0, 66.0, 0, 0, 1},
+            {"B-02", "恒温柜", "车间B", true, false, 26.0, 61.0},
+            {"T-NUM", "c", "x", true, false, NoReading, NoReading},
+        }));
+    }
     void cleanupTestCase() { F.TearDown(); }
     void init() {
-        F.Reset();
-        F.Obs().ExecuteDirect(
-            "insert into machines(machine_num, machine_class, machine_location, t_sensor, j_attr) values "
-            "('T-NUM', 'c', 'x', 1, '{\"owner\": \"工程部\", \"range\": {\"T\": {\"min\": \"abc\", \"max\": "
-            "\"\"}, "
-            "\"RH\": {\"min\": null, \"max\": \"65.5\"}, \"absH\": {\"min\": 12.3, \"max\": [1]}}}')");
-        F.Statuses->Load();
+        F.Thresholds.Machines = plantThresholds();
+        F.Thresholds.BeforeSave = nullptr;
+        F.Thresholds.Saves = 0;
+        F.Boxes.clear();
     }
 
     void loadThresholds_data() {
@@ -85,7 +95,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, edits);
         QFETCH(QString, absH);
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine(num));
         QStringList got;
         for (const char* e : {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"})
@@ -117,7 +127,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, texts);
         QFETCH(QString, red);
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine(num));
         QString reds;
         QStringList got;
@@ -134,7 +144,7 @@ private slots:
     }
 
     void typingUpdatesAbsHRange() {
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("A1-01"));
         auto* max = child<QLineEdit>(dlg, "leTRangeMax");
         max->clear();
@@ -160,9 +170,7 @@ private slots:
     void notANumber() {
         QFETCH(QString, edit);
         QFETCH(QString, button);
-        const QString before = F.Scalar(
-            QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("A1-01"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -177,9 +185,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), e);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
-        QCOMPARE(F.Scalar(QStringLiteral(
-                     "select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines")),
-                 before);
+        QCOMPARE(F.Thresholds.Saves, 0);
+        QCOMPARE(F.Thresholds.Machines, plantThresholds());
     }
 
     // Limits that cannot be meant: the box says why, the limit to correct
@@ -209,10 +216,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, focused);
         QFETCH(QString, message);
-        const QString all =
-            QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines");
-        const QString before = F.Scalar(all);
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine(TestMachine));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -227,140 +231,101 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), e);
         QCOMPARE(e->selectedText(), e->text());
         QVERIFY(dlg.isVisible());
-        QCOMPARE(F.Scalar(all), before);
+        QCOMPARE(F.Thresholds.Saves, 0);
+        QCOMPARE(F.Thresholds.Machines, plantThresholds());
     }
 
-    // The range replaces the stored one; the other members of j_attr stay.
+    // The range with the absolute humidity it implies, in tenths, replaces
+    // the machine's; the other machines keep theirs.
     void saveThisMachine() {
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("30.25"));
         child<QLineEdit>(dlg, "leRHMin")->setText(QStringLiteral(" 55.5 "));
         child<QLineEdit>(dlg, "leRHMax")->setText(QStringLiteral("75"));
-        const QString a1 = F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'"));
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
-        QCOMPARE(stored(TestMachine, "$.range.T.min"), 20.0);
-        QCOMPARE(stored(TestMachine, "$.range.T.max"), 30.25);
-        QCOMPARE(stored(TestMachine, "$.range.RH.min"), 55.5);
-        QCOMPARE(stored(TestMachine, "$.range.RH.max"), 75.0);
-        QCOMPARE(stored(TestMachine, "$.range.absH.min"), std::nearbyint(RHToAbsH(20, 55.5) * 10) / 10);
-        QCOMPARE(stored(TestMachine, "$.range.absH.max"), std::nearbyint(RHToAbsH(30.25, 75) * 10) / 10);
-        QCOMPARE(F.Scalar(QStringLiteral(
-                     "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
-                 QStringLiteral("工程部"));
-        // Four decimals, as fixed point.
-        QCOMPARE(F.Scalar(QStringLiteral(
-                     "select json_extract(j_attr, '$.range.T.max') from machines where machine_num='T-NUM'")),
-                 QStringLiteral("30.2500"));
-        QCOMPARE(F.Scalar(QStringLiteral("select j_attr from machines where machine_num='A1-01'")), a1);
+        QCOMPARE(F.Thresholds.Saves, 1);
+        QCOMPARE(
+            stored(TestMachine),
+            (TEnvThresholds{{20, 30.25, 55.5, 75}, tenths(RHToAbsH(20, 55.5)), tenths(RHToAbsH(30.25, 75))}));
+        auto others = F.Thresholds.Machines;
+        others.erase(TestMachine);
+        auto plant = plantThresholds();
+        plant.erase(TestMachine);
+        QCOMPARE(others, plant);
     }
 
-    // A machine without a document (j_attr NULL) gets one with just the
-    // range, so what the dialog saved is what judges the machine.
-    void saveMachineWithoutDocument() {
-        QCOMPARE(
-            F.Scalar(QStringLiteral("select ifnull(j_attr, 'NULL') from machines where machine_num='B-02'")),
-            QStringLiteral("NULL"));
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+    // What the dialog saved is what it shows the next time.
+    void savedIsShownAgain() {
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("B-02"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("18"));
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(F.Scalar(QStringLiteral("select json_keys(j_attr) from machines where machine_num='B-02'")),
-                 QStringLiteral("[\"range\"]"));
-        QCOMPARE(stored("B-02", "$.range.T.min"), 18.0);
-        QCOMPARE(stored("B-02", "$.range.RH.max"), 70.0);
-        TdlgEnvThresholds again(F.DM->AppDB.get());
+        QCOMPARE(stored("B-02").Limits.TempMin, 18.0);
+        QCOMPARE(stored("B-02").Limits.RHMax, 70.0);
+        TdlgEnvThresholds again(F.Thresholds);
         again.SetMachine(machine("B-02"));
         QCOMPARE(child<QLineEdit>(again, "leTRangeMin")->text(), QStringLiteral("18.0"));
     }
 
-    // The link breaks while the save's COMMIT is on its way (the server got
-    // it): the user is told the change may or may not be saved, never that
-    // it was saved, and the dialog stays open.
-    void saveWithUnknownOutcome() {
-        TcpProxy proxy(F.Server.Port);
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, proxy.Port());
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        // Back to the direct connection for the next tests, however this ends.
-        struct Direct {
-            AppFixture& F;
-            ~Direct() {
-                delete GlobalConfig;
-                F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password);
-                GlobalConfig = new TGlobalConfig();
-                F.DM->ConnectAppDB(true);
-            }
-        } direct{F};
-        GlobalConfig->SetValue(QStringLiteral("APPDB.TIMEOUT"), QStringLiteral("2"));
-        QVERIFY(F.DM->ConnectAppDB(true));
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+    // A save that fails (tests/store/tst_thresholds_store breaks the link
+    // during the commit): the box says why and the dialog stays open.
+    void failedSave() {
+        const QString why = QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存");
+        F.Thresholds.BeforeSave = [why] { throw Exception(why); };
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("21"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("29"));
         child<QLineEdit>(dlg, "leRHMin")->setText(QStringLiteral("40"));
         child<QLineEdit>(dlg, "leRHMax")->setText(QStringLiteral("60"));
-        proxy.SetHoldFromCommit(true);
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
-        QVERIFY2(F.Boxes[0].Text.startsWith(QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存")),
-                 qPrintable(F.Boxes[0].Text));
+        QCOMPARE(F.Boxes[0].Text, why);
         QVERIFY(dlg.result() != QDialog::Accepted);
-        QCOMPARE(stored(TestMachine, "$.range.T.min"), 21.0); // here it did reach the server
     }
 
     void saveAllMachines() {
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QPushButton>(dlg, "btnSetAllMachines")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(F.Boxes.isEmpty());
-        // Every machine, one without a document (B-02) included.
-        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from machines where "
-                                         "json_value(j_attr, '$.range.T.min') = 20 and json_value(j_attr, "
-                                         "'$.range.RH.max') = 70")),
-                 F.Scalar(QStringLiteral("select count(*) from machines")));
-        QCOMPARE(F.Scalar(QStringLiteral("select json_keys(j_attr) from machines where machine_num='B-02'")),
-                 QStringLiteral("[\"range\"]"));
-        QCOMPARE(F.Scalar(QStringLiteral(
-                     "select json_value(j_attr, '$.owner') from machines where machine_num='T-NUM'")),
-                 QStringLiteral("工程部"));
+        QCOMPARE(F.Thresholds.Saves, 1);
+        const TEnvThresholds expected{{20, 35, 60, 70}, tenths(RHToAbsH(20, 60)), tenths(RHToAbsH(35, 70))};
+        QCOMPARE(F.Thresholds.Machines.size(), plantThresholds().size());
+        for (const auto& [num, t] : F.Thresholds.Machines)
+            QVERIFY2(t == expected, qPrintable(num));
     }
 
     // The label shows the stored defaults, the values saved follow the edits.
     void restoreThenSave() {
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("B-01"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("31"));
         child<QToolButton>(dlg, "sbtRestoreDefault")->click();
         QCOMPARE(child<QLineEdit>(dlg, "leTRangeMax")->text(), QStringLiteral("35.0"));
         QCOMPARE(child<QLabel>(dlg, "lbAbsRHRange")->text(),
                  QStringLiteral("绝对湿度正常值范围：13.8～27.6 g/m³"));
-        QCOMPARE(stored("B-01", "$.range.absH.max"), 19.0); // nothing saved yet
+        QCOMPARE(stored("B-01").AbsHMax, 19.0); // nothing saved yet
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
-        QCOMPARE(stored("B-01", "$.range.T.min"), 25.0);
-        QCOMPARE(stored("B-01", "$.range.T.max"), 35.0);
-        QCOMPARE(stored("B-01", "$.range.absH.min"), 13.8);
-        QCOMPARE(stored("B-01", "$.range.absH.max"), 27.7);
+        QCOMPARE(stored("B-01"), (TEnvThresholds{{25, 35, 60, 70}, 13.8, 27.7}));
     }
 
     void closeWritesNothing() {
-        const QString before = F.Scalar(
-            QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines"));
-        TdlgEnvThresholds dlg(F.DM->AppDB.get());
+        TdlgEnvThresholds dlg(F.Thresholds);
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("10"));
         child<QPushButton>(dlg, "btnClose")->click();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(F.Scalar(QStringLiteral(
-                     "select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines")),
-                 before);
+        QCOMPARE(F.Thresholds.Saves, 0);
+        QCOMPARE(F.Thresholds.Machines, plantThresholds());
     }
 };
 

@@ -2,9 +2,9 @@
 
 #include "config/app_resources.h"
 #include "plant/humidity.h"
+#include "shell/gui_hooks.h"
 #include "support/frame_host.h"
 #include "views/abs_h_chart.h"
-#include "widgets/gui_hooks.h"
 
 #include <QApplication>
 #include <QHeaderView>

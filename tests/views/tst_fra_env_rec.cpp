@@ -357,6 +357,10 @@ private slots:
         QCOMPARE(F.Boxes.size(), 1);
         QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("400")), qPrintable(F.Boxes[0].Text));
         QCOMPARE(FView->Records().Count(), before);
+        // The chart stays on the range it has the rows of, as the periods table does.
+        child<TChartBox>("pbMachineEnvCurves")->RenderPlain();
+        QCOMPARE(chartModel().FromTime, FView->Records().FromTime);
+        QCOMPARE(chartModel().ToTime, FView->Records().ToTime);
         F.Boxes.clear();
         child<QRadioButton>("rbLastYear")->click();
         QVERIFY(F.Boxes.isEmpty());

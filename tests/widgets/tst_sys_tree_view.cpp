@@ -1,17 +1,32 @@
 #include "widgets/sys_tree_view.h"
 
-#include "store/layout_store.h"
-#include "plant/factory_layout.h"
 #include "plant/sys_tree.h"
-
-#include "db/DM.h"
-#include "support/gui_fixture.h"
-#include "support/test_tree.h"
 
 #include <QTest>
 #include <QTreeWidget>
 
 namespace {
+
+// The nodes of a tree as the layout store reads them (tests/store/
+// tst_sys_tree_store reads these from the server): roots first, then each
+// parent's children by ord.
+const QList<TSysTreeNode> TwoRoots{{300, 0, QStringLiteral("甲"), 0},
+                                   {301, 0, QStringLiteral("乙"), 0},
+                                   {302, 301, QStringLiteral("丙"), 0}};
+// "late" comes (parent 410) before its parent E, whose own parent 420 sorts
+// after 410; "orphan"'s parent 999 is not in the tree.
+const QList<TSysTreeNode> MissingParents{
+    {400, 0, QStringLiteral("R"), 0},    {401, 400, QStringLiteral("A"), 1},
+    {403, 400, QStringLiteral("C"), 1},  {420, 400, QStringLiteral("F"), 1},
+    {406, 401, QStringLiteral("A1"), 2}, {407, 401, QStringLiteral("A2"), 2},
+    {405, 403, QStringLiteral("D"), 2},  {404, 410, QStringLiteral("late"), 2},
+    {410, 420, QStringLiteral("E"), 2},  {402, 999, QStringLiteral("orphan"), 2}};
+// The test plant's layout.
+const QList<TSysTreeNode> PlantLayout{
+    {1, 0, QStringLiteral("Veyra生产布局"), 0}, {2, 1, QStringLiteral("车间A"), 1},
+    {5, 1, QStringLiteral("车间B"), 1},         {6, 1, QStringLiteral("空区"), 1},
+    {7, 1, QStringLiteral("未规划"), 1},        {3, 2, QStringLiteral("线1"), 2},
+    {4, 2, QStringLiteral("线10"), 2}};
 
 // "title(id)[children]" in display order, top-level nodes joined by ",".
 QString shape(QTreeWidgetItem* item) {
@@ -41,40 +56,18 @@ bool allExpanded(QTreeWidget& tv) {
 
 class tst_sys_tree_view : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_sys_tree_view")), qPrintable(F.Error)); }
-    void cleanupTestCase() { F.TearDown(); }
-
     void twoRoots() {
-        F.Exec(QStringLiteral(
-            "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title) values "
-            "(300, '双根', NULL, 0, '甲'), (301, '双根', NULL, 1, '乙'), (302, '双根', 301, 0, '丙')"));
-        TTestTree tree(QStringLiteral("双根"));
-        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
-        QCOMPARE(tree.RootID(), 300);
-        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from sys_trees where tree_name='双根'")),
-                 QStringLiteral("3"));
         QTreeWidget tv;
-        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
+        LoadTree(TwoRoots, &tv);
         QCOMPARE(shape(tv), QStringLiteral("甲(300),乙(301)[丙(302)]"));
     }
 
     // A parent not (yet) in the view when its child is read leaves the child at the top.
     void missingParents() {
-        F.Exec(QStringLiteral(
-            "insert into sys_trees(node_id, tree_name, parent_id, ord, node_title, node_type) values "
-            "(400, '缺父', NULL, 0, 'R', 0), (401, '缺父', 400, 1, 'A', 1), (402, '缺父', 999, 0, 'orphan', "
-            "2), "
-            "(403, '缺父', 400, 2, 'C', 1), (405, '缺父', 403, 0, 'D', 2), (406, '缺父', 401, 0, 'A1', 2), "
-            "(407, '缺父', 401, 1, 'A2', 2), (420, '缺父', 400, 3, 'F', 1), (410, '缺父', 420, 0, 'E', 2), "
-            "(404, '缺父', 410, 0, 'late', 2)"));
-        TTestTree tree(QStringLiteral("缺父"));
-        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QTreeWidget tv;
-        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
-        // "late" is read (parent 410) before its parent E, whose own parent 420 sorts after 410.
+        LoadTree(MissingParents, &tv);
         QCOMPARE(shape(tv),
                  QStringLiteral("R(400)[A(401)[A1(406),A2(407)],C(403)[D(405)],F(420)[E(410)]],late(404),"
                                 "orphan(402)"));
@@ -94,10 +87,8 @@ private slots:
     void findNodeByID() {
         QFETCH(int, id);
         QFETCH(QString, title);
-        TTestTree tree(QStringLiteral("缺父"));
-        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(tree);
         QTreeWidget tv;
-        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(tree), &tv);
+        LoadTree(MissingParents, &tv);
         QTreeWidgetItem* node = FindNodeByID(&tv, id);
         QCOMPARE(node ? node->text(0) : QString(), title);
         if (node)
@@ -105,9 +96,6 @@ private slots:
     }
 
     void imagesByNodeType() {
-        TFacoriesLayout layout;
-        TLayoutStore(F.DM->AppDB.get()).EnsureRoot(layout);
-        QCOMPARE(layout.RootID(), 1);
         QList<QIcon> images;
         for (int i = 0; i < 3; ++i) {
             QPixmap p(8, 8);
@@ -116,7 +104,7 @@ private slots:
         }
         QTreeWidget tv;
         tv.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("stale")}));
-        LoadTree(TLayoutStore(F.DM->AppDB.get()).ReadNodes(layout), &tv, &images);
+        LoadTree(PlantLayout, &tv, &images);
         QCOMPARE(shape(tv),
                  QStringLiteral("Veyra生产布局(1)[车间A(2)[线1(3),线10(4)],车间B(5),空区(6),未规划(7)]"));
         QCOMPARE(FindNodeByID(&tv, 1)->data(0, ImageIndexRole).toInt(), 0);

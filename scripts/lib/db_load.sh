@@ -4,7 +4,7 @@
 # fixture, or nothing.
 #
 # Usage:
-#   scripts/db_load.sh [--data demo|fixture|none] [--days N] [--create]
+#   scripts/lib/db_load.sh [--data demo|fixture|none] [--days N] [--create]
 #                      DBNAME [client options...]
 #
 #   --data     data set to load after the schema (default: demo)
@@ -19,8 +19,8 @@
 # The client is `mariadb`, else `mysql`; set DB_CLIENT to use another.
 #
 # Examples:
-#   scripts/db_load.sh --create merolan_demo --socket=/run/mysqld/mysqld.sock -u root
-#   scripts/db_load.sh --data fixture merolan_test -h 127.0.0.1 -P 3391 -u root
+#   scripts/lib/db_load.sh --create merolan_demo --socket=/run/mysqld/mysqld.sock -u root
+#   scripts/lib/db_load.sh --data fixture merolan_test -h 127.0.0.1 -P 3391 -u root
 set -euo pipefail
 
 usage() {
@@ -28,7 +28,7 @@ usage() {
   exit 2
 }
 
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 sql_dir="$here/sql"
 
 data=demo

@@ -30,7 +30,8 @@ SEES = {
     "users": _CORE,
     "store": _CORE | {"db", "plant", "users"},
     "deploy": _CORE | {"db", "plant", "users", "store"},
-    "widgets": _CORE | {"db", "plant", "users", "store"},
+    # The widget kit draws the model; it knows no database.
+    "widgets": _CORE | {"plant", "users"},
     "views": _CORE | {"db", "plant", "users", "store", "widgets"},
     "shell": _CORE | {"db", "plant", "users", "store", "deploy", "widgets", "views"},
 }

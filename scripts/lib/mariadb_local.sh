@@ -6,6 +6,7 @@
 # MARIADB_STATEMENT_LOG=FILE at start: every statement the clients send is
 # logged there (the server's general query log).
 set -euo pipefail
+. "$(dirname "$0")/db_setup.sh"
 
 cmd=${1:?command}; dir=${2:?data directory}
 # The server resolves relative paths against its data directory, not ours.
@@ -63,13 +64,7 @@ start)
     sleep 0.1
   done
   if [ "$fresh" = 1 ]; then
-    mariadb --no-defaults -S "$dir/mariadbd.sock" -u root <<SQL
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1';
-ALTER USER 'root'@'localhost' IDENTIFIED BY '$pw';
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '$pw';
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+    db_secure_root "$dir/mariadbd.sock" "$pw"
   fi
   client "$port" "$pw" -e 'select 1' >/dev/null || { echo "mariadb_local: server did not start; see $dir/error.log" >&2; tail -20 "$dir/error.log" >&2 || true; exit 1; }
   ;;

@@ -14,6 +14,7 @@
 # GALERA_APP_PASSWORD, default merolan-cluster) gets the module's rights on
 # GALERA_APP_DB (default zelm_work).
 set -euo pipefail
+. "$(dirname "$0")/db_setup.sh"
 
 cmd=${1:?command}; dir=${2:?cluster folder}
 dir=$(realpath -m -- "$dir")
@@ -135,13 +136,7 @@ start)
     running "$n" && continue
     if [ "$any" = 0 ]; then start_node "$n" 1 "$fresh"; any=1; else start_node "$n" 0; fi
     if [ "$fresh" = 1 ] && [ "$n" = 0 ]; then
-      mariadb --no-defaults -S "$dir/node0/mariadbd.sock" -u root <<SQL
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1';
-ALTER USER 'root'@'localhost' IDENTIFIED BY '$rootpw';
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '$rootpw';
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+      db_secure_root "$dir/node0/mariadbd.sock" "$rootpw"
       fresh=0
     fi
   done

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "base/date_time.h"
+#include "plant/env_thresholds.h"
+#include "plant/factory_layout.h"
+#include "plant/machine_latest_status.h"
+#include "plant/machine_running_env.h"
+#include "plant/month_overview.h"
+#include "plant/sys_tree.h"
+#include "plant/temperature_stats.h"
+#include "users/org_employees.h"
+#include "users/user_session.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// What the views and the session ask of the stores, in model objects only:
+// start-up hands out the stores against the server (the T*Store classes,
+// whose comments say what each call does), the views' tests stores held in
+// memory. Nothing here names a connection or a statement.
+
+class ILayoutStore {
+public:
+    virtual ~ILayoutStore() = default;
+    virtual qint32 EnsureRoot(TSysTree& tree) const = 0;
+    virtual QList<TSysTreeNode> ReadNodes(TSysTree& tree) const = 0;
+    virtual QList<TSysTreeNode> ReadExistingNodes(const TSysTree& tree) const = 0;
+    virtual void LoadArea(TArea& area, qint32 nodeID) const = 0;
+    virtual void ReloadArea(TArea& area) const = 0;
+    virtual std::vector<std::shared_ptr<TMStatus>> ReadLatestStatuses() const = 0;
+};
+
+class IRecordsStore {
+public:
+    virtual ~IRecordsStore() = default;
+    virtual void Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
+                      const QStringList& machineNums) const = 0;
+    virtual int LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
+                          const QStringList& machineNums,
+                          std::map<QString, TTemperatureStats>* stats = nullptr) const = 0;
+    virtual qint64 LoadMonthOverview(TMonthOverview& overview, const QDate& day,
+                                     const QStringList& machineNums,
+                                     const std::map<QString, TEnvLimits>& limits) const = 0;
+};
+
+class IThresholdsStore {
+public:
+    virtual ~IThresholdsStore() = default;
+    virtual TEnvThresholds Read(const QString& machineNum) const = 0;
+    virtual std::map<QString, TEnvThresholds> Read(const QStringList& machineNums) const = 0;
+    virtual std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const = 0;
+    virtual void Save(const QString& machineNum, const TEnvThresholds& t) const = 0;
+    virtual void SaveAll(const TEnvThresholds& t) const = 0;
+};
+
+class IEmployeeStore {
+public:
+    virtual ~IEmployeeStore() = default;
+    virtual bool LoadByLoginID(TOrgEmployee& e, const QString& loginID) const = 0;
+    virtual bool LoadByCardNo(TOrgEmployee& e, const QString& cardNo) const = 0;
+    virtual bool HasPrivilege(const TOrgEmployee& e, qint32 deptID, qint32 privID) const = 0;
+    bool HasPrivilege(const TOrgEmployee& e, qint32 privID) const { return HasPrivilege(e, 0, privID); }
+    virtual void SetPassword(TOrgEmployee& e, const QString& newPassword) const = 0;
+    virtual qint64 AddOpLog(const TOpLogEntry& entry) const = 0;
+    virtual void StartSession(TUserSession& session) const = 0;
+    virtual void EndSession(const TUserSession& session) const = 0;
+};

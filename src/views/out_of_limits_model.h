@@ -1,0 +1,27 @@
+#pragma once
+
+#include "plant/out_of_limits.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+// "超限时段": the records view's table of periods out of limits, each row
+// formatted as it is shown, totals in bold.
+class TOutOfLimitsModel : public QAbstractTableModel {
+public:
+    TOutOfLimitsModel(const TOutOfLimitsTable* table, QObject* parent);
+    // The table changes only inside the bracket of a reset.
+    template <typename Fn> void Rebuild(Fn build) {
+        beginResetModel();
+        build();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const TOutOfLimitsTable* FTable; // not owned
+    QStringList FHeader;
+};

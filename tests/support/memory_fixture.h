@@ -1,0 +1,93 @@
+#pragma once
+
+#include "base/user_messages.h"
+#include "config/app_resources.h"
+#include "plant/humidity.h"
+#include "plant/machine_latest_status.h"
+#include "shell/gui_hooks.h"
+#include "store/module_context.h"
+#include "support/memory_stores.h"
+
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <vector>
+
+// What a test of a window or dialog needs without a server: the program's
+// pictures and its ways onto the screen, message boxes recorded and
+// answered, the stores in memory and the context that hands them out.
+class MemoryGuiFixture {
+public:
+    struct Box {
+        MessageBox::Kind Kind;
+        QString Title;
+        QString Text;
+    };
+
+    void SetUp() {
+        InstallGuiHooks();
+        InitResources();
+        MessageBox::SetHandler([this](MessageBox::Kind k, const QString& title, const QString& text) {
+            Boxes.append({k, title, text});
+            if (k != MessageBox::Kind::Confirmation || FAnswers.empty())
+                return true;
+            const bool answer = FAnswers.front();
+            FAnswers.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() { MessageBox::SetHandler(nullptr); }
+    // Answers for the next confirmation boxes (true = OK); without one, OK.
+    void AnswerNext(bool ok) { FAnswers.push_back(ok); }
+
+    TModuleContext Context() const {
+        TModuleContext c;
+        c.Statuses = &Statuses;
+        c.Thresholds = &Thresholds;
+        return c;
+    }
+
+    mutable TAllMachinesStatus Statuses;
+    TMemoryThresholdsStore Thresholds;
+    QList<Box> Boxes;
+
+private:
+    std::deque<bool> FAnswers;
+};
+
+// One machine's latest status as the status view reads it; a reading left
+// out is missing (NaN), and the absolute humidity follows from the two.
+struct MemoryStatusRow {
+    const char* Num;
+    const char* Class;
+    const char* Location;
+    bool HasSensor;
+    bool CommFailure;
+    double T, RH;
+    int AlertT = 0, AlertRH = 0, AlertAbsH = 0;
+};
+constexpr double NoReading = std::numeric_limits<double>::quiet_NaN();
+
+inline std::vector<std::unique_ptr<TMStatus>> MemoryStatuses(const std::vector<MemoryStatusRow>& rows) {
+    std::vector<std::unique_ptr<TMStatus>> items;
+    for (const MemoryStatusRow& r : rows) {
+        auto s = std::make_unique<TMStatus>();
+        s->MachineNum = QString::fromUtf8(r.Num);
+        s->MachineClass = QString::fromUtf8(r.Class);
+        s->MachineLocation = QString::fromUtf8(r.Location);
+        s->HasSensor = r.HasSensor;
+        s->CommFailure = r.CommFailure;
+        s->Temperature = r.T;
+        s->RH = r.RH;
+        s->AbsH = std::isnan(r.T) || std::isnan(r.RH) ? NoReading : RHToAbsH(r.T, r.RH);
+        s->AlertT = r.AlertT;
+        s->AlertRH = r.AlertRH;
+        s->AlertAbsH = r.AlertAbsH;
+        items.push_back(std::move(s));
+    }
+    return items;
+}
