@@ -6,6 +6,7 @@
 #   windows_demo.sh [merolan options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/db_setup.sh"
 build=${BUILD_DIR:-$root/build-win64}
 demo=$root/build
 port=${DEMO_DB_PORT:-23306}
@@ -14,20 +15,13 @@ apppw=merolan-demo
 [ -f "$build/src/merolan.exe" ] || { echo "no Windows build: run scripts/windows.sh first" >&2; exit 1; }
 prefix=$(grep -m1 '^MEROLAN_WIN_TOOLCHAIN:' "$build/CMakeCache.txt" | cut -d= -f2)
 
-"$root/scripts/mariadb_local.sh" start "$demo/demo-db" "$port" "$rootpw"
-sqlc() { "$root/scripts/mariadb_local.sh" client "$demo/demo-db" "$port" "$rootpw" "$@"; }
-if [ "$(sqlc -N -e 'select count(*) from zelm_work.sys_trees' 2>/dev/null || echo 0)" = 0 ]; then
-  echo "Loading the demo plant…"
-  MYSQL_PWD=$rootpw "$root/scripts/db_load.sh" --create --data demo zelm_work \
-    --protocol=TCP -h 127.0.0.1 -P "$port" -u root
-fi
-sqlc <<SQL
-CREATE USER IF NOT EXISTS 'merolan'@'127.0.0.1' IDENTIFIED BY '$apppw';
-GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, SHOW VIEW ON zelm_work.* TO 'merolan'@'127.0.0.1';
-SQL
+"$root/scripts/lib/mariadb_local.sh" start "$demo/demo-db" "$port" "$rootpw"
+sqlc() { "$root/scripts/lib/mariadb_local.sh" client "$demo/demo-db" "$port" "$rootpw" "$@"; }
+demo_plant_prepare "$root" 0 "$port" "$rootpw" "$apppw"
 
 export WINEPREFIX=$build/wine-demo WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEPATH="Z:$prefix/qt/bin;Z:$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)");Z:/usr/x86_64-w64-mingw32/lib"
+# merolan.exe is one file: nothing goes on Wine's DLL path.
+unset WINEPATH
 [ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1
 # Wine brings no Chinese font: Debian's WenQuanYi faces go into its Fonts folder.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds, once per machine, the libraries the Windows build of Merolan links:
-# Qt 6 qtbase, libsodium and MariaDB Connector/C, cross-built with MinGW-w64
-# from Debian's own source packages; zlib comes from libz-mingw-w64-dev.
+# Qt 6 qtbase (static, so that merolan.exe is one self-contained file),
+# libsodium (static) and MariaDB Connector/C (the DLL shipped as the client
+# library), cross-built with MinGW-w64 from Debian's own source packages; zlib
+# comes from libz-mingw-w64-dev.
 #
 #   windows_toolchain.sh            build what is missing, print the cache folder
 #   windows_toolchain.sh --prefix   print the cache folder only (built or not)
 #   windows_toolchain.sh --check    exit 0 when the cache is complete, else 1
 #
 # The cache lives outside the checkout (MEROLAN_WIN_CACHE, default
-# /var/cache/merolan-win64), in a folder named by a hash of this script, the
-# cross toolchain file and the source versions, so a changed recipe builds
+# /var/cache/merolan-win64), in a folder named by a hash of the build recipes
+# below, the cross toolchain file and the source versions, so a changed recipe
+# (not a changed package list or comment) builds
 # afresh beside the old one. Each library has its own stamp: an interrupted run
 # resumes with the first library not yet built. Nothing but Debian's archive is
 # downloaded.
@@ -24,7 +27,7 @@ step() { printf '[windows_toolchain %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
 ensure_packages() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-              wine64 wine nsis wixl qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
+              wine64 wine nsis wixl osslsigncode openssl qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
               cmake ninja-build autoconf automake libtool make dpkg-dev xz-utils)
   local missing=() p
   for p in "${pkgs[@]}"; do
@@ -62,7 +65,8 @@ cache_dir() {
   local versions
   versions="qt6-base=$(src_version qt6-base) libsodium=$(src_version libsodium) mariadb=$(src_version mariadb)"
   local h
-  h=$(cat "$0" "$toolchain_file" <(echo "$versions") | sha256sum | cut -c1-12)
+  h=$(cat <(declare -f build_sodium build_mariadb build_qt) "$toolchain_file" <(echo "$versions") |
+      sha256sum | cut -c1-12)
   echo "$cache_root/$h"
 }
 
@@ -139,10 +143,11 @@ build_qt() {
   # Debian's source lacks 3rdparty/wintab, so tablet events stay off. With
   # Direct2D off the windows plugin still names its DirectWrite font database:
   # direct2d stays on. Without OpenGL, its dynamic loading (dynamicgl) must go
-  # too, or the windows plugin names the missing OpenGL classes.
+  # too, or the windows plugin names the missing OpenGL classes. Static: the
+  # program links Qt and its windows platform and style plugins in.
   step "Qt qtbase: configure"
   cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=OFF \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_pkg_config=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF \

@@ -19,7 +19,7 @@ namespace {
 // autostart entry) is replaced, not overwritten in place. A copy that fails
 // (on Windows whenever that copy is running) keeps the existing one and is
 // only logged: the link is made all the same and starts what is there.
-void refreshLocalCopy(const QString& self, const QString& local) {
+bool refreshLocalCopy(const QString& self, const QString& local) {
     const QString staged = local + QStringLiteral(".new");
     QFile::remove(staged);
     const bool ok = QFile::copy(self, staged) && Platform::MakeExecutable(staged) &&
@@ -29,6 +29,7 @@ void refreshLocalCopy(const QString& self, const QString& local) {
         LogErrorFmt(QStringLiteral("无法把程序复制到 %s，快捷方式启动原有的副本"),
                     QDir::toNativeSeparators(local));
     }
+    return ok;
 }
 
 QString iconFile(const QString& dir) {
@@ -61,6 +62,12 @@ QString createLink(Platform::LinkFolder folder) {
 
 QString LocalProgramCopy() {
     return EnsureModuleConfigDir() + QFileInfo(Platform::ProgramFilePath()).fileName();
+}
+
+bool RefreshLocalProgramCopy() {
+    const QString self = Platform::ProgramFilePath();
+    const QString local = LocalProgramCopy();
+    return local == self || refreshLocalCopy(self, local);
 }
 
 QString CreateDesktopShortcut() {

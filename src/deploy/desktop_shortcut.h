@@ -14,3 +14,6 @@ void RemoveAutostartLink();
 
 // The per-user copy the links start.
 QString LocalProgramCopy();
+// Copies the running program over the per-user copy (not when it is that
+// copy); false, logged, when the copy failed and the old one stays.
+bool RefreshLocalProgramCopy();

@@ -5,10 +5,11 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/trans_query.h"
+#include "deploy/desktop_shortcut.h"
 #include "deploy/release_signature.h"
-#include "store/release_store.h"
 #include "platform/process.h"
 #include "platform/program_paths.h"
+#include "store/release_store.h"
 #include "users/pipes_manager.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,30 @@ QString acceptedUpgradingTarget(const QStringList& args) {
         return QString();
     const QString target = stagedTargetOf(Platform::ProgramFilePath());
     return samePath(OptionValue(QStringLiteral("upgrading"), args), target) ? target : QString();
+}
+
+// The per-user copy when it is a newer release of this module for this
+// system than the running build, signed by the trusted key; else empty. The
+// trailer is read first, so an ordinary copy (the same build, unsigned)
+// costs no signature check.
+QString newerPerUserCopy() {
+    const QString self = Platform::ProgramFilePath();
+    const QString copy = GetModuleConfigDir() + QFileInfo(self).fileName();
+    if (samePath(copy, self) || !QFileInfo(copy).isFile())
+        return QString();
+    try {
+        const QByteArray program = readFile(copy);
+        const ReleaseSignature::TIdentity id = ReleaseSignature::TrailerIdentity(program);
+        if (id.Module != ModulePath || id.TargetOS != TargetOS ||
+            id.Version.toUtf8().compare(ModuleVersion.toUtf8()) <= 0)
+            return QString();
+        CheckRelease(program);
+        return copy;
+    } catch (const std::exception& e) {
+        LogErrorFmt(QStringLiteral("不启动用户目录中的程序 %s：%s"), QDir::toNativeSeparators(copy),
+                    QString::fromUtf8(e.what()));
+        return QString();
+    }
 }
 
 QString refusedText(const QString& reason) {
@@ -435,9 +460,24 @@ bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError) 
             DeleteFileRetry(staged);
             removeStagingDir(QFileInfo(staged).absolutePath());
             g_upgraded = true;
+            // The desktop shortcut and autostart start the per-user copy: it
+            // becomes this release too, or they would start the old one and
+            // offer the same upgrade again.
+            if (QFileInfo::exists(LocalProgramCopy()))
+                RefreshLocalProgramCopy();
         } else {
             LogErrorFmt(QStringLiteral("忽略 --upgraded：%s 不是 %s 的升级副本"), staged, self);
         }
+        return false;
+    }
+    // Where the user may not write the program's folder, the upgrade went to
+    // the per-user copy: the installed program hands over to it, so the
+    // Start menu starts the new release too, with no second download.
+    const QString newer = newerPerUserCopy();
+    if (!newer.isEmpty() && Platform::StartDetached(newer, ownArguments())) {
+        LogInfoFmt(QStringLiteral("用户目录中有更新的版本，已启动 %s"), QDir::toNativeSeparators(newer));
+        QCoreApplication::quit();
+        return true;
     }
     return false;
 }

@@ -125,7 +125,9 @@ bool InstallStagedProgram(const QString& staged, const QString& target, QString*
 // shown through showError and the program then starts normally. The options
 // are taken only for paths of this module's own staging: --upgrading from a
 // staged copy naming the program beside its folder, --upgraded naming a
-// staged copy of the running program.
+// staged copy of the running program. Without either option, a newer signed
+// release in the per-user copy (an upgrade made where the program's folder
+// could not be written) is started in this program's place.
 bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError);
 
 // True when this run finished an upgrade hand-off (a valid --upgraded).

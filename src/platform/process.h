@@ -56,16 +56,18 @@ QString MakePrivateDirIn(const QString& parent, const QString& prefix);
 bool WriteNewFile(const QString& path, const QByteArray& data);
 
 // Gives file the group and the rights of model (its mode, setuid and setgid
-// left out, plus read, write and run for the owner; on Windows its access
-// list). False when they cannot be kept: others could lose the right to run
-// the program. Nothing to do when model does not exist.
+// left out, plus read, write and run for the owner; on Windows nothing: there
+// ReplaceFile gives the file the rights of the folder it lands in). False when
+// they cannot be kept: others could lose the right to run the program.
+// Nothing to do when model does not exist.
 bool TakeRightsOf(const QString& model, const QString& file);
 
 // Puts source in target's place so that target always names a whole file,
 // the old or the new one: a rename over it, or where that is impossible
 // (Windows, a running program) the old file moved into asideDir, the new one
-// moved in and the old one moved back on failure. A file left in asideDir
-// is the caller's to delete.
+// moved in and the old one moved back on failure; there the new file then
+// takes the inheritable rights of target's folder, not those of the folder
+// it came from. A file left in asideDir is the caller's to delete.
 bool ReplaceFile(const QString& source, const QString& target, const QString& asideDir);
 
 // True when the current user may create and delete files in the directory.

@@ -126,25 +126,30 @@ bool WriteNewFile(const QString& path, const QByteArray& data) {
     return ok;
 }
 
-bool TakeRightsOf(const QString& model, const QString& file) {
-    const QString m = QDir::toNativeSeparators(model);
-    if (GetFileAttributesW(wide(m)) == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoW(wide(m), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &sd) != ERROR_SUCCESS)
-        return false;
-    // The staged file carries the staging folder's owner-only list; the old
-    // file's list lets the same people run the new program.
-    std::wstring f = QDir::toNativeSeparators(file).toStdWString();
-    const bool ok = StepAllowed(QStringLiteral("rights")) &&
-                    SetNamedSecurityInfoW(f.data(), SE_FILE_OBJECT,
-                                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                          nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
-    LocalFree(sd);
-    return ok;
+bool TakeRightsOf(const QString&, const QString&) {
+    // The new program's rights come from the folder it is moved into
+    // (ReplaceFile), as for any file made there; the old file's list may
+    // still be the owner-only one of an earlier staging folder.
+    return StepAllowed(QStringLiteral("rights"));
 }
+
+namespace {
+
+// Drops the file's own access list for the inheritable entries of the folder
+// it now lies in: a file moved keeps the list of the folder it came from.
+bool inheritFolderRights(const QString& path) {
+    if (!StepAllowed(QStringLiteral("inherit rights")))
+        return false;
+    ACL empty;
+    if (!InitializeAcl(&empty, sizeof(empty), ACL_REVISION))
+        return false;
+    std::wstring p = QDir::toNativeSeparators(path).toStdWString();
+    return SetNamedSecurityInfoW(p.data(), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                 nullptr, &empty, nullptr) == ERROR_SUCCESS;
+}
+
+} // namespace
 
 bool ReplaceFile(const QString& source, const QString& target, const QString& asideDir) {
     // A running program cannot be replaced or deleted, but it can be moved.
@@ -152,8 +157,14 @@ bool ReplaceFile(const QString& source, const QString& target, const QString& as
     const bool hadOld = GetFileAttributesW(wide(QDir::toNativeSeparators(target))) != INVALID_FILE_ATTRIBUTES;
     if (hadOld && !moveRetry(QStringLiteral("move aside"), target, aside))
         return false;
-    if (moveRetry(QStringLiteral("move in"), source, target))
-        return true;
+    if (moveRetry(QStringLiteral("move in"), source, target)) {
+        // Without the folder's rights other users of a shared folder could
+        // not run the new program: then the old one goes back.
+        if (inheritFolderRights(target))
+            return true;
+        if (!moveRetry(QStringLiteral("move out"), target, source))
+            return false;
+    }
     if (hadOld)
         moveRetry(QStringLiteral("move back"), aside, target);
     return false;

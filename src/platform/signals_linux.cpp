@@ -37,7 +37,7 @@ void restoreDefaults() {
 
 } // namespace
 
-void InstallQuitRequestHandler(QObject* context, std::function<void(int)> onQuit) {
+void InstallQuitRequestHandler(QObject* context, std::function<void(int)> onQuit, std::function<void()>) {
     RemoveQuitRequestHandler();
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;

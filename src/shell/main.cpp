@@ -77,7 +77,8 @@ TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
     // A logout, a shutdown or `kill` ends the program the way closing the
     // window does, so the session and the log are closed properly. Installed
     // before "程序启动" is logged, so a run that logged it can be ended so.
-    Platform::InstallQuitRequestHandler(this, [this](int) { QuitRequested(); });
+    Platform::InstallQuitRequestHandler(
+        this, [this](int) { QuitRequested(); }, [this] { EndSession(); });
     FormCreate();
     CentreOnDesktop(this); // then maximised when shown
 }
@@ -108,6 +109,13 @@ void TfmMain::FormDestroy() {
         FContext.Pipes->SetOnMessage(nullptr);
     delete ModuleFrame;
     ModuleFrame = nullptr;
+    EndSession();
+}
+
+void TfmMain::EndSession() {
+    if (FSessionEnded)
+        return;
+    FSessionEnded = true;
     try {
         if (FContext.Session)
             FContext.Session->End(QStringLiteral("用户退出模块"));

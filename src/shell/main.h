@@ -27,6 +27,10 @@ public:
     // Ended from outside (SIGTERM, SIGHUP): close as the user would and leave
     // the main loop, modal dialogs included.
     void QuitRequested();
+    // The desktop session ends (a Windows logoff or shutdown) and the process
+    // ends right after: the user's session row and the log's last line are
+    // written now, as closing the window writes them; once only.
+    void EndSession();
 
     QWidget* ModuleFrame = nullptr;
 
@@ -52,6 +56,7 @@ private:
     QLabel* lbModuleVersion;
     QToolButton* sbtLogin;
     bool FShownOnce = false;
+    bool FSessionEnded = false;
     TModuleContext FContext;
     // The function views live as long as this window; each module frame
     // binds its buttons to them.

@@ -9,9 +9,11 @@ void InstallQtTranslations() {
     QLocale locale = QLocale::system();
     if (locale.language() != QLocale::Chinese)
         locale = QLocale(QLocale::Chinese, QLocale::China);
-    // Beside the program first (an install that brings Qt along), then
-    // where Qt keeps them (a system's Qt).
-    const QString dirs[] = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+    // Inside the program first (the Windows program carries them), then
+    // beside it (an install that brings Qt along), then where Qt keeps them
+    // (a system's Qt).
+    const QString dirs[] = {QStringLiteral(":/translations"),
+                            QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     for (const QString& dir : dirs) {
         auto* translator = new QTranslator(QCoreApplication::instance());

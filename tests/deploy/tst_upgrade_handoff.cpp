@@ -1,7 +1,9 @@
+#include "config/app_cfg.h"
 #include "config/module_consts.h"
 #include "db/trans_query.h"
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
+#include "platform/process.h"
 #include "support/test_db.h"
 #include "support/test_files.h"
 
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +341,10 @@ private slots:
 #else
         QTest::newRow("moving the old one aside") << "handoff:move aside" << "替换旧版本失败" << false << true;
         QTest::newRow("moving the new one in") << "handoff:move in" << "替换旧版本失败" << false << true;
+        // Moved in, the new program takes the folder's rights; when it cannot,
+        // the old one goes back.
+        QTest::newRow("taking the folder's rights") << "handoff:inherit rights"
+                                                    << "替换旧版本失败" << false << true;
 #endif
         QTest::newRow("starting the new program") << "handoff:start" << "启动新版本失败" << true << false;
     }
@@ -380,6 +387,61 @@ private slots:
         if (stagingStays)
             QCOMPARE(events.value(events.size() - 3),
                      QStringLiteral("running on: %1/%2/%3").arg(run.App, run.stagingFolders().value(0), programName()));
+    }
+
+    // Installed where the user may not write (Program Files for an ordinary
+    // user): the upgrade goes to the per-user copy, and the installed
+    // program, started again (the Start menu), hands over to that copy
+    // instead of running the old release. Needs an ordinary user: root may
+    // write every folder. The Windows leg runs it as one.
+    void upgradeSticksForOrdinaryUser() {
+        storeRelease(FRelease);
+        Run run;
+        // The per-user folders of Linux lie in the test's folder.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(run.Dir.filePath(QStringLiteral("data"))));
+        const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        prepare(run, FProbe);
+        // Windows keeps no read-only mark on a folder: there the caller lays
+        // out the installed program in a folder this user may not write.
+        const QString given = qEnvironmentVariable("MEROLAN_TEST_READONLY_APP");
+        if (!given.isEmpty()) {
+            run.App = given;
+            run.Old = run.App + '/' + programName();
+            QCOMPARE(ReadWholeFile(run.Old), FProbe);
+        }
+        QVERIFY(QFile::setPermissions(run.App, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const auto writable = qScopeGuard([&] {
+            if (given.isEmpty())
+                QFile::setPermissions(run.App, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (Platform::IsWritableDir(run.App))
+            QSKIP("this user may write every folder");
+        // The per-user folder as the program names it.
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        const QString copy = GetModuleConfigDir() + programName();
+        QFile::remove(copy);
+        const auto noCopy = qScopeGuard([&] { QFile::remove(copy); });
+
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, QStringLiteral("arg: --admin")));
+        QStringList events = run.events();
+        QVERIFY2(events.contains(QStringLiteral("running: ") + copy), qPrintable(events.join('\n')));
+        QCOMPARE(ReadWholeFile(copy), FRelease);
+        QCOMPARE(ReadWholeFile(run.Old), FProbe);
+        QVERIFY(QDir(GetModuleConfigDir())
+                    .entryList({QStringLiteral(".merolan-upgrade-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
+
+        // Started again from the installed place: the new release runs.
+        QFile::remove(run.Report);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_NO_UPGRADE"), QStringLiteral("1"));
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, QStringLiteral("started: ")));
+        events = run.events();
+        QCOMPARE(events, QStringList{QStringLiteral("started: ") + copy});
     }
 
     // After a failed hand-off the copy runs on from its staging folder; an

@@ -14,8 +14,10 @@
 //   MEROLAN_PROBE_RETRY    set: a staged copy whose hand-off failed upgrades again
 //   MEROLAN_PROBE_ROUNDS   number of upgrades to do one after the other (default 1)
 //   MEROLAN_PROBE_HELLO    set: report "hello" and end
-#include "config/command_line.h"
+//   MEROLAN_PROBE_NO_UPGRADE  set: a plain start reports "started: <program file>" and ends
 #include "base/exception.h"
+#include "config/command_line.h"
+#include "config/module_consts.h"
 #include "deploy/release_signature.h"
 #include "deploy/upgrade.h"
 #include "platform/process.h"
@@ -76,7 +78,6 @@ void installStepHook(const QString& role, const QString& replaced, int round) {
 void upgrade() {
     std::unique_ptr<TPipesManager> pipes;
     try {
-        SetTrustedPublicKey(QByteArray::fromHex(qgetenv("MEROLAN_PROBE_PUBKEY")));
         auto db = TestServer::FromEnvironment().Connect(qEnvironmentVariable("MEROLAN_PROBE_DB"));
         pipes = std::make_unique<TPipesManager>();
         if (qEnvironmentVariableIsSet("MEROLAN_PROBE_AWAIT_CLOSE")) {
@@ -102,6 +103,11 @@ int main(int argc, char* argv[]) {
         report(QStringLiteral("hello"));
         return 0;
     }
+    // The names the program sets at start: they make its per-user folder.
+    SetVendorName(VendorNameConst);
+    SetApplicationName(ApplicationNameConst);
+    // The key the program has built in.
+    SetTrustedPublicKey(QByteArray::fromHex(qgetenv("MEROLAN_PROBE_PUBKEY")));
     const bool handOff = HasOption(QStringLiteral("upgrading"));
     if (handOff)
         installStepHook(QStringLiteral("handoff"), OptionValue(QStringLiteral("upgrading"), CommandLine()),
@@ -124,6 +130,10 @@ int main(int argc, char* argv[]) {
             report(QStringLiteral("arg on: ") + a);
         if (qEnvironmentVariableIsSet("MEROLAN_PROBE_RETRY"))
             upgrade();
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("MEROLAN_PROBE_NO_UPGRADE")) {
+        report(QStringLiteral("started: ") + Platform::ProgramFilePath());
         return 0;
     }
     upgrade();
