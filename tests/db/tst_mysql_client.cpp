@@ -24,9 +24,10 @@ private slots:
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QStringLiteral("/nonexistent/libmysql64.so") << QStringLiteral("libmysql64");
-        // Qt's own core library loads but offers no client function.
-        QTest::newRow("not a client") << (Platform::UsesFamilyDBClient() ? QStringLiteral("Qt6Core.dll")
-                                                                        : QStringLiteral("libQt6Core.so.6"))
+        // A library that loads but offers no client function: one of Windows'
+        // own (the Windows program links Qt in), Qt's core library on Linux.
+        QTest::newRow("not a client") << (Platform::UsesFamilyDBClient() ? QStringLiteral("version.dll")
+                                                                         : QStringLiteral("libQt6Core.so.6"))
                                       << QStringLiteral("缺少 mysql_init");
     }
     void refusedThenLoaded() {
