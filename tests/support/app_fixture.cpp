@@ -46,14 +46,7 @@ TModuleContext AppFixture::Context() const {
 }
 
 void AppFixture::RecordBoxes() {
-    MessageBox::SetHandler([this](MessageBox::Kind k, const QString& title, const QString& text) {
-        Boxes.append({k, title, text});
-        if (k != MessageBox::Kind::Confirmation || FAnswers.empty())
-            return true;
-        const bool answer = FAnswers.front();
-        FAnswers.pop_front();
-        return answer;
-    });
+    RecordBoxesInto(Boxes, FAnswers);
 }
 
 TSQLConnection& AppFixture::Obs() {

@@ -9,6 +9,7 @@
 #include "store/records_store.h"
 #include "store/session_holder.h"
 #include "store/thresholds_store.h"
+#include "support/box_recorder.h"
 #include "support/test_db.h"
 
 #include <QList>
@@ -24,11 +25,7 @@
 // session, and message boxes recorded and answered.
 class AppFixture {
 public:
-    struct Box {
-        MessageBox::Kind Kind;
-        QString Title;
-        QString Text;
-    };
+    using Box = RecordedBox;
     struct OpLogRow {
         QString Operator, Client, Type, Desc;
         bool DescNull;

@@ -6,6 +6,7 @@
 #include "plant/machine_latest_status.h"
 #include "shell/gui_hooks.h"
 #include "store/module_context.h"
+#include "support/box_recorder.h"
 #include "support/memory_stores.h"
 
 #include <QList>
@@ -22,23 +23,12 @@
 // answered, the stores in memory and the context that hands them out.
 class MemoryGuiFixture {
 public:
-    struct Box {
-        MessageBox::Kind Kind;
-        QString Title;
-        QString Text;
-    };
+    using Box = RecordedBox;
 
     void SetUp() {
         InstallGuiHooks();
         InitResources();
-        MessageBox::SetHandler([this](MessageBox::Kind k, const QString& title, const QString& text) {
-            Boxes.append({k, title, text});
-            if (k != MessageBox::Kind::Confirmation || FAnswers.empty())
-                return true;
-            const bool answer = FAnswers.front();
-            FAnswers.pop_front();
-            return answer;
-        });
+        RecordBoxesInto(Boxes, FAnswers);
     }
     void TearDown() { MessageBox::SetHandler(nullptr); }
     // Answers for the next confirmation boxes (true = OK); without one, OK.
