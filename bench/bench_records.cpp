@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <malloc.h>
 #include <mysql.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,17 +65,25 @@ MYSQL_TIME mysqlTime(TDateTime t) {
 }
 
 // The least a client can do: prepare, bind plain buffers, fetch every row.
-long floorFetch(MYSQL* h, const QByteArray& sql, TDateTime from, TDateTime to) {
+long floorFetch(MYSQL* h, const QByteArray& sql, TDateTime from, TDateTime to, const QStringList& machines) {
     MYSQL_STMT* st = mysql_stmt_init(h);
     if (mysql_stmt_prepare(st, sql.constData(), sql.size()) != 0)
         qFatal("prepare: %s", mysql_stmt_error(st));
     MYSQL_TIME p[2] = {mysqlTime(from), mysqlTime(to)};
-    MYSQL_BIND pb[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    std::vector<QByteArray> nums;
+    for (const QString& m : machines)
+        nums.push_back(m.toUtf8());
+    std::vector<MYSQL_BIND> pb(2 + nums.size());
+    for (size_t i = 0; i < 2; ++i) {
         pb[i].buffer_type = MYSQL_TYPE_DATETIME;
         pb[i].buffer = &p[i];
     }
-    mysql_stmt_bind_param(st, pb);
+    for (size_t i = 0; i < nums.size(); ++i) {
+        pb[2 + i].buffer_type = MYSQL_TYPE_STRING;
+        pb[2 + i].buffer = nums[i].data();
+        pb[2 + i].buffer_length = (unsigned long)nums[i].size();
+    }
+    mysql_stmt_bind_param(st, pb.data());
     if (mysql_stmt_execute(st) != 0)
         qFatal("execute: %s", mysql_stmt_error(st));
     char num[128];
@@ -105,6 +115,7 @@ long floorFetch(MYSQL* h, const QByteArray& sql, TDateTime from, TDateTime to) {
 QByteArray placeholders(QString sql) {
     return sql.replace(QLatin1String(":from_time"), QLatin1String("?"))
         .replace(QLatin1String(":to_time"), QLatin1String("?"))
+        .replace(QRegularExpression(QStringLiteral(":machine_num_\\d+")), QStringLiteral("?"))
         .toUtf8();
 }
 
@@ -143,7 +154,7 @@ int main(int argc, char** argv) {
     const QStringList year = {QStringLiteral("BY-1"), QStringLiteral("BY-2"), QStringLiteral("BY-3"),
                               QStringLiteral("BY-4"), QStringLiteral("BY-5")};
     const TDateTime yearFrom = now - 366, yearTo = now + 1.0 / 1440;
-    const QByteArray yearSQL = placeholders(TRecordsStore::StatementText(db, year));
+    const QByteArray yearSQL = placeholders(TRecordsStore::StatementText(year.size()));
 
     // Load and floor side by side, alternating, median of three each; the
     // periods out of limits of each loaded year beside its load, as the
@@ -166,7 +177,7 @@ int main(int argc, char** argv) {
             exports.push_back(seconds(
                 [&] { SaveFile(csvFile, [&](QIODevice& out) { return ExportRecordsCsv(r, &out); }); }));
         }
-        floor.push_back(seconds([&] { floorFetch(raw, yearSQL, yearFrom, yearTo); }));
+        floor.push_back(seconds([&] { floorFetch(raw, yearSQL, yearFrom, yearTo, year); }));
     }
     print("records_rows", double(rows), "rows");
     print("records_load_s", median(load), "s");
@@ -250,7 +261,7 @@ int main(int argc, char** argv) {
     QStringList area;
     for (int i = 1; i <= 500; ++i)
         area.append(QStringLiteral("BD-%1").arg(i, 3, 10, QLatin1Char('0')));
-    const QByteArray areaSQL = placeholders(TRecordsStore::StatementText(db, area));
+    const QByteArray areaSQL = placeholders(TRecordsStore::StatementText(area.size()));
     std::vector<double> range, rangeFloor;
     long rangeRows = 0;
     for (int round = 0; round < 3; ++round) {
@@ -258,7 +269,7 @@ int main(int argc, char** argv) {
         const TDateTime t = Now();
         range.push_back(
             seconds([&] { rangeRows = TRecordsStore(&db).LoadRange(r, t - 1.0, t, area); }));
-        rangeFloor.push_back(seconds([&] { floorFetch(raw, areaSQL, t - 1.0, t); }));
+        rangeFloor.push_back(seconds([&] { floorFetch(raw, areaSQL, t - 1.0, t, area); }));
     }
     print("range24h_rows", double(rangeRows), "rows");
     print("range24h_s", median(range), "s");

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         q.ParamByName(QStringLiteral("id"));
     } catch (const EDatabaseError&) {
     }
-    const QByteArray expanded = q.ExpandedSQL();
+    const QByteArray expanded = q.ServerSQL();
     // Without parameters the text goes out unchanged.
     q.SetParamCheck(false);
-    if (q.ExpandedSQL() != text.toUtf8())
+    if (q.ServerSQL() != text.toUtf8())
         __builtin_trap();
     (void)expanded;
     q.Free();

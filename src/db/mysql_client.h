@@ -12,13 +12,13 @@ namespace MySqlClient {
 // clang-format off
 #define MEROLAN_MYSQL_REQUIRED(X)                                                                          \
     X(mysql_init) X(mysql_options) X(mysql_real_connect) X(mysql_close) X(mysql_errno) X(mysql_error)      \
-    X(mysql_thread_id) X(mysql_real_query) X(mysql_real_escape_string) X(mysql_store_result)               \
+    X(mysql_thread_id) X(mysql_real_query) X(mysql_store_result)               \
     X(mysql_free_result) X(mysql_num_rows) X(mysql_num_fields) X(mysql_field_count) X(mysql_fetch_row)     \
     X(mysql_fetch_lengths) X(mysql_fetch_fields) X(mysql_next_result) X(mysql_stmt_init)                   \
     X(mysql_stmt_prepare) X(mysql_stmt_param_count) X(mysql_stmt_bind_param) X(mysql_stmt_execute)         \
     X(mysql_stmt_result_metadata) X(mysql_stmt_bind_result) X(mysql_stmt_fetch)                           \
     X(mysql_stmt_fetch_column) X(mysql_stmt_errno) X(mysql_stmt_error) X(mysql_stmt_close)                 \
-    X(mysql_get_client_info) X(mysql_get_client_version)
+    X(mysql_stmt_free_result) X(mysql_stmt_next_result) X(mysql_get_client_info) X(mysql_get_client_version)
 // clang-format on
 // What only the MariaDB connector has: null where the library lacks it.
 #define MEROLAN_MYSQL_OPTIONAL(X) X(mariadb_get_infov)

@@ -1,6 +1,7 @@
 #include "db/sql_connection.h"
-#include "db/trans_query.h"
+
 #include "db/mysql_client.h"
+#include "db/prepared_statement.h"
 
 #include <QElapsedTimer>
 
@@ -10,26 +11,6 @@ TSQLConnection::~TSQLConnection() {
     Close();
     for (TSQLTransaction* t : FTransactions)
         t->FDatabase = nullptr;
-}
-
-bool IsConnectionLostError(int errorCode) {
-    switch (errorCode) {
-    case CR_SERVER_GONE:       // gone away, noticed on write
-    case CR_LOST_DURING_QUERY: // lost while reading the answer
-    case 2014:                 // commands out of sync: the protocol state is lost
-    case 2055:                 // lost, with the system error
-    case 1053:                 // server shutdown in progress
-    case 1927:                 // connection was killed
-    case 4031:                 // disconnected for inactivity (MySQL 8)
-    case 1047:                 // a cluster node that left the primary component serves nothing
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString ConnectionLostText() {
-    return QStringLiteral("与应用数据库的连接中断，请稍后重试");
 }
 
 qint64 TSQLConnection::NowMs() {
@@ -168,8 +149,8 @@ void TSQLConnection::Reopen() {
 void TSQLConnection::Close() {
     if (!FHandle)
         return;
-    for (TSQLQueryEx* q : std::set<TSQLQueryEx*>(FQueries))
-        q->Close();
+    for (TConnectionUser* user : std::set<TConnectionUser*>(FUsers))
+        user->ConnectionClosing();
     for (TSQLTransaction* t : FTransactions)
         t->ConnectionClosed();
     MySqlClient::Api().mysql_close(FHandle);
@@ -186,15 +167,6 @@ unsigned long TSQLConnection::ThreadID() const {
 void TSQLConnection::Log(const QString& kind, const QString& msg) const {
     if (OnLog)
         OnLog(kind, msg);
-}
-
-QByteArray TSQLConnection::EscapeString(const QByteArray& text) {
-    if (!Connected())
-        Reopen();
-    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = MySqlClient::Api().mysql_real_escape_string(FHandle, out.data(), text.constData(), text.size());
-    out.truncate(qsizetype(n));
-    return out;
 }
 
 void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
@@ -240,6 +212,55 @@ void TSQLConnection::ExecuteDirect(const QByteArray& sql, TResultSet* result) {
         if (next > 0)
             raiseError(start);
     }
+}
+
+std::unique_ptr<TPreparedStatement>
+TSQLConnection::prepare(const QByteArray& sql, const std::vector<const TParam*>& params, qint64* start) {
+    if (!Connected())
+        Reopen();
+    Log(QStringLiteral("Execute"), QString::fromUtf8(sql));
+    *start = NowMs();
+    try {
+        return std::make_unique<TPreparedStatement>(FHandle, sql, params);
+    } catch (const ESQLDatabaseError& e) {
+        // The statement is gone already (its constructor failed).
+        RaiseSQLError(e.ErrorCode, e.Message(), *start);
+    }
+}
+
+void TSQLConnection::ExecutePrepared(const QByteArray& sql, const std::vector<const TParam*>& params,
+                                     TResultSet* result) {
+    qint64 start = 0;
+    std::unique_ptr<TPreparedStatement> stmt = prepare(sql, params, &start);
+    try {
+        if (!result) {
+            stmt->Finish();
+            return;
+        }
+        TResultSet rows;
+        const int nf = stmt->ColumnCount();
+        for (int i = 0; i < nf; ++i) {
+            rows.FieldNames.append(stmt->ColumnName(i));
+            rows.FieldTypes.push_back(stmt->ColumnType(i));
+        }
+        while (stmt->Fetch()) {
+            std::vector<std::optional<QByteArray>> row(static_cast<size_t>(nf));
+            for (int i = 0; i < nf; ++i)
+                row[size_t(i)] = stmt->CellText(i);
+            rows.Rows.push_back(std::move(row));
+        }
+        *result = std::move(rows);
+    } catch (const ESQLDatabaseError& e) {
+        // The statement goes before the connection may close under it.
+        stmt.reset();
+        RaiseSQLError(e.ErrorCode, e.Message(), start);
+    }
+}
+
+std::unique_ptr<TPreparedStatement> TSQLConnection::OpenPrepared(const QByteArray& sql,
+                                                                 const std::vector<const TParam*>& params) {
+    qint64 start = 0;
+    return prepare(sql, params, &start);
 }
 
 // ------------------------------------------------------------ TSQLTransaction

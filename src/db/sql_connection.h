@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/exception.h"
+#include "db/db_errors.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,61 +8,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 struct st_mysql;
 class TSQLTransaction;
-class TSQLQueryEx;
-
-// Errors of the database layer that are not the server's (a missing field,
-// a bad parameter).
-class EDatabaseError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// An error reported by the client library or the server, with its number.
-class ESQLDatabaseError : public EDatabaseError {
-public:
-    ESQLDatabaseError(int errorCode, const QString& message, bool timedOut = false, bool inConnect = false)
-        : EDatabaseError(message), ErrorCode(errorCode), TimedOut(timedOut), InConnect(inConnect) {}
-    int ErrorCode;
-    // The server did not answer within the connection's timeout; the
-    // statement may still be running there, so it is never run again.
-    bool TimedOut;
-    // Raised by connecting again after a loss: that attempt was the one
-    // reconnect the operation gets.
-    bool InConnect;
-};
-
-// The connection was lost while COMMIT was on its way: the server may have
-// committed or rolled back, and nobody here can tell which.
-class ECommitOutcomeUnknown : public ESQLDatabaseError {
-public:
-    using ESQLDatabaseError::ESQLDatabaseError;
-};
-
-// The connection closed under a transaction whose statements may have
-// changed data: the changes are gone, and nothing more may run or commit on it until it is rolled back.
-class ETransactionLost : public EDatabaseError {
-public:
-    using EDatabaseError::EDatabaseError;
-};
-
-// Client error numbers the query layer treats specially.
-constexpr int CR_SERVER_GONE = 2006;
-constexpr int CR_LOST_DURING_QUERY = 2013;
-
-// The line put before the client's own message when the connection is lost,
-// so a plant worker reads what happened and what to do.
-QString ConnectionLostText();
-
-// Errors after which the connection's handle cannot run another statement:
-// the link is gone (2006, 2013, 2055), the server ended the session (killed,
-// idle timeout, shut down) or the protocol state is lost (2014).
-bool IsConnectionLostError(int errorCode);
+class TParam;
+class TPreparedStatement;
 
 // One result set, stored in memory.
 struct TResultSet {
@@ -71,8 +25,26 @@ struct TResultSet {
     std::vector<std::vector<std::optional<QByteArray>>> Rows;
 };
 
-// One connection to a MySQL/MariaDB server. Statements are plain SQL text;
-// transactions and queries register here so a forced close can end them.
+// What holds a result on a connection (a query with its rows): told before
+// the connection closes, so it lets go of the result first.
+class TConnectionUser {
+public:
+    virtual void ConnectionClosing() = 0;
+
+protected:
+    ~TConnectionUser() = default;
+};
+
+// One connection to a MySQL/MariaDB server. Transactions and the users of
+// its results register here so a forced close can end them.
+//
+// Two ways in, by what a statement carries. Every statement of a query is
+// prepared by the server with its values bound to placeholders
+// (ExecutePrepared, OpenPrepared). Only text that carries no value goes
+// through ExecuteDirect: the transaction's own START TRANSACTION, COMMIT and
+// ROLLBACK (MySQL 5.6 prepares neither START TRANSACTION nor ROLLBACK), and
+// scripts loaded statement by statement (routine definitions, which MySQL
+// 5.6 does not prepare either).
 class TSQLConnection {
 public:
     TSQLConnection();
@@ -110,13 +82,26 @@ public:
     void Close();
     bool Connected() const { return FHandle != nullptr; }
 
-    // Runs one statement, opening the connection first when it is closed.
-    // With a result set requested, it is stored into *result.
+    // Runs one statement as text, opening the connection first when it is
+    // closed. With a result set requested, it is stored into *result. It
+    // takes no values: see above.
     void ExecuteDirect(const QByteArray& sql, TResultSet* result = nullptr);
 
-    // Escapes text for a quoted literal by the connection's own rules (the
-    // server's NO_BACKSLASH_ESCAPES mode included).
-    QByteArray EscapeString(const QByteArray& text);
+    // Runs one statement prepared by the server: sql holds ? placeholders,
+    // bound in order to params. Opens the connection first when it is
+    // closed. With a result set requested, its rows are stored into *result
+    // as the text the server writes for them (as ExecuteDirect stores them).
+    void ExecutePrepared(const QByteArray& sql, const std::vector<const TParam*>& params,
+                         TResultSet* result = nullptr);
+    // The same, its rows left to be read one at a time; the connection is
+    // busy until the statement is destroyed, which must happen before the
+    // connection closes (see TConnectionUser).
+    std::unique_ptr<TPreparedStatement> OpenPrepared(const QByteArray& sql,
+                                                     const std::vector<const TParam*>& params);
+
+    // Registration of the users of results, which Close() ends first.
+    void AddUser(TConnectionUser* user) { FUsers.insert(user); }
+    void RemoveUser(TConnectionUser* user) { FUsers.erase(user); }
 
     // The server's id of this connection, 0 while closed.
     unsigned long ThreadID() const;
@@ -145,8 +130,11 @@ public:
 
 private:
     friend class TSQLTransaction;
-    friend class TSQLQueryEx;
     [[noreturn]] void raiseError(qint64 requestStartMs = -1);
+    // Prepares and executes, with the errors raised as RaiseSQLError does;
+    // *start receives the request's start.
+    std::unique_ptr<TPreparedStatement> prepare(const QByteArray& sql,
+                                                const std::vector<const TParam*>& params, qint64* start);
     QStringList hostEntries() const;
     // Position of "host:port" in hostEntries() (an entry without a port has
     // Port); -1 when it is not there.
@@ -157,7 +145,7 @@ private:
 
     st_mysql* FHandle = nullptr;
     std::set<TSQLTransaction*> FTransactions;
-    std::set<TSQLQueryEx*> FQueries;
+    std::set<TConnectionUser*> FUsers;
 };
 
 // A transaction on a connection. Starting, committing and rolling back are

@@ -7,6 +7,7 @@
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
 #include "platform/desktop_notification.h"
+#include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
 #include "store/records_store.h"
@@ -27,6 +28,7 @@ TModule::TModule() {
     FDM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     CreateRawInputKeyboards();
     FPipes = std::make_unique<TPipesManager>(); // its thread ends at once without --enable_pipes
+    FDatabase = std::make_unique<TServerAppDatabase>(*FDM);
     FLayoutStore = std::make_unique<TLayoutStore>(FDM->AppDB.get());
     FRecordsStore = std::make_unique<TRecordsStore>(FDM->AppDB.get());
     FThresholdsStore = std::make_unique<TThresholdsStore>(FDM->AppDB.get());
@@ -43,6 +45,7 @@ TModule::TModule() {
                 .Pipes = FPipes.get(),
                 .Config = GlobalConfig,
                 .Session = FSession.get(),
+                .Database = FDatabase.get(),
                 .Layout = FLayoutStore.get(),
                 .Records = FRecordsStore.get(),
                 .Thresholds = FThresholdsStore.get(),
@@ -58,6 +61,7 @@ TModule::~TModule() {
     FThresholdsStore.reset();
     FRecordsStore.reset();
     FLayoutStore.reset();
+    FDatabase.reset();
     FPipes.reset(); // told to end, waited for, freed
     FreeRawInputKeyboards();
     FDM.reset();

@@ -9,6 +9,7 @@ class TAllMachinesStatus;
 class TEmployeeStore;
 class TLayoutStore;
 class TRecordsStore;
+class TServerAppDatabase;
 class TThresholdsStore;
 class TPipesManager;
 class TSessionHolder;
@@ -35,6 +36,7 @@ public:
 private:
     std::unique_ptr<TfmDM> FDM;
     std::unique_ptr<TPipesManager> FPipes;
+    std::unique_ptr<TServerAppDatabase> FDatabase;
     std::unique_ptr<TLayoutStore> FLayoutStore;
     std::unique_ptr<TRecordsStore> FRecordsStore;
     std::unique_ptr<TThresholdsStore> FThresholdsStore;

@@ -31,6 +31,7 @@ struct TModuleContext {
     TPipesManager* Pipes = nullptr;
     TGlobalConfig* Config = nullptr;
     TSessionHolder* Session = nullptr;
+    const IAppDatabase* Database = nullptr;
     const ILayoutStore* Layout = nullptr;
     const IRecordsStore* Records = nullptr;
     const IThresholdsStore* Thresholds = nullptr;
@@ -56,6 +57,7 @@ struct TModuleContext {
             throw std::logic_error("no user session in this context");
         return *Session;
     }
+    const IAppDatabase& AppDatabase() const { return need(Database, "application database"); }
     const ILayoutStore& LayoutStore() const { return need(Layout, "layout store"); }
     const IRecordsStore& RecordsStore() const { return need(Records, "records store"); }
     const IThresholdsStore& ThresholdsStore() const { return need(Thresholds, "thresholds store"); }

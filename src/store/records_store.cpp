@@ -1,6 +1,5 @@
 #include "store/records_store.h"
 
-#include "db/sql_connection.h"
 #include "db/trans_query.h"
 
 #include <limits>
@@ -10,21 +9,19 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
-QString TRecordsStore::StatementText(TSQLConnection& db, const QStringList& machineNums) {
+QString TRecordsStore::StatementText(qsizetype machineCount) {
     QString list;
-    for (const QString& num : machineNums) {
+    for (qsizetype i = 0; i < machineCount; ++i) {
         if (!list.isEmpty())
             list += QStringLiteral(", ");
-        // The connection's own escaping: doubling quotes alone lets a
-        // backslash in a number end the literal early.
-        list += QLatin1Char('\'') + QString::fromUtf8(db.EscapeString(num.toUtf8())) + QLatin1Char('\'');
+        list += QStringLiteral(":machine_num_%1").arg(i);
     }
     QString sql =
         QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "
                        "(rec_time >= :from_time) and (rec_time < :to_time)");
-    if (machineNums.size() == 1)
+    if (machineCount == 1)
         sql += QStringLiteral(" and (machine_num = %1)").arg(list);
-    else if (machineNums.size() > 1)
+    else if (machineCount > 1)
         sql += QStringLiteral(" and (machine_num in (%1))").arg(list);
     sql += QStringLiteral(" and (temperature < 50) order by machine_num, rec_time");
     return sql;
@@ -40,9 +37,11 @@ void TRecordsStore::stream(TDateTime fromTime, TDateTime toTime, const QStringLi
         throw std::logic_error("records read without a database");
     TSQLQueryEx q(FDb);
     q.SetReadOnly(true);
-    q.SetSQL(StatementText(*FDb, machineNums));
+    q.SetSQL(StatementText(machineNums.size()));
     q.ParamByName(QStringLiteral("from_time")).SetAsDateTime(fromTime);
     q.ParamByName(QStringLiteral("to_time")).SetAsDateTime(toTime);
+    for (qsizetype i = 0; i < machineNums.size(); ++i)
+        q.ParamByName(QStringLiteral("machine_num_%1").arg(i)).SetAsString(machineNums[i]);
     TForwardCursor rows = q.OpenForwardOnly();
     QString machine;
     QByteArray numBytes;

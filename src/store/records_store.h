@@ -40,8 +40,9 @@ public:
     qint64 LoadMonthOverview(TMonthOverview& overview, const QDate& day, const QStringList& machineNums,
                              const std::map<QString, TEnvLimits>& limits) const override;
 
-    // The statement all of them run; machine numbers are escaped by the connection.
-    static QString StatementText(TSQLConnection& db, const QStringList& machineNums);
+    // The statement all of them run, for that many machine numbers, each
+    // bound as :machine_num_0, :machine_num_1, ….
+    static QString StatementText(qsizetype machineCount);
 
 private:
     template <typename Builder>

@@ -25,6 +25,17 @@
 // whose comments say what each call does), the views' tests stores held in
 // memory. Nothing here names a connection or a statement.
 
+// The application database as the login asks of it: there, or connected now.
+class IAppDatabase {
+public:
+    virtual ~IAppDatabase() = default;
+    // True when connected, or connected now (with the connecting splash
+    // unless noSplash); false once the failure has been shown.
+    virtual bool EnsureConnected(bool noSplash) const = 0;
+    // This desk as the operation log names it.
+    virtual QString ClientID() const = 0;
+};
+
 class ILayoutStore {
 public:
     virtual ~ILayoutStore() = default;

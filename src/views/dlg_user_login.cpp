@@ -2,7 +2,6 @@
 
 #include "base/named_colours.h"
 #include "config/app_cfg.h"
-#include "db/DM.h"
 #include "users/login_rules.h"
 #include "users/org_employees.h"
 #include "users/win_rawinput.h"
@@ -175,7 +174,7 @@ bool TdlgUserLogin::conclude(const TLoginOutcome& outcome) {
         lePasswd->setFocus();
     }
     if (!outcome.Success) {
-        FStore.AddOpLog(outcome.FailureEntry(FContext.DM->ClientID));
+        FStore.AddOpLog(outcome.FailureEntry(FContext.AppDatabase().ClientID()));
         return false;
     }
     pauseAfterSuccess();

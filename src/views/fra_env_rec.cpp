@@ -5,7 +5,6 @@
 #include "base/format.h"
 #include "base/named_colours.h"
 #include "base/save_file.h"
-#include "db/DM.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_state.h"

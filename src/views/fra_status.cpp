@@ -5,7 +5,6 @@
 #include "base/named_colours.h"
 #include "config/app_cfg.h"
 #include "config/log.h"
-#include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 #include "plant/machine_state.h"

@@ -3,7 +3,6 @@
 #include "base/format.h"
 #include "config/log.h"
 #include "config/module_consts.h"
-#include "db/DM.h"
 #include "store/module_context.h"
 #include "store/session_holder.h"
 #include "users/org_employees.h"
@@ -11,14 +10,8 @@
 #include "views/dlg_user_login.h"
 #include "widgets/message_box.h"
 
-namespace {
-bool ensureConnected(TfmDM& dm) {
-    return dm.AppDB->Connected() || dm.ConnectAppDB(true);
-}
-} // namespace
-
 std::unique_ptr<TOrgEmployee> LoginByDialog(const TModuleContext& context, QWidget* parent) {
-    if (!ensureConnected(*context.DM))
+    if (!context.AppDatabase().EnsureConnected(true))
         return nullptr;
     TdlgUserLogin dlg(context, parent);
     const IEmployeeStore& store = context.EmployeeStore();
@@ -40,7 +33,7 @@ bool SessionStart(const TModuleContext& context, QWidget* parent) {
     std::unique_ptr<TOrgEmployee> employee = LoginByDialog(context, parent);
     if (!employee)
         return false;
-    if (!ensureConnected(*context.DM))
+    if (!context.AppDatabase().EnsureConnected(true))
         return false;
     LogInfo(QStringLiteral("TUserSession.startSession"));
     // The person the dialog found: not loaded again.

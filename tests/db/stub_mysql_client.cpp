@@ -16,7 +16,6 @@ STUB(mysql_errno)
 STUB(mysql_error)
 STUB(mysql_thread_id)
 STUB(mysql_real_query)
-STUB(mysql_real_escape_string)
 STUB(mysql_store_result)
 STUB(mysql_free_result)
 STUB(mysql_num_rows)
@@ -38,6 +37,8 @@ STUB(mysql_stmt_fetch_column)
 STUB(mysql_stmt_errno)
 STUB(mysql_stmt_error)
 STUB(mysql_stmt_close)
+STUB(mysql_stmt_free_result)
+STUB(mysql_stmt_next_result)
 
 STUB_EXPORT const char* mysql_get_client_info(void) {
     return STUB_INFO;

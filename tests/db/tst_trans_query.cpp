@@ -249,7 +249,10 @@ private slots:
         QCOMPARE(q.FieldByName(QStringLiteral("b")).AsBytes(), QByteArray("\x00\xff\x10", 3));
         QCOMPARE(q.FieldByName(QStringLiteral("h")).AsString(), QStringLiteral("00FF10"));
         QCOMPARE(q.FieldByName(QStringLiteral("lit")).AsString(), QStringLiteral(":notaparam"));
-        QVERIFY(q.ExpandedSQL().contains("x'00FF10'"));
+        // No value is in the text the server prepares, the bytes of x:b included.
+        QCOMPARE(q.ServerSQL(),
+                 QByteArray("select ? as i, ? as l, ? as c, ? as d, ? as n, ? as f, ? as b, "
+                            "hex(?) as h, ':notaparam' as lit, `:q` as q from (select 1 as `:q`) z"));
         q.Free();
     }
 

@@ -72,19 +72,22 @@ private slots:
                               << QStringList{QStringLiteral("E1"), QStringLiteral("E2"),
                                              QStringLiteral("E3")};
         QTest::newRow("one") << QStringList{QStringLiteral("E2")}
-                             << QStringLiteral(" and (machine_num = 'E2')")
+                             << QStringLiteral(" and (machine_num = :machine_num_0)")
                              << QStringList{QStringLiteral("E2")};
         QTest::newRow("several") << QStringList{QStringLiteral("E3"), QStringLiteral("E1")}
-                                 << QStringLiteral(" and (machine_num in ('E3', 'E1'))")
+                                 << QStringLiteral(" and (machine_num in (:machine_num_0, :machine_num_1))")
                                  << QStringList{QStringLiteral("E1"), QStringLiteral("E3")};
-        QTest::newRow("quote doubled") << QStringList{QStringLiteral("B'06")}
-                                       << QStringLiteral(" and (machine_num = 'B\\'06')") << QStringList{};
+        // A value is bound, never part of the text: a quote or backslash in
+        // a number finds nothing rather than ending a literal early.
+        QTest::newRow("quote and backslash")
+            << QStringList{QStringLiteral("B'06"), QStringLiteral("E1\\")}
+            << QStringLiteral(" and (machine_num in (:machine_num_0, :machine_num_1))") << QStringList{};
     }
     void statementForms() {
         QFETCH(QStringList, machines);
         QFETCH(QString, condition);
         QFETCH(QStringList, loaded);
-        const QString sql = TRecordsStore::StatementText(*F.DM->AppDB, machines);
+        const QString sql = TRecordsStore::StatementText(machines.size());
         QCOMPARE(
             sql,
             QStringLiteral("select machine_num, rec_time, temperature, RH from machine_running_rec where "

@@ -25,6 +25,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     DM = std::make_unique<TfmDM>();
     DM->ReadClientHost = &TEmployeeStore::ReadClientHost;
     Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
+    AppDatabase = std::make_unique<TServerAppDatabase>(*DM);
     Layout = std::make_unique<TLayoutStore>(DM->AppDB.get());
     Records = std::make_unique<TRecordsStore>(DM->AppDB.get());
     Thresholds = std::make_unique<TThresholdsStore>(DM->AppDB.get());
@@ -39,6 +40,7 @@ TModuleContext AppFixture::Context() const {
             .Statuses = Statuses.get(),
             .Config = GlobalConfig,
             .Session = Sessions.get(),
+            .Database = AppDatabase.get(),
             .Layout = Layout.get(),
             .Records = Records.get(),
             .Thresholds = Thresholds.get(),
@@ -71,6 +73,7 @@ void AppFixture::TearDown() {
     Thresholds.reset();
     Records.reset();
     Layout.reset();
+    AppDatabase.reset();
     Statuses.reset();
     DM.reset();
     delete GlobalConfig;

@@ -3,6 +3,7 @@
 #include "base/user_messages.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
+#include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
 #include "store/module_context.h"
@@ -56,6 +57,7 @@ public:
     // The module's parts as start-up makes them, connected to the test
     // database, and the context that hands them to models and views.
     std::unique_ptr<TfmDM> DM;
+    std::unique_ptr<TServerAppDatabase> AppDatabase;
     std::unique_ptr<TLayoutStore> Layout;
     std::unique_ptr<TRecordsStore> Records;
     std::unique_ptr<TThresholdsStore> Thresholds;
