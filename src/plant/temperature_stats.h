@@ -63,3 +63,17 @@ private:
     TArrayOfMachineEnvRec FRows;
     std::map<QString, TTemperatureStats> FStats;
 };
+
+// The extremes and every machine's statistics from one pass over the rows.
+struct TRangeAndStatsBuilder {
+    TEnvRangeBuilder Range;
+    TTemperatureStatsBuilder Stats;
+    void Machine(const QString& num) {
+        Range.Machine(num);
+        Stats.Machine(num);
+    }
+    void Row(TDateTime time, double temperature, double rh) {
+        Range.Row(time, temperature, rh);
+        Stats.Row(time, temperature);
+    }
+};

@@ -87,19 +87,7 @@ int TRecordsStore::LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateT
         stream(fromTime, toTime, machineNums, builder);
         return builder.Count();
     }
-    // Both from one pass over the rows.
-    struct TBoth {
-        TEnvRangeBuilder Range;
-        TTemperatureStatsBuilder Stats;
-        void Machine(const QString& num) {
-            Range.Machine(num);
-            Stats.Machine(num);
-        }
-        void Row(TDateTime time, double temperature, double rh) {
-            Range.Row(time, temperature, rh);
-            Stats.Row(time, temperature);
-        }
-    } both{TEnvRangeBuilder(range), TTemperatureStatsBuilder(toTime)};
+    TRangeAndStatsBuilder both{TEnvRangeBuilder(range), TTemperatureStatsBuilder(toTime)};
     stream(fromTime, toTime, machineNums, both);
     *stats = both.Stats.Finish();
     return both.Range.Count();

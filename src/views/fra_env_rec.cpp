@@ -1,30 +1,26 @@
 #include "views/fra_env_rec.h"
 
 #include "base/date_time.h"
-#include "base/exception.h"
 #include "base/format.h"
 #include "base/named_colours.h"
-#include "base/save_file.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
-#include "plant/machine_state.h"
 #include "plant/out_of_limits.h"
-#include "plant/records_export.h"
-#include "plant/temperature_stats.h"
 #include "store/store_interfaces.h"
 #include "views/daily_report.h"
+#include "views/daily_report_job.h"
 #include "views/dlg_daily_report.h"
 #include "views/dlg_month_overview.h"
 #include "views/env_chart.h"
 #include "views/out_of_limits_model.h"
+#include "views/range_panel.h"
+#include "views/records_export_action.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/sys_tree_view.h"
-#include "widgets/worker_progress.h"
 
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileInfo>
@@ -32,20 +28,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIODevice>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -53,27 +43,11 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace {
 
-using NamedColours::Aqua, NamedColours::Green, NamedColours::InfoBk, NamedColours::MoneyGreen,
-    NamedColours::Red, NamedColours::SkyBlue, NamedColours::Yellow;
-constexpr int DefaultRowHeight = 28;
-constexpr int Col3FontHeight = 13;
-
-void setBackground(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QFont pixelFont(const QString& family, int px) {
-    QFont f(family);
-    f.setPixelSize(px);
-    return f;
-}
+using NamedColours::MoneyGreen, NamedColours::SkyBlue;
 
 int nodeLevel(const QTreeWidgetItem* node) {
     int level = 0;
@@ -81,32 +55,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
         ++level;
     return level;
 }
-
-// Draws sgRange's cells with the colours the view decides and "\r\n" as
-// line breaks.
-class TRangeCellDelegate : public QStyledItemDelegate {
-public:
-    TRangeCellDelegate(const TfraEnvRec* view, QObject* parent) : QStyledItemDelegate(parent), FView(view) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QColor bg = InfoBk, fg = Qt::black;
-        FView->sgRangePrepareCanvas(index.column(), index.row(), bg, fg);
-        p->fillRect(option.rect, bg);
-        p->setPen(QColor(192, 192, 192));
-        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        const QVariant f = index.data(Qt::FontRole);
-        p->setFont(f.isValid() ? f.value<QFont>() : option.font);
-        p->setPen(fg);
-        const int align = index.data(Qt::TextAlignmentRole).isValid()
-                              ? index.data(Qt::TextAlignmentRole).toInt()
-                              : int(Qt::AlignLeft | Qt::AlignVCenter);
-        const QString text = index.data().toString().replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        p->drawText(option.rect.adjusted(2, 2, -2, -2), align, text);
-    }
-
-private:
-    const TfraEnvRec* FView;
-};
 
 } // namespace
 
@@ -118,7 +66,7 @@ TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
 TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     : TfraFunctionBase(parent, context), FRecords(std::make_shared<TMachineEnvRecords>()) {
     setObjectName(QStringLiteral("fraEnvRec"));
-    setFont(pixelFont(font().family(), 16));
+    setFont(PixelFont(font().family(), 16));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -144,63 +92,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     }
     left->addWidget(tvLayouts, 1);
 
-    Panel1 = new QFrame(gbxLayouts);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFixedHeight(237);
-    setBackground(Panel1, Green);
-    Panel1->setFont(pixelFont(QStringLiteral("楷体"), 21));
-    SetTextColour(Panel1, Yellow);
-    Label2 = new QLabel(QStringLiteral("数据量较大，正在查询\n请稍候..."), Panel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(40, 96, 220, 42);
-    Label2->setAlignment(Qt::AlignCenter);
-    auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(1, 1, 1, 1);
-    panelLayout->setSpacing(0);
-    lbRabgeTitle = new QLabel(QStringLiteral("最近24小时温湿度范围"), Panel1);
-    lbRabgeTitle->setObjectName(QStringLiteral("lbRabgeTitle"));
-    lbRabgeTitle->setAlignment(Qt::AlignCenter);
-    lbRabgeTitle->setContentsMargins(4, 4, 4, 4);
-    lbRabgeTitle->setFont(pixelFont(QStringLiteral("楷体"), 16));
-    SetTextColour(lbRabgeTitle, Aqua);
-    panelLayout->addWidget(lbRabgeTitle);
-    sgRange = new QTableWidget(7, 4, Panel1);
-    sgRange->setObjectName(QStringLiteral("sgRange"));
-    sgRange->setAccessibleName(QStringLiteral("最近24小时温湿度范围"));
-    sgRange->horizontalHeader()->hide();
-    sgRange->verticalHeader()->hide();
-    sgRange->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
-    sgRange->verticalHeader()->setMinimumSectionSize(1);
-    sgRange->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgRange->setSelectionMode(QAbstractItemView::NoSelection);
-    sgRange->setFocusPolicy(Qt::NoFocus);
-    sgRange->setShowGrid(false);
-    sgRange->setFrameShape(QFrame::NoFrame);
-    sgRange->setItemDelegate(new TRangeCellDelegate(this, sgRange));
-    setBackground(sgRange, InfoBk);
-    const int widths[] = {80, 72, 60, 55};
-    const QString titles[] = {QStringLiteral("项目"), QStringLiteral("值"), QStringLiteral("时间"),
-                              QStringLiteral("机台号")};
-    const QFont colFonts[] = {pixelFont(font().family(), 12), pixelFont(QStringLiteral("Arial"), 16),
-                              pixelFont(QStringLiteral("Arial"), 13),
-                              pixelFont(QStringLiteral("Arial"), Col3FontHeight)};
-    const Qt::Alignment aligns[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                    Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
-    const QString items[] = {QStringLiteral("最低温度"),     QStringLiteral("最高温度"),
-                             QStringLiteral("最低相对湿度"), QStringLiteral("最高相对湿度"),
-                             QStringLiteral("最低绝对湿度"), QStringLiteral("最高绝对湿度")};
-    for (int c = 0; c < 4; ++c) {
-        sgRange->setColumnWidth(c, widths[c]);
-        for (int r = 0; r < 7; ++r) {
-            auto* item = new QTableWidgetItem(r == 0 ? titles[c] : (c == 0 ? items[r - 1] : QString()));
-            item->setFont(r == 0 ? pixelFont(font().family(), 12) : colFonts[c]);
-            item->setTextAlignment(r == 0 ? Qt::Alignment(Qt::AlignCenter) : aligns[c]);
-            sgRange->setItem(r, c, item);
-        }
-    }
-    panelLayout->addWidget(sgRange, 1);
-    Label2->lower(); // seen only while the title and the grid are hidden
+    Panel1 = new TRangePanel(gbxLayouts);
     left->addWidget(Panel1);
     outer->addWidget(gbxLayouts);
 
@@ -216,7 +108,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(58);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setBackground(Panel2, MoneyGreen);
+    SetBackground(Panel2, MoneyGreen);
     auto* bar = new QHBoxLayout(Panel2);
     bar->setContentsMargins(8, 0, 8, 0);
     auto radio = [&](const char* name, const QString& text) {
@@ -239,7 +131,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
         auto* dtp = new QDateTimeEdit(Panel2);
         dtp->setObjectName(QLatin1String(name));
         dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-        dtp->setFont(pixelFont(QStringLiteral("Times New Roman"), 15));
+        dtp->setFont(PixelFont(QStringLiteral("Times New Roman"), 15));
         pickers->addWidget(new QLabel(label, Panel2), row, 0);
         pickers->addWidget(dtp, row, 1);
         connect(dtp, &QDateTimeEdit::editingFinished, this,
@@ -308,7 +200,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     clbMachinesOfArea = new QListWidget(gbxSensors);
     clbMachinesOfArea->setObjectName(QStringLiteral("clbMachinesOfArea"));
     clbMachinesOfArea->setAccessibleName(QStringLiteral("传感器列表"));
-    setBackground(clbMachinesOfArea, SkyBlue);
+    SetBackground(clbMachinesOfArea, SkyBlue);
     connect(clbMachinesOfArea, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!FFilling)
             RunGuarded(this, [&] { clbMachinesOfAreaItemClick(clbMachinesOfArea->row(item)); });
@@ -325,12 +217,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     pbMachineEnvCurves->setObjectName(QStringLiteral("pbMachineEnvCurves"));
     pbMachineEnvCurves->Prepare = [this, model = FChartModel] {
         model->Machines = CheckedMachines();
-        // The range loaded, which the periods table reads too: pickers moved
-        // without a load (or with one refused) never put the rows under
-        // another time. Until anything is loaded, the pickers' range.
-        const bool loaded = FRecords && !std::isnan(FRecords->FromTime);
-        model->FromTime = loaded ? FRecords->FromTime : ToDateTime(dtpFrom->dateTime());
-        model->ToTime = loaded ? FRecords->ToTime : ToDateTime(dtpTo->dateTime());
+        std::tie(model->FromTime, model->ToTime) = LoadedRange();
     };
     pbMachineEnvCurves->setFocusPolicy(Qt::ClickFocus);
     connect(pbMachineEnvCurves, &TChartBox::SpanChosen, this, [this](int x0, int x1) {
@@ -349,6 +236,10 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { RunGuarded(this, [&] { sbtZoomAllClick(); }); });
+    FExport = std::make_unique<TRecordsExportAction>(
+        this, [this] { return LoadedForExport(); },
+        // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
+        [this] { return pbMachineEnvCurves->RenderPlain(); });
 
     // The periods out of limits under the chart; the splitter lets the
     // user give either more room.
@@ -427,12 +318,12 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
         // view rebuilds on every refresh.
         area->FChildren.clear();
         FArea = std::move(area);
-        lbRabgeTitle->setText(Fmt(QStringLiteral("【%s】最近24小时温湿度范围"), selected.first()->text(0)));
+        Panel1->ShowAreaTitle(selected.first()->text(0));
     } else {
-        lbRabgeTitle->setText(QStringLiteral("最近24小时温湿度范围"));
+        Panel1->ShowPlainTitle();
     }
     sbtDailyReport->setEnabled(bool(FArea));
-    LoadLast24hRange();
+    Panel1->ShowLast24h(Context().RecordsStore(), FArea ? FArea->FMachineNums : QStringList());
 
     FFilling = true;
     clbMachinesOfArea->clear();
@@ -553,8 +444,9 @@ void TfraEnvRec::FillOutOfLimits() {
     FOutOfLimitsTimer.stop();
     auto* model = static_cast<TOutOfLimitsModel*>(sgOutOfLimits->model());
     model->Rebuild([&] {
-        const TDateTime from = FChartModel->Zoomed() ? FChartModel->ShownFrom() : FRecords->FromTime;
-        const TDateTime to = FChartModel->Zoomed() ? FChartModel->ShownTo() : FRecords->ToTime;
+        const auto [loadedFrom, loadedTo] = LoadedRange();
+        const TDateTime from = FChartModel->Zoomed() ? FChartModel->ShownFrom() : loadedFrom;
+        const TDateTime to = FChartModel->Zoomed() ? FChartModel->ShownTo() : loadedTo;
         // Nothing loaded: no machine to list either.
         const QStringList machines =
             FRecords->Count() > 0 ? CheckedMachines().mid(0, TEnvChartModel::MaxMachines) : QStringList();
@@ -566,84 +458,29 @@ const TOutOfLimitsTable& TfraEnvRec::OutOfLimits() const {
     return FOutOfLimits;
 }
 
+std::pair<TDateTime, TDateTime> TfraEnvRec::LoadedRange() const {
+    if (!std::isnan(FRecords->FromTime))
+        return {FRecords->FromTime, FRecords->ToTime};
+    return {ToDateTime(dtpFrom->dateTime()), ToDateTime(dtpTo->dateTime())};
+}
+
 // ------------------------------------------------------------------ export
 
-namespace {
-const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
-const QString PngFilter = QStringLiteral("PNG 图片 (*.png)");
-
-} // namespace
+TRecordsExportSnapshot TfraEnvRec::LoadedForExport() const {
+    const auto [from, to] = LoadedRange();
+    return {FRecords, {}, FArea ? FArea->FTitle : QStringLiteral("记录"), from, to};
+}
 
 QString TfraEnvRec::ProposedExportName(const QString& suffix) const {
-    return ProposedExportName(*FRecords, suffix);
-}
-
-QString TfraEnvRec::ProposedExportName(const TMachineEnvRecords& records, const QString& suffix) const {
-    const bool loaded = !std::isnan(records.FromTime);
-    const TDateTime from = loaded ? records.FromTime : ToDateTime(dtpFrom->dateTime());
-    const TDateTime to = loaded ? records.ToTime : ToDateTime(dtpTo->dateTime());
-    const QString area = FArea ? FileNamePart(FArea->FTitle) : QStringLiteral("记录");
-    const QString pattern = QStringLiteral("yyyy-mm-dd_hhnn");
-    return QStringLiteral("%1_%2-%3.%4")
-        .arg(area, FormatDateTime(pattern, from), FormatDateTime(pattern, to), suffix);
-}
-
-TfraEnvRec::TExportSnapshot TfraEnvRec::TakeExportSnapshot() const {
-    // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
-    return {FRecords, pbMachineEnvCurves->RenderPlain()};
+    return FExport->ProposedName(suffix);
 }
 
 void TfraEnvRec::sbtExportClick() {
-    // What was loaded and drawn when 导出 was pressed: the save dialog and the
-    // progress run the events, and a focus change meanwhile may reload.
-    const TExportSnapshot snapshot = TakeExportSnapshot();
-    QString filter = CsvFilter;
-    const QString fileName = FileDialogs::AskSaveFileName(
-        this, QStringLiteral("导出"), ProposedExportName(*snapshot.Records, QStringLiteral("csv")),
-        CsvFilter + QStringLiteral(";;") + PngFilter, &filter);
-    if (fileName.isEmpty())
-        return;
-    ExportSnapshot(snapshot, fileName, filter == PngFilter);
+    FExport->Run();
 }
 
 bool TfraEnvRec::ExportTo(const QString& fileName, bool pngWhenNoSuffix) {
-    return ExportSnapshot(TakeExportSnapshot(), fileName, pngWhenNoSuffix);
-}
-
-bool TfraEnvRec::ExportSnapshot(const TExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    const bool png = suffix == QLatin1String("png") || (suffix != QLatin1String("csv") && pngWhenNoSuffix);
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("csv"))
-        fileName += png ? QStringLiteral(".png") : QStringLiteral(".csv");
-    if (png) {
-        SavePng(snapshot.Chart, fileName);
-        return true;
-    }
-    const TMachineEnvRecords& records = *snapshot.Records;
-    if (records.Count() == 0) {
-        MessageBox::ShowInfo(QStringLiteral("没有已加载的记录可以导出，请先选择传感器并刷新"), this);
-        return false;
-    }
-    // The file is written on a thread of its own while the window keeps
-    // painting and the progress can be cancelled. The thread reads only the
-    // snapshot, which nothing in the window can change or free.
-    return RunWithProgress(this,
-                           {QStringLiteral("dlgExportProgress"), QStringLiteral("导出"),
-                            QStringLiteral("正在导出 %1 条记录…").arg(records.Count())},
-                           records.Count(), [&](const std::function<bool(qint64)>& step) {
-                               return SaveFile(fileName, [&](QIODevice& out) {
-                                   return ExportRecordsCsv(records, &out,
-                                                           [&](qint64 rows, qint64) { return step(rows); });
-                               });
-                           });
-}
-
-void TfraEnvRec::SavePng(const QImage& image, const QString& fileName) {
-    SaveFile(fileName, [&](QIODevice& out) {
-        if (!image.save(&out, "PNG"))
-            throw EInOutError(out.errorString());
-        return true;
-    });
+    return FExport->ExportTo(fileName, pngWhenNoSuffix);
 }
 
 // ------------------------------------------------------------ daily report
@@ -676,27 +513,8 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
         return false;
     // What the report is of, taken now: the progress runs the events, and
     // another area may be selected meanwhile.
-    TDailyReport report{FArea->FTitle, day, QDateTime::currentDateTime(), {}, {}};
-    const QStringList areaMachines = FArea->FMachineNums;
-    // The file is opened first, so a place that cannot be written is told
-    // before anything is read. The statements run here, on the connection's
-    // thread, one machine at a time so that the user can cancel between
-    // them; the pages are drawn on a worker from what was read. A cancel or
-    // a failure leaves no file, or the old one as it was.
-    return SaveFile(fileName, [&](QIODevice& out) {
-        const int n = int(machines.size());
-        TWorkProgress progress(this,
-                               {QStringLiteral("dlgDailyReportProgress"), QStringLiteral("日报"),
-                                QStringLiteral("正在生成【%1】%2 的日报…")
-                                    .arg(report.AreaTitle, day.toString(QStringLiteral("yyyy-MM-dd")))},
-                               2 * n + 1);
-        if (!GatherDailyReport(report, Context().RecordsStore(), Context().ThresholdsStore(), areaMachines,
-                               machines, [&](int read) { return progress.Step(read + 1); }))
-            return false;
-        return progress.OnWorker([&](const std::function<bool(qint64)>& step) {
-            return WriteDailyReport(report, &out, [&](int drawn) { return step(n + 1 + drawn); });
-        });
-    });
+    return TDailyReportJob(this, Context().RecordsStore(), Context().ThresholdsStore())
+        .WriteTo(fileName, {FArea->FTitle, FArea->FMachineNums, day, machines});
 }
 
 // ------------------------------------------------------------ month overview
@@ -725,92 +543,4 @@ void TfraEnvRec::LoadDay(const QDate& day) {
     dtpFrom->setDateTime(QDateTime(day, QTime(0, 0)));
     dtpTo->setDateTime(QDateTime(day.addDays(1), QTime(0, 0)));
     sbtRefreshClick();
-}
-
-// ------------------------------------------------------------- range table
-
-void TfraEnvRec::LoadLast24hRange() {
-    ClearRangeTable();
-    if (!FArea || FArea->FMachineNums.isEmpty())
-        return;
-    THourglass hourglass;
-    lbRabgeTitle->hide();
-    sgRange->hide();
-    repaint(); // the busy message must be seen while the query runs
-    struct Restore {
-        TfraEnvRec* View;
-        ~Restore() {
-            View->lbRabgeTitle->show();
-            View->sgRange->show();
-        }
-    } restore{this};
-    const TDateTime now = Now();
-    TMachineEnvRange range;
-    std::map<QString, TTemperatureStats> stats;
-    if (Context().RecordsStore().LoadRange(range, now - 1.0, now, FArea->FMachineNums, &stats) == 0)
-        return;
-    const TArrayOfMachineEnvRec* rows[] = {&range.MinTRecs,  &range.MaxTRecs,    &range.MinRHRecs,
-                                           &range.MaxRHRecs, &range.MinAbsHRecs, &range.MaxAbsHRecs};
-    const std::vector<TRangeRowText> texts = RangeRowTexts(range);
-    for (int i = 0; i < 6; ++i) {
-        if (texts[size_t(i)].Value.isEmpty())
-            continue;
-        FillRangeRow(i + 1, texts[size_t(i)].Value, *rows[i]);
-        // The mean kinetic temperature of each machine the row names.
-        QStringList tip;
-        for (const QString& num : texts[size_t(i)].Machines) {
-            const QString line = QStringLiteral("%1 最近24小时平均动力学温度 %2")
-                                     .arg(num, FormatMkt(stats.count(num) ? stats.at(num).Mkt : qQNaN()));
-            if (!tip.contains(line))
-                tip.append(line);
-        }
-        for (int c = 1; c < sgRange->columnCount(); ++c)
-            sgRange->item(i + 1, c)->setToolTip(tip.join(QLatin1Char('\n')));
-    }
-    FitRangePanel();
-}
-
-void TfraEnvRec::ClearRangeTable() {
-    sgRange->setUpdatesEnabled(false);
-    for (int r = 1; r < sgRange->rowCount(); ++r) {
-        sgRange->setRowHeight(r, DefaultRowHeight);
-        for (int c = 1; c < sgRange->columnCount(); ++c) {
-            sgRange->item(r, c)->setText(QString());
-            sgRange->item(r, c)->setToolTip(QString());
-        }
-    }
-    sgRange->setUpdatesEnabled(true);
-    FitRangePanel();
-}
-
-void TfraEnvRec::FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows) {
-    QStringList machines;
-    for (const TMachineEnvRec& r : rows)
-        machines.append(r.MachineNum);
-    sgRange->item(row, 1)->setText(valueText);
-    sgRange->item(row, 2)->setText(RangeRowTimes(rows).join(QLatin1String("\r\n")));
-    sgRange->item(row, 3)->setText(machines.join(QLatin1String("\r\n")));
-    const int n = int(rows.size());
-    sgRange->setRowHeight(row, DefaultRowHeight + (n - 1) * (Col3FontHeight + 3));
-}
-
-void TfraEnvRec::FitRangePanel() {
-    int h = lbRabgeTitle->sizeHint().height() + 16;
-    for (int r = 0; r < sgRange->rowCount(); ++r)
-        h += sgRange->rowHeight(r);
-    Panel1->setFixedHeight(std::min(h, (gbxLayouts->contentsRect().height() * 2) / 3));
-}
-
-void TfraEnvRec::sgRangePrepareCanvas(int col, int row, QColor& background, QColor& fontColour) const {
-    background = InfoBk;
-    fontColour = Qt::black;
-    if (row == 0)
-        background = QColor(240, 240, 240);
-    if (col != 1 || row <= 0)
-        return;
-    // Row 0 is the heading: the value rows follow RangeRowTexts.
-    if (RangeCellOutOfLimits(row - 1, sgRange->item(row, col)->text())) {
-        background = Red;
-        fontColour = Yellow;
-    }
 }

@@ -4,11 +4,10 @@
 #include "plant/out_of_limits.h"
 #include "views/fra_function_base.h"
 
-#include <QColor>
-#include <QImage>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 class QDate;
 class QDateTimeEdit;
@@ -18,13 +17,15 @@ class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
 class QTableView;
-class QTableWidget;
 class QTreeWidget;
 class TArea;
 class TChartBox;
 class TEnvChartModel;
 class TFacoriesLayout;
+class TRangePanel;
+class TRecordsExportAction;
 class TSpeedButton;
+struct TRecordsExportSnapshot;
 
 // The "温湿度记录" function view: the layout tree with the last 24 hours'
 // extremes of the selected area, its sensor list, a time range and the curve
@@ -78,38 +79,27 @@ public:
     // The chart over that day, 00:00 to 00:00, for the checked machines.
     void LoadDay(const QDate& day);
 
-    void LoadLast24hRange();
-    void ClearRangeTable();
-    void FillRangeRow(int row, const QString& valueText, const TArrayOfMachineEnvRec& rows);
-    void FitRangePanel();
-    // The colours of a cell of sgRange; alarm cells red with yellow text.
-    void sgRangePrepareCanvas(int col, int row, QColor& background, QColor& fontColour) const;
-
+    // The last 24 hours' extremes of the selected area.
+    TRangePanel* RangePanel() const { return Panel1; }
     QStringList CheckedMachines() const;
     TArea* Area() const { return FArea.get(); }
     const TMachineEnvRecords& Records() const { return *FRecords; }
 
 private:
-    // What an export writes, taken when it starts: the loaded set, which a
-    // reload replaces but never changes, and the chart drawn from it.
-    struct TExportSnapshot {
-        std::shared_ptr<const TMachineEnvRecords> Records;
-        QImage Chart;
-    };
-    TExportSnapshot TakeExportSnapshot() const;
-    QString ProposedExportName(const TMachineEnvRecords& records, const QString& suffix) const;
-    bool ExportSnapshot(const TExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix);
-    static void SavePng(const QImage& image, const QString& fileName);
+    // The range of the rows loaded, which the chart, the periods table and
+    // the export's name all read: pickers moved without a load (or with one
+    // refused) never put the rows under another time. Until anything is
+    // loaded, the pickers' range.
+    std::pair<TDateTime, TDateTime> LoadedRange() const;
+    // What an export writes of the view now: the loaded set, its area and range.
+    TRecordsExportSnapshot LoadedForExport() const;
     // The chart shows another range: repainted, and the periods follow, at
     // once or, while the range keeps moving, when it pauses.
     void ZoomChanged(bool moving);
 
     QGroupBox* gbxLayouts;
     QTreeWidget* tvLayouts;
-    QFrame* Panel1;
-    QLabel* Label2;
-    QLabel* lbRabgeTitle;
-    QTableWidget* sgRange;
+    TRangePanel* Panel1;
     QFrame* Panel2;
     QRadioButton* rbLastDay;
     QRadioButton* rbLastWeek;
@@ -131,6 +121,7 @@ private:
     TOutOfLimitsTable FOutOfLimits;
     QTimer FOutOfLimitsTimer;
     TEnvChartModel* FChartModel; // owned by pbMachineEnvCurves
+    std::unique_ptr<TRecordsExportAction> FExport;
 
     std::unique_ptr<TFacoriesLayout> FLayouts;
     std::unique_ptr<TArea> FArea;

@@ -12,13 +12,14 @@
 #include "store/session_holder.h"
 #include "store/store_interfaces.h"
 #include "users/org_employees.h"
+#include "views/alarm_list.h"
 #include "views/auto_refresh_setting.h"
 #include "views/dlg_env_thresholds.h"
 #include "widgets/area_map.h"
 #include "widgets/form_helpers.h"
+#include "widgets/map_box.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
-#include "widgets/scroll_box.h"
 #include "widgets/speed_button.h"
 #include "widgets/stats_list.h"
 #include "widgets/sys_tree_view.h"
@@ -38,10 +39,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
-
 
 using NamedColours::InfoBk, NamedColours::Lime, NamedColours::SkyBlue;
 
@@ -55,18 +53,6 @@ int nodeLevel(const QTreeWidgetItem* node) {
     for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
         ++level;
     return level;
-}
-
-// The location itself or an area below it, as the statistics count them.
-bool inLocation(const QString& location, const QString& area) {
-    return location.startsWith(area, Qt::CaseSensitive) &&
-           (location.size() == area.size() || location[area.size()] == QLatin1Char('.'));
-}
-
-// The time an alarm was first seen: the clock time when that was today.
-QString sinceText(TDateTime since, TDateTime now) {
-    const bool today = std::floor(since) == std::floor(now);
-    return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("mm-dd hh:nn"), since);
 }
 
 QString currentLogin(const TModuleContext& context) {
@@ -114,24 +100,10 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     treeLayout->addWidget(tvLayouts);
     body->addWidget(GroupBox1);
 
-    scb = new TScrollBox(Panel2);
+    scb = new TMapBox(Panel2);
     scb->setObjectName(QStringLiteral("scb"));
-    {
-        QPalette p = scb->viewport()->palette();
-        p.setColor(QPalette::Window, Qt::black);
-        scb->viewport()->setPalette(p);
-        scb->viewport()->setBackgroundRole(QPalette::Window);
-        scb->viewport()->setAutoFillBackground(true);
-    }
-    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
-        scb->SetRange(o, 1000);
-        scb->SetPage(o, 200);
-        scb->SetIncrement(o, 50);
-    }
-    pb = new TPaintBox(scb->viewport());
+    pb = scb->PaintBox();
     pb->setObjectName(QStringLiteral("pb"));
-    pb->setGeometry(0, 0, 300, 300);
-    scb->SetControl(pb);
     body->addWidget(scb, 1);
 
     Panel3 = new QFrame(Panel2);
@@ -229,18 +201,11 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     SetTextColour(lbStatus, Lime);
-    // The alarms of the shown area and since when each has been seen.
-    lvAlarms =
-        new TStatsList(QStringLiteral("lvAlarms"), QStringLiteral("报警始见时间"),
-                       {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见")}, statsPage);
-    // The notices of this session, newest last, for whoever missed one.
-    lvNotices = new TStatsList(QStringLiteral("lvNotices"), QStringLiteral("提醒记录"),
-                               {QStringLiteral("提醒记录"), QStringLiteral("机台"), QStringLiteral("状态")},
-                               statsPage);
+    FAlarmList = std::make_unique<TAlarmList>(statsPage);
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
-    pageLayout->addWidget(lvAlarms);
-    pageLayout->addWidget(lvNotices);
+    pageLayout->addWidget(FAlarmList->AlarmsList());
+    pageLayout->addWidget(FAlarmList->NoticesList());
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
     statsLayout->addWidget(ScrollBox1, 1);
@@ -251,15 +216,10 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
     connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
     connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
-    FNotifications = context.Notifications;
+    FAlarmList->SetNotificationSink(context.Notifications);
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
     pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
-    pb->OnMouseWheel = [this](QWidget* sender, Qt::KeyboardModifiers shift, int delta, const QPoint& pos) {
-        return scbMouseWheel(sender, shift, delta, pos);
-    };
-    scb->OnMouseWheel = pb->OnMouseWheel;
-    scb->viewport()->installEventFilter(this);
 
     FLayout = std::make_unique<TFacoriesLayout>();
     const ILayoutStore& store = Context().LayoutStore();
@@ -272,6 +232,22 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
 
 TfraStatus::~TfraStatus() = default;
 
+double TfraStatus::Zoom() const {
+    return scb->Zoom();
+}
+
+const TAlarmWatch& TfraStatus::Alarms() const {
+    return FAlarmList->Alarms();
+}
+
+void TfraStatus::SetNotificationSink(Platform::TNotificationSink* sink) {
+    FAlarmList->SetNotificationSink(sink);
+}
+
+const std::vector<TNoticeRecord>& TfraStatus::Notices() const {
+    return FAlarmList->Notices();
+}
+
 void TfraStatus::showRefreshTime() {
     lbRefreshTime->setText(
         Fmt(QStringLiteral(" %s 刷新"), FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), FClock())));
@@ -283,7 +259,7 @@ void TfraStatus::reportError(const std::exception& e) {
 
 void TfraStatus::Activated() {
     loadAutoRefreshSetting();
-    requestFit();
+    scb->RequestFit();
     if (tvLayouts->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = tvLayouts->topLevelItem(0);
         if (first->childCount() > 0) {
@@ -298,17 +274,17 @@ void TfraStatus::Activated() {
 }
 
 void TfraStatus::tvLayoutsSelectionChanged() {
-    FArea.reset();
-    requestFit();
+    setArea(nullptr);
+    scb->RequestFit();
     pb->update();
     const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
     if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
         try {
             auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
             Context().LayoutStore().LoadArea(*area, NodeIDOf(selected.first()));
-            FArea = std::move(area);
+            setArea(std::move(area));
             // The first statuses read are where watching for new alarms starts.
-            if (!FAlarms.Started())
+            if (!FAlarmList->Alarms().Started())
                 watchAlarms();
         } catch (const std::exception& e) {
             showStats();
@@ -319,47 +295,13 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     showStats();
 }
 
-void TfraStatus::requestFit() {
-    FZoom = 0;
-    if (FFitPending)
-        return;
-    // After the events already queued, so the view's layout has settled.
-    FFitPending = true;
-    QMetaObject::invokeMethod(this, &TfraStatus::fitMap, Qt::QueuedConnection);
-}
-
-void TfraStatus::fitMap() {
-    FFitPending = false;
-    if (FZoom != 0)
-        return;
-    // Hide the bars first, so the client size measured is the whole box.
-    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
-        scb->SetRange(o, 0);
-    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
-        const int client = o == Qt::Horizontal ? scb->ClientWidth() : scb->ClientHeight();
-        scb->SetRange(o, client);
-        scb->SetPage(o, client);
-        scb->SetPosition(o, 0);
-    }
-    scb->MoveControl(0, 0);
-    pb->resize(scb->ClientWidth(), scb->ClientHeight());
-    FZoom = 1.0;
-    FFitted = true;
-    pb->update();
-}
-
-bool TfraStatus::eventFilter(QObject* watched, QEvent* event) {
-    // A map still fitted to the box stays fitted when the box changes size
-    // (the window is laid out, resized or maximised).
-    if (watched == scb->viewport() && event->type() == QEvent::Resize && FFitted && FZoom == 1.0) {
-        FZoom = 0;
-        fitMap();
-    }
-    return TfraFunctionBase::eventFilter(watched, event);
+void TfraStatus::setArea(std::unique_ptr<TArea> area) {
+    FArea = std::move(area);
+    scb->SetZoomable(FArea != nullptr);
 }
 
 void TfraStatus::showStats() {
-    showAlarms();
+    FAlarmList->ShowAlarms(FArea.get(), FClock());
     if (!FArea) {
         pnStatsTitle->setText(QStringLiteral("机台统计"));
         lbStatus->clear();
@@ -371,46 +313,8 @@ void TfraStatus::showStats() {
     lbStatus->setText(labelText(text));
 }
 
-void TfraStatus::showAlarms() {
-    lvAlarms->clear();
-    if (FArea) {
-        const TDateTime now = FClock();
-        for (const TAlarm& a : FAlarms.Alarms()) {
-            if (!inLocation(a.Location, FArea->FLocation))
-                continue;
-            auto* row = new QTreeWidgetItem(lvAlarms, {a.MachineNum, AlarmKindText(a.Kind), sinceText(a.Since, now)});
-            row->setToolTip(0, Fmt(QStringLiteral("%s %s：%s\n自 %s"), a.Location, a.MachineNum,
-                                   AlarmKindText(a.Kind),
-                                   FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), a.Since)));
-        }
-    }
-    lvAlarms->FitRows();
-}
-
 void TfraStatus::watchAlarms() {
-    const TDateTime now = FClock();
-    FAlarms.SetNoticeDelay(seNoticeDelay->value() / 1440.0);
-    const std::vector<TAlarm> due = FAlarms.Update(Context().AllMachinesStatus(), now);
-    if (due.empty())
-        return;
-    for (const TAlarm& a : due) {
-        FNotices.push_back({now, a.MachineNum, a.Kind});
-        auto* row = new QTreeWidgetItem(lvNotices, {FormatDateTime(QStringLiteral("hh:nn:ss"), now),
-                                                    a.MachineNum, AlarmKindText(a.Kind)});
-        row->setToolTip(0, Fmt(QStringLiteral("%s %s %s：%s\n自 %s"),
-                               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), now), a.Location,
-                               a.MachineNum, AlarmKindText(a.Kind),
-                               FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), a.Since)));
-    }
-    fitNotices();
-    if (!FNotifications)
-        return;
-    const TAlarmNotice notice = NewAlarmsNotice(due);
-    FNotifications->Notify(notice.Title, notice.Body);
-}
-
-void TfraStatus::fitNotices() {
-    lvNotices->FitRows();
+    FAlarmList->Watch(Context().AllMachinesStatus(), FClock(), seNoticeDelay->value() / 1440.0);
 }
 
 QString TfraStatus::SettingsFile() {
@@ -424,9 +328,7 @@ void TfraStatus::loadAutoRefreshSetting() {
     FSettingLoaded = true;
     FSettingLogin = login;
     // Another person's session: the notices raised so far were not theirs.
-    FNotices.clear();
-    lvNotices->clear();
-    fitNotices();
+    FAlarmList->ClearNotices();
     const TAutoRefreshSetting setting = TAutoRefreshSetting::Load(login);
     const QSignalBlocker block(seAutoRefreshInterval);
     const QSignalBlocker blockDelay(seNoticeDelay);
@@ -505,7 +407,7 @@ void TfraStatus::hideEvent(QHideEvent* event) {
 }
 
 void TfraStatus::pbPaint(QPainter& painter) {
-    if (FZoom == 0 || !FArea)
+    if (scb->Zoom() == 0 || !FArea)
         return; // the map is fitted to the box before it is drawn
     THourglass hourglass;
     try {
@@ -514,7 +416,8 @@ void TfraStatus::pbPaint(QPainter& painter) {
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        TAreaMapPainter(canvas).PaintMap(*FArea, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
+        TAreaMapPainter(canvas).PaintMap(*FArea,
+                                         QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
         const QString message = ExceptionText(e);
@@ -564,60 +467,6 @@ void TfraStatus::pbClick(const QPoint& point) {
     } catch (const std::exception& e) {
         reportError(e);
     }
-}
-
-bool TfraStatus::scbMouseWheel(QWidget* sender, Qt::KeyboardModifiers shift, int wheelDelta,
-                               const QPoint& mousePos) {
-    if (shift != Qt::ControlModifier)
-        return false;
-    const QPoint global = sender->mapToGlobal(mousePos);
-    const QPoint p = pb->mapFromGlobal(global);
-    const int w0 = pb->width(), h0 = pb->height();
-
-    if (!FArea) {
-        FZoom = 1.0;
-    } else {
-        FFitted = false;
-        FZoom *= wheelDelta > 0 ? 1.25 : 0.75;
-        if (FZoom > 4.0)
-            FZoom = 4.0;
-        else if (FZoom < 0.25)
-            FZoom = 0.25;
-    }
-    const int cw = scb->ClientWidth(), ch = scb->ClientHeight();
-    const int w = int(std::floor(cw * FZoom)), h = int(std::floor(ch * FZoom));
-
-    if (FZoom >= 1.0) {
-        // Keep the point under the mouse where it is.
-        const QPoint s0 = scb->viewport()->mapFromGlobal(global);
-        scb->MoveControl(0, 0);
-        pb->resize(w, h);
-        const QPoint q(w0 > 0 ? int(std::floor(double(w) * p.x() / w0)) : 0,
-                       h0 > 0 ? int(std::floor(double(h) * p.y() / h0)) : 0);
-        const QPoint s1 = pb->mapTo(scb->viewport(), q);
-        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
-            const bool horz = o == Qt::Horizontal;
-            const int position = scb->ScrollBar(o).Position;
-            const int range = horz ? pb->width() : pb->height();
-            scb->SetRange(o, range);
-            scb->SetPage(o, range / 4);
-            scb->SetIncrement(o, range / 4 / 4);
-            scb->SetPosition(o, position + (horz ? s1.x() - s0.x() : s1.y() - s0.y()));
-        }
-    } else {
-        // A smaller map sits centred in the black box, with nothing to scroll.
-        pb->resize(w, h);
-        scb->MoveControl((cw - w) / 2, (ch - h) / 2);
-        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
-            const int client = o == Qt::Horizontal ? cw : ch;
-            scb->SetRange(o, client);
-            scb->SetPage(o, client);
-            scb->SetIncrement(o, client / 4);
-            scb->SetPosition(o, 0);
-        }
-    }
-    pb->update();
-    return true;
 }
 
 QString TfraStatus::pbShowHint(const QPoint& point) const {

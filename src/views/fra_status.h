@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/date_time.h"
 #include "plant/alarm_watch.h"
 #include "views/auto_refresh_setting.h"
 #include "views/fra_function_base.h"
@@ -18,14 +19,15 @@ class QScrollArea;
 class QSpinBox;
 class QTimer;
 class QTreeWidget;
+class TAlarmList;
 class TArea;
 class TFacoriesLayout;
+class TMapBox;
 class TPaintBox;
-class TScrollBox;
-class TStatsList;
 
 // The "系统状态" function view: the layout tree, the map of the selected
-// area with its machines, and the area's machine statistics.
+// area with its machines, and the area's machine statistics with its alarm
+// lists. The map box zooms and scrolls; the view draws the area in it.
 class TfraStatus : public TfraFunctionBase {
     Q_OBJECT
 public:
@@ -35,16 +37,16 @@ public:
     void Activated() override;
 
     // 0 until the next painting has fitted the map to the scroll box.
-    double Zoom() const { return FZoom; }
+    double Zoom() const;
     TArea* Area() const { return FArea.get(); }
-    const TAlarmWatch& Alarms() const { return FAlarms; }
+    const TAlarmWatch& Alarms() const;
 
     // Where notices of new alarms go; the desktop's service unless replaced.
-    void SetNotificationSink(Platform::TNotificationSink* sink) { FNotifications = sink; }
+    void SetNotificationSink(Platform::TNotificationSink* sink);
     // The clock the refreshes are timed by; the system's unless replaced.
     void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
     // The notices raised since the person logged in, oldest first.
-    const std::vector<TNoticeRecord>& Notices() const { return FNotices; }
+    const std::vector<TNoticeRecord>& Notices() const;
     // The file keeping each login's auto-refresh setting on this computer.
     static QString SettingsFile();
     static constexpr int DefaultAutoRefreshSeconds = TAutoRefreshSetting::DefaultSeconds;
@@ -61,18 +63,14 @@ public slots:
 public:
     void pbPaint(QPainter& painter);
     void pbClick(const QPoint& point);
-    // Answers true when the turn zoomed (Ctrl alone held).
-    bool scbMouseWheel(QWidget* sender, Qt::KeyboardModifiers shift, int wheelDelta, const QPoint& mousePos);
     QString pbShowHint(const QPoint& point) const;
 
 private:
     void showRefreshTime();
     // The statistics of the shown area; run whenever the area or its data changes.
     void showStats();
-    // Fits the map to the box again (zoom 1) once the layout has settled.
-    void requestFit();
-    void fitMap();
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The area shown (none: an empty map, nothing to zoom).
+    void setArea(std::unique_ptr<TArea> area);
     void reportError(const std::exception& e);
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -80,9 +78,6 @@ private:
     // Takes note of the alarms in the statuses just read and tells the
     // desktop about the ones the previous refresh did not have.
     void watchAlarms();
-    void showAlarms();
-    // The notice list as tall as its rows, hidden while empty.
-    void fitNotices();
     // The auto-refresh setting of the person logged in, read when the login changed.
     void loadAutoRefreshSetting();
     void saveAutoRefreshSetting();
@@ -101,24 +96,18 @@ private:
     TSpeedButton* sbtAutoRefresh;
     QSpinBox* seAutoRefreshInterval;
     QSpinBox* seNoticeDelay;         // minutes an alarm must last before its notice
-    TStatsList* lvNotices;           // "提醒记录": this session's notices
     QTimer* tmAutoRefresh = nullptr; // exists only while an automatic refresh is due
     QScrollArea* ScrollBox1;
     QLabel* lbRefreshTime;
     QLabel* lbStatus;
-    TStatsList* lvAlarms;
-    TScrollBox* scb;
+    TMapBox* scb;
     TPaintBox* pb;
 
     std::unique_ptr<TFacoriesLayout> FLayout;
     std::unique_ptr<TArea> FArea;
-    double FZoom = 0;
-    bool FFitPending = false;
-    bool FFitted = false; // zoom 1 as fitted, not zoomed by the user since
-    TAlarmWatch FAlarms;
-    Platform::TNotificationSink* FNotifications;
+    // lvAlarms and lvNotices, on the statistics page.
+    std::unique_ptr<TAlarmList> FAlarmList;
     std::function<TDateTime()> FClock = &Now;
-    std::vector<TNoticeRecord> FNotices;
     bool FSettingLoaded = false;
     QString FSettingLogin; // whose auto-refresh setting the controls show
 };

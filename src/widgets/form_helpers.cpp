@@ -1,6 +1,7 @@
 #include "widgets/form_helpers.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,20 @@ QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry) {
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
+}
+
+void SetBackground(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QFont PixelFont(const QString& family, int px) {
+    QFont f(family);
+    f.setPixelSize(px);
+    return f;
 }
 
 void SetTextColour(QWidget* w, const QColor& c) {

@@ -3,6 +3,8 @@
 #include <QRect>
 
 class QColor;
+class QFont;
+class QString;
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -18,3 +20,7 @@ QPushButton* MakeCancelButton(QDialog* dialog, const QRect& geometry);
 // frames, edits, lists and tables, buttons. Children take it over unless they
 // have their own.
 void SetTextColour(QWidget* w, const QColor& c);
+// The background of a widget and of its edit area, filled.
+void SetBackground(QWidget* w, const QColor& c);
+// A font of the family at a size in pixels, as the forms are designed.
+QFont PixelFont(const QString& family, int px);

@@ -47,6 +47,32 @@ private slots:
         QCOMPARE(e.card_no, QStringLiteral("1111"));
     }
 
+    // A login id or card number is matched exactly, case and leading blanks
+    // included; trailing blanks are padded away by the columns' collation.
+    void lookupMatchesExactly_data() {
+        QTest::addColumn<bool>("byCard");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("empID"); // 0: not found
+        QTest::newRow("lower-case admin") << false << "admin" << 1;
+        QTest::newRow("capitalised Admin is another person") << false << "Admin" << 2;
+        QTest::newRow("other case") << false << "USER1" << 0;
+        QTest::newRow("leading blank") << false << " user1" << 0;
+        QTest::newRow("trailing blank") << false << "user1 " << 3;
+        QTest::newRow("card") << true << "3333" << 10;
+        QTest::newRow("card, trailing blank") << true << "1111 " << 3;
+        QTest::newRow("card, prefix") << true << "111" << 0;
+        QTest::newRow("empty login id is no NULL") << false << "" << 0;
+    }
+    void lookupMatchesExactly() {
+        QFETCH(bool, byCard);
+        QFETCH(QString, key);
+        QFETCH(int, empID);
+        TOrgEmployee e;
+        const bool found = byCard ? store().LoadByCardNo(e, key) : store().LoadByLoginID(e, key);
+        QCOMPARE(found, empID != 0);
+        QCOMPARE(e.emp_id, empID);
+    }
+
     // Eleven distinct roles, one of them listed twice in the map.
     void roles() {
         TOrgEmployee e;
@@ -61,19 +87,25 @@ private slots:
 
     void privileges_data() {
         QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("dept");
         QTest::addColumn<bool>("has");
-        QTest::newRow("role grants") << "user1" << true;
-        QTest::newRow("no grant") << "user2" << false;
-        QTest::newRow("other department only") << "deptonly" << false;
-        QTest::newRow("Admin in other case is ordinary") << "Admin" << false;
-        QTest::newRow("unknown login") << "nobody" << false;
+        QTest::newRow("role grants") << "user1" << 0 << true;
+        QTest::newRow("company-wide grant in a department") << "user1" << 5 << true;
+        QTest::newRow("no grant") << "user2" << 0 << false;
+        QTest::newRow("other department only") << "deptonly" << 0 << false;
+        QTest::newRow("in its department") << "deptonly" << 2 << true;
+        QTest::newRow("Admin in other case is ordinary") << "Admin" << 0 << false;
+        QTest::newRow("unknown login") << "nobody" << 0 << false;
+        QTest::newRow("left: none") << "left1" << 0 << false;
+        QTest::newRow("forbidden still holds it") << "forbid1" << 0 << true;
     }
     void privileges() {
         QFETCH(QString, login);
+        QFETCH(int, dept);
         QFETCH(bool, has);
         TOrgEmployee e;
         e.login_id = login;
-        QCOMPARE(store().HasPrivilege(e, ModulePrivilegeID), has);
+        QCOMPARE(store().HasPrivilege(e, dept, ModulePrivilegeID), has);
     }
 
     // "admin" needs no statement: it holds even with the database unreachable.
@@ -123,9 +155,14 @@ private slots:
     void addOpLogNullDescription() {
         const qint64 a = store().AddOpLog(
             {QStringLiteral("x"), QStringLiteral("c"), QStringLiteral("登录失败"), QStringLiteral("why")});
-        const qint64 b =
-            store().AddOpLog({QStringLiteral("y"), QStringLiteral("c"), QStringLiteral("登录失败"), QString()});
-        QCOMPARE(b, a + 1);
+        const qint64 b = store().AddOpLog(
+            {QStringLiteral("y"), QStringLiteral("c"), QStringLiteral("登录失败"), QString()});
+        // The ids are the rows' own (a cluster's node steps them by more than one).
+        QVERIFY(b > a);
+        QCOMPARE(F.Scalar(QStringLiteral("select log_id from op_log where operator='x'")),
+                 QString::number(a));
+        QCOMPARE(F.Scalar(QStringLiteral("select log_id from op_log where operator='y'")),
+                 QString::number(b));
         const auto rows = F.OpLog();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].Operator, QStringLiteral("x"));

@@ -1,10 +1,15 @@
 #include "store/layout_store.h"
 
-#include "plant/factory_layout.h"
+#include "config/app_cfg.h"
 #include "db/DM.h"
+#include "db/db_errors.h"
 #include "db/trans_query.h"
+#include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 #include "support/app_fixture.h"
+#include "support/memory_layout_store.h"
+#include "support/memory_stores.h"
+#include "support/tcp_proxy.h"
 #include "widgets/area_map.h"
 
 #include <QImage>
@@ -21,11 +26,59 @@ QColor pixel(const QImage& img, int x, int y) {
     return img.pixelColor(x, y);
 }
 
+QString rectText(const TLayoutRect& r) {
+    return QStringLiteral("%1 %2 %3 %4").arg(r.Top).arg(r.Left).arg(r.Width).arg(r.Height);
+}
+
+// An area as loaded, with its children one level deep, as text to compare.
+QString areaText(const TArea& a) {
+    QStringList lines{QStringLiteral("%1 %2 %3 [%4] %5 machines:%6 sensors:%7")
+                          .arg(a.FNodeID)
+                          .arg(a.FTitle, a.FLocation, rectText(a.FRect))
+                          .arg(int(a.FMachineLevel))
+                          .arg(a.FMachineNums.join(','), a.FSensorMachineNums.join(','))};
+    for (const auto& c : a.FChildren) {
+        const auto* m = dynamic_cast<const TMachineArea*>(c.get());
+        lines << QStringLiteral("  %1 %2 %3 [%4] status:%5")
+                     .arg(c->FNodeID)
+                     .arg(c->FTitle, c->FLocation, rectText(c->FRect))
+                     .arg(m && m->FStatus ? m->FStatus->MachineNum : QStringLiteral("-"));
+    }
+    return lines.join('\n');
+}
+
+// A status row as text; readings to the tenth, a missing one as "nan".
+QString statusText(const TMStatus& s) {
+    const auto v = [](double x) {
+        return std::isnan(x) ? QStringLiteral("nan") : QString::number(x, 'f', 3);
+    };
+    return QStringLiteral("%1 %2 %3 %4 [%5 %6 %7 %8] comm:%9 sensor:%10 %11 %12 %13 alerts:%14 %15 %16")
+        .arg(s.MachineNum, s.MachineClass, s.MachinePosition, s.MachineLocation)
+        .arg(s.LayoutLeft)
+        .arg(s.LayoutTop)
+        .arg(s.LayoutWidth)
+        .arg(s.LayoutHeight)
+        .arg(int(s.CommFailure))
+        .arg(int(s.HasSensor))
+        .arg(v(s.Temperature), v(s.RH), v(s.AbsH))
+        .arg(s.AlertT)
+        .arg(s.AlertRH)
+        .arg(s.AlertAbsH);
+}
+
 } // namespace
 
 class tst_layout_store : public QObject {
     Q_OBJECT
     AppFixture F;
+
+    // The program's connection through a proxy on the port, or (0) to the server itself again.
+    bool connectThrough(uint16_t port) {
+        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
+        delete GlobalConfig;
+        GlobalConfig = new TGlobalConfig();
+        return F.DM->ConnectAppDB(true);
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_layout")), qPrintable(F.Error)); }
@@ -88,8 +141,7 @@ private slots:
             QCOMPARE(dynamic_cast<TMachineArea*>(c.get()) != nullptr, machineLevel);
             QCOMPARE(c->FLocation, machineLevel ? location : location + QLatin1Char('.') + c->FTitle);
             if (machineLevel)
-                QCOMPARE(static_cast<TMachineArea*>(c.get())->FStatus,
-                         F.Statuses->FindByNum(c->FTitle));
+                QCOMPARE(static_cast<TMachineArea*>(c.get())->FStatus, F.Statuses->FindByNum(c->FTitle));
         }
         QCOMPARE(titles, children);
         QCOMPARE(area.FMachineNums, machineNums);
@@ -195,6 +247,119 @@ private slots:
         QCOMPARE(area.FChildren.size(), size_t(5));
         QCOMPARE(static_cast<TMachineArea*>(area.FChildren[1].get())->FStatus,
                  F.Statuses->FindByNum("A1-05"));
+    }
+
+    // The views' tests run over the test plant held in memory: it answers
+    // what this store reads from the fixture, node by node and row by row.
+    void memoryPlantAnswersAlike_data() {
+        QTest::addColumn<int>("node");
+        for (int node : {1, 2, 3, 4, 5, 6, 7, 999})
+            QTest::addRow("node %d", node) << node;
+    }
+    void memoryPlantAnswersAlike() {
+        QFETCH(int, node);
+        TMemoryLayoutStore memory;
+        memory.LoadTestPlant();
+        TAllMachinesStatus memoryStatuses(memory.StatusSource());
+        TLayoutStore server(F.DM->AppDB.get());
+
+        TFacoriesLayout a, b;
+        QStringList fromServer, fromMemory;
+        for (const TSysTreeNode& n : server.ReadNodes(a))
+            fromServer
+                << QStringLiteral("%1 %2 %3 %4").arg(n.NodeID).arg(n.ParentID).arg(n.Title).arg(n.NodeType);
+        for (const TSysTreeNode& n : memory.ReadNodes(b))
+            fromMemory
+                << QStringLiteral("%1 %2 %3 %4").arg(n.NodeID).arg(n.ParentID).arg(n.Title).arg(n.NodeType);
+        QCOMPARE(fromMemory, fromServer);
+        QCOMPARE(b.RootID(), a.RootID());
+
+        TArea fromDb(&F.Context().AllMachinesStatus()), held(&memoryStatuses);
+        server.LoadArea(fromDb, node);
+        memory.LoadArea(held, node);
+        QCOMPARE(areaText(held), areaText(fromDb));
+    }
+    void memoryPlantStatusesAlike_data() {
+        QTest::addColumn<bool>("fromThresholds");
+        QTest::newRow("alert codes held") << false;
+        QTest::newRow("alert codes from the thresholds") << true;
+    }
+    void memoryPlantStatusesAlike() {
+        QFETCH(bool, fromThresholds);
+        TMemoryLayoutStore memory;
+        memory.LoadTestPlant();
+        TMemoryThresholdsStore thresholds;
+        thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
+        if (fromThresholds) {
+            memory.Thresholds = &thresholds;
+            for (TMStatus& m : memory.Machines)
+                m.AlertT = m.AlertRH = m.AlertAbsH = 7; // not read
+        }
+        const auto rows = [](std::vector<std::shared_ptr<TMStatus>> statuses) {
+            QStringList out;
+            for (const auto& s : statuses)
+                out << statusText(*s);
+            out.sort();
+            return out;
+        };
+        QCOMPARE(rows(memory.ReadLatestStatuses()),
+                 rows(TLayoutStore(F.DM->AppDB.get()).ReadLatestStatuses()));
+    }
+
+    // A reload (the status view's refresh) reads every machine's status
+    // first, then the area again.
+    void reloadReadsStatusesFirst() {
+        TArea area(&F.Context().AllMachinesStatus());
+        TLayoutStore store(F.DM->AppDB.get());
+        store.LoadArea(area, 3);
+        QStringList statements;
+        const auto oldLog = F.DM->AppDB->OnLog;
+        F.DM->AppDB->OnLog = [&statements](const QString& kind, const QString& msg) {
+            if (kind == QStringLiteral("Execute") && msg.startsWith(QStringLiteral("select")))
+                statements << msg;
+        };
+        store.ReloadArea(area);
+        F.DM->AppDB->OnLog = oldLog;
+        QVERIFY(statements.size() > 1);
+        QCOMPARE(statements[0], QStringLiteral("select * from vwMachineLatestStatus"));
+        QVERIFY2(statements[1].contains(QStringLiteral("from sys_trees")), qPrintable(statements.join('\n')));
+    }
+
+    // A reload cut by a lost link that cannot be made again raises the
+    // connection's error and changes nothing: the statuses of the last
+    // good load stay, the very objects the map's machines hold, and the
+    // area keeps its machines. With the link back, the next reload reads.
+    void lostLinkKeepsLastStatuses() {
+        TcpProxy proxy(F.Server.Port);
+        QVERIFY(connectThrough(proxy.Port()));
+        TLayoutStore store(F.DM->AppDB.get());
+        F.Statuses->Load();
+        TArea area(&F.Context().AllMachinesStatus());
+        store.LoadArea(area, 3);
+        const int count = F.Statuses->Count();
+        const std::shared_ptr<TMStatus> a101 = F.Statuses->FindByNum(QStringLiteral("A1-01"));
+
+        proxy.SetRefuse(true);
+        proxy.CutAll();
+        bool raised = false;
+        try {
+            store.ReloadArea(area);
+        } catch (const ESQLDatabaseError& e) {
+            raised = true;
+            QVERIFY(e.InConnect);
+            QVERIFY2(e.Message().startsWith(ConnectionLostText()), qPrintable(e.Message()));
+        }
+        QVERIFY(raised);
+        QCOMPARE(F.Statuses->Count(), count);
+        QCOMPARE(F.Statuses->FindByNum(QStringLiteral("A1-01")), a101);
+        QCOMPARE(area.FChildren.size(), size_t(5));
+        QCOMPARE(static_cast<TMachineArea*>(area.FChildren[2].get())->FStatus, a101);
+
+        proxy.SetRefuse(false);
+        store.ReloadArea(area);
+        QVERIFY(F.Statuses->FindByNum(QStringLiteral("A1-01")) != a101);
+        QCOMPARE(area.FChildren.size(), size_t(5));
+        QVERIFY(connectThrough(0));
     }
 
     // Edges belong to the child; where children overlap the earlier one wins.

@@ -8,6 +8,7 @@
 #include "plant/records_export.h"
 #include "support/app_fixture.h"
 #include "support/csv_reader.h"
+#include "support/memory_records_store.h"
 #include "support/tcp_proxy.h"
 #include "support/test_files.h"
 
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -25,6 +27,62 @@ QString sqlText(const QString& s) {
     return QString(s)
         .replace(QLatin1String("\\"), QLatin1String("\\\\"))
         .replace(QLatin1String("'"), QLatin1String("''"));
+}
+
+// Every value exactly, so two loads compare equal only when they are.
+QString exact(double v) {
+    return QString::number(v, 'g', 17);
+}
+QString describe(const TMachineEnvRec& r) {
+    return QStringList{r.MachineNum, exact(r.RecTime), exact(r.Temperature), exact(r.RH), exact(r.AbsH)}.join(
+        QLatin1Char(' '));
+}
+QStringList describe(const TArrayOfMachineEnvRec& rows) {
+    QStringList out;
+    for (const TMachineEnvRec& r : rows)
+        out << describe(r);
+    return out;
+}
+QStringList describe(const TMachineEnvRecords& r) {
+    QStringList out = describe(r.Recs);
+    out << exact(r.FromTime) << exact(r.ToTime);
+    for (const TMachineNumRange& m : r.Machines)
+        out << QStringLiteral("%1 [%2, %3]").arg(m.MachineNum).arg(m.FirstIndex).arg(m.LastIndex);
+    return out;
+}
+QStringList describe(const TMachineEnvRange& r) {
+    QStringList out{QStringList{exact(r.MinT), exact(r.MaxT), exact(r.MinRH), exact(r.MaxRH),
+                                exact(r.MinAbsH), exact(r.MaxAbsH)}
+                        .join(QLatin1Char(' '))};
+    for (const TArrayOfMachineEnvRec* rows :
+         {&r.MinTRecs, &r.MaxTRecs, &r.MinRHRecs, &r.MaxRHRecs, &r.MinAbsHRecs, &r.MaxAbsHRecs})
+        out << describe(*rows).join(QLatin1Char('|'));
+    return out;
+}
+QString describe(const TTemperatureStats& t) {
+    return QStringList{exact(t.Min), exact(t.Max), exact(t.Mean), exact(t.Mkt), QString::number(t.Readings)}
+        .join(QLatin1Char(' '));
+}
+QStringList describe(const std::map<QString, TTemperatureStats>& stats) {
+    QStringList out;
+    for (const auto& [num, t] : stats)
+        out << num + QLatin1Char(' ') + describe(t);
+    return out;
+}
+QStringList describe(const TMonthOverview& o) {
+    QStringList out{o.Month.toString(Qt::ISODate)};
+    for (const TMonthRow& row : o.Rows)
+        for (size_t d = 0; d < row.Days.size(); ++d) {
+            const TMonthDay& day = row.Days[d];
+            out << QStringLiteral("%1 %2: %3 %4 %5 %6")
+                       .arg(row.MachineNum)
+                       .arg(d + 1)
+                       .arg(day.HasReadings)
+                       .arg(exact(day.MinutesOut))
+                       .arg(day.Periods)
+                       .arg(describe(day.Temperature));
+        }
+    return out;
 }
 
 } // namespace
@@ -54,6 +112,18 @@ class tst_records_store : public QObject {
                                "from seq_1_to_%2")
                     .arg(sqlText(num))
                     .arg(perMachine));
+    }
+
+    // The statements f ran on the records table.
+    int recordStatements(const std::function<void()>& f) {
+        int n = 0;
+        auto old = F.DM->AppDB->OnLog;
+        F.DM->AppDB->OnLog = [&](const QString& kind, const QString& msg) {
+            n += kind == QLatin1String("Execute") && msg.contains(QLatin1String("from machine_running_rec"));
+        };
+        f();
+        F.DM->AppDB->OnLog = old;
+        return n;
     }
 
 private slots:
@@ -97,7 +167,8 @@ private slots:
         for (const char* num : {"E1", "E2", "E3"})
             insertRows(QString::fromLatin1(num));
         TMachineEnvRecords r;
-        TRecordsStore(F.DM->AppDB.get()).Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines);
+        TRecordsStore(F.DM->AppDB.get())
+            .Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), machines);
         QCOMPARE(r.Count(), 3 * int(loaded.size()));
         QCOMPARE(int(r.Recs.capacity()), r.Count()); // no spare capacity
         QCOMPARE(int(r.Machines.size()), int(loaded.size()));
@@ -217,8 +288,9 @@ private slots:
             return;
         }
         for (auto check :
-             {std::function<void()>([&] { CheckRecordsRange(to - days, to); }),
-              std::function<void()>([&] { TRecordsStore(&unused).Load(r, to - days, to, {QStringLiteral("R1")}); })}) {
+             {std::function<void()>([&] { CheckRecordsRange(to - days, to); }), std::function<void()>([&] {
+                  TRecordsStore(&unused).Load(r, to - days, to, {QStringLiteral("R1")});
+              })}) {
             try {
                 check();
                 QFAIL("the range must be refused");
@@ -273,7 +345,8 @@ private slots:
             "('N1', '2031-05-01 08:01:00', 26.0, 70), ('N1', '2031-05-01 08:02:00', NULL, 65), "
             "('N1', '2031-05-01 08:03:00', 50.0, 65), ('N1', '2031-05-01 08:04:00', 49.9, 66)"));
         TMachineEnvRecords r;
-        TRecordsStore(F.DM->AppDB.get()).Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")});
+        TRecordsStore(F.DM->AppDB.get())
+            .Load(r, at("2031-05-01 00:00:00"), at("2031-05-02 00:00:00"), {QStringLiteral("N1")});
         QCOMPARE(r.Count(), 3); // NULL temperature and 50 degrees are never loaded
         QVERIFY(std::isnan(r.Recs[0].RH));
         QVERIFY(std::isnan(r.Recs[0].AbsH));
@@ -287,7 +360,9 @@ private slots:
         QCOMPARE(range.MinTRecs[0].RecTime, at("2031-05-01 08:00:00"));
 
         TMachineEnvRange streamed;
-        QCOMPARE(TRecordsStore(F.DM->AppDB.get()).LoadRange(streamed, r.FromTime, r.ToTime, {QStringLiteral("N1")}), 3);
+        QCOMPARE(TRecordsStore(F.DM->AppDB.get())
+                     .LoadRange(streamed, r.FromTime, r.ToTime, {QStringLiteral("N1")}),
+                 3);
         QCOMPARE(streamed.MaxRH, range.MaxRH);
         QCOMPARE(streamed.MinAbsH, range.MinAbsH);
         QCOMPARE(int(streamed.MaxTRecs.size()), 1);
@@ -299,6 +374,135 @@ private slots:
         QVERIFY(std::isnan(range.MinT) && range.MinTRecs.empty());
     }
 
+    // The store held in memory, which the views' tests run on, answers every
+    // call as this one does over the same rows, and counts one read for each
+    // statement this one runs: the time range half open, the machines by
+    // their exact numbers in binary order, no reading of 50 ℃ or without a
+    // temperature; the month overview in one statement for all its machines.
+    void memoryStoreAnswersAlike_data() {
+        QTest::addColumn<QStringList>("machines");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("all machines") << QStringList{} << "2031-05-01 08:00:00"
+                                      << "2031-05-01 09:00:00";
+        QTest::newRow("one") << QStringList{QStringLiteral("K-2")} << "2031-05-01 08:00:00"
+                             << "2031-05-01 09:00:00";
+        QTest::newRow("several, any order, case kept")
+            << QStringList{QStringLiteral("K-10"), QStringLiteral("k-1"), QStringLiteral("K'3"),
+                           QStringLiteral("机台K")}
+            << "2031-05-01 08:00:00"
+            << "2031-05-02 00:00:00";
+        QTest::newRow("none of them") << QStringList{QStringLiteral("K-1")} << "2031-05-01 00:00:00"
+                                      << "2031-06-01 00:00:00";
+        QTest::newRow("an empty range") << QStringList{QStringLiteral("K-2")} << "2031-05-01 08:30:00"
+                                        << "2031-05-01 08:30:00";
+    }
+    void memoryStoreAnswersAlike() {
+        QFETCH(QStringList, machines);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        struct Row {
+            const char* Num;
+            const char* Time;
+            double T, RH;
+        };
+        const Row rows[] = {
+            {"K-2", "2031-05-01 08:00:00", 25.5, 60},  {"K-2", "2031-05-01 08:59:59", 36, 71.5},
+            {"K-2", "2031-05-01 09:00:00", 20, 40},    {"K-2", "2031-05-01 07:59:59", 20, 40},
+            {"K-2", "2031-05-01 08:30:00", 50, 65},    {"K-2", "2031-05-01 08:31:00", NaN, 65},
+            {"K-2", "2031-05-01 08:10:00", 49.9, NaN}, {"K-10", "2031-05-01 08:20:00", -5.25, 99.9},
+            {"K-10", "2031-05-01 08:05:00", 24, 58},   {"k-1", "2031-05-01 08:15:00", 24, 58},
+            {"K'3", "2031-05-01 12:00:00", 30, 66},    {"机台K", "2031-05-01 08:01:00", 28, 70},
+            {"K-2", "2031-04-30 23:59:59", 30, 65},    {"K-2", "2031-06-01 00:00:00", 30, 65},
+            {"K-10", "2031-05-20 10:00:00", 36, 75},   {"K-10", "2031-05-20 10:30:00", 36, 75},
+        };
+        TMemoryRecordsStore memory;
+        for (const Row& r : rows) {
+            const QString num = QString::fromUtf8(r.Num);
+            F.Exec(QStringLiteral("insert into machine_running_rec values ('%1', '%2', %3, %4)")
+                       .arg(sqlText(num), QString::fromLatin1(r.Time),
+                            std::isnan(r.T) ? QStringLiteral("NULL") : QString::number(r.T),
+                            std::isnan(r.RH) ? QStringLiteral("NULL") : QString::number(r.RH)));
+            memory.Add(num, at(r.Time), r.T, r.RH);
+        }
+        const TRecordsStore server(F.DM->AppDB.get());
+        const TDateTime fromTime = at(qPrintable(from)), toTime = at(qPrintable(to));
+
+        TMachineEnvRecords a, b;
+        int loads = memory.Loads;
+        QCOMPARE(recordStatements([&] { server.Load(a, fromTime, toTime, machines); }), 1);
+        memory.Load(b, fromTime, toTime, machines);
+        QCOMPARE(memory.Loads - loads, 1);
+        QCOMPARE(describe(b), describe(a));
+
+        TMachineEnvRange rangeA, rangeB;
+        std::map<QString, TTemperatureStats> statsA, statsB;
+        int countA = 0;
+        QCOMPARE(
+            recordStatements([&] { countA = server.LoadRange(rangeA, fromTime, toTime, machines, &statsA); }),
+            1);
+        QCOMPARE(memory.LoadRange(rangeB, fromTime, toTime, machines, &statsB), countA);
+        QCOMPARE(countA, a.Count());
+        QCOMPARE(describe(rangeB), describe(rangeA));
+        QCOMPARE(describe(statsB), describe(statsA));
+        QCOMPARE(memory.LoadRange(rangeB, fromTime, toTime, machines), countA);
+        QCOMPARE(describe(rangeB), describe(rangeA));
+
+        const std::map<QString, TEnvLimits> limits{{QStringLiteral("K-10"), {25, 35, 60, 70}},
+                                                   {QStringLiteral("K-2"), {20, 30, 50, 60}}};
+        const QDate day = FromDateTime(fromTime).date();
+        TMonthOverview monthA, monthB;
+        qint64 monthCount = 0;
+        loads = memory.Loads;
+        QCOMPARE(
+            recordStatements([&] { monthCount = server.LoadMonthOverview(monthA, day, machines, limits); }),
+            machines.isEmpty() ? 0 : 1);
+        QCOMPARE(memory.LoadMonthOverview(monthB, day, machines, limits), monthCount);
+        QCOMPARE(memory.Loads - loads, machines.isEmpty() ? 0 : 1);
+        QCOMPARE(describe(monthB), describe(monthA));
+        QCOMPARE(int(monthA.Rows.size()), int(machines.size()));
+    }
+
+    // A failure set for the next call fails that call alone, as the server's
+    // would: a load keeps nothing, the next call reads again.
+    void memoryStoreFailsOnce() {
+        TMemoryRecordsStore memory;
+        memory.Add(QStringLiteral("F1"), at("2031-05-01 08:00:00"), 25, 60);
+        const TDateTime from = at("2031-05-01 00:00:00"), to = at("2031-05-02 00:00:00");
+        TMachineEnvRecords r;
+        memory.Load(r, from, to, {});
+        QCOMPARE(r.Count(), 1);
+        memory.FailNext(TMemoryRecordsStore::MissingTable());
+        try {
+            memory.Load(r, from, to, {});
+            QFAIL("the load must fail");
+        } catch (const ESQLDatabaseError& e) {
+            QCOMPARE(e.ErrorCode, 1146);
+        }
+        QCOMPARE(r.Count(), 0);
+        QVERIFY(std::isnan(r.FromTime));
+        memory.Load(r, from, to, {});
+        QCOMPARE(r.Count(), 1);
+        // A refused range reads nothing.
+        const int loads = memory.Loads;
+        QVERIFY_THROWS_EXCEPTION(Exception, memory.Load(r, to - 401, to, {}));
+        QCOMPARE(memory.Loads, loads);
+        QCOMPARE(r.Count(), 1);
+        // What the server raises for the missing table, named as the memory store names it.
+        F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
+        try {
+            TRecordsStore(F.DM->AppDB.get()).Load(r, from, to, {});
+            F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
+            QFAIL("the load must fail");
+        } catch (const ESQLDatabaseError& e) {
+            F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
+            QCOMPARE(e.ErrorCode, TMemoryRecordsStore::MissingTable().ErrorCode);
+            QVERIFY2(e.Message().contains(QLatin1String(".machine_running_rec' doesn't exist")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(r.Count(), 0);
+    }
+
     // What a supervisor loaded comes back field by field from the file.
     void exportReadsBack() {
         F.Exec(QStringLiteral(
@@ -307,7 +511,8 @@ private slots:
             "('B\"2', '2031-05-02 00:00:00', 35, 70), ('C\\\\3', '2031-05-01 08:00:00', 20.05, 55.55), "
             "('D''4,\"x\"', '2031-05-01 08:00:00', 21, 65), ('机台5', '2031-05-01 12:30:00', 22.5, 99.95)"));
         TMachineEnvRecords records;
-        TRecordsStore(F.DM->AppDB.get()).Load(records, at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {});
+        TRecordsStore(F.DM->AppDB.get())
+            .Load(records, at("2031-05-01 00:00:00"), at("2031-05-03 00:00:00"), {});
         QCOMPARE(records.Count(), 6);
 
         QTemporaryDir dir;
@@ -329,9 +534,9 @@ private slots:
                               QStringLiteral("相对湿度(%)"), QStringLiteral("绝对湿度(g/m³)")}));
         for (int i = 0; i < records.Count(); ++i) {
             const TMachineEnvRec& r = records.Recs[size_t(i)];
-            const QStringList expected{r.MachineNum,
-                                       FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
-                                       CsvOneDecimal(r.Temperature), CsvOneDecimal(r.RH), CsvOneDecimal(r.AbsH)};
+            const QStringList expected{
+                r.MachineNum, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.RecTime),
+                CsvOneDecimal(r.Temperature), CsvOneDecimal(r.RH), CsvOneDecimal(r.AbsH)};
             QCOMPARE(rows[i + 1], expected);
         }
         QCOMPARE(rows[2][1], QStringLiteral("2031-05-01 23:59:59"));

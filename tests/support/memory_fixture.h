@@ -7,6 +7,9 @@
 #include "shell/gui_hooks.h"
 #include "store/module_context.h"
 #include "support/box_recorder.h"
+#include "support/memory_employee_store.h"
+#include "support/memory_layout_store.h"
+#include "support/memory_records_store.h"
 #include "support/memory_stores.h"
 
 #include <QList>
@@ -37,12 +40,21 @@ public:
     TModuleContext Context() const {
         TModuleContext c;
         c.Statuses = &Statuses;
+        c.Database = &Database;
+        c.Layout = &Layout;
+        c.Records = &Records;
         c.Thresholds = &Thresholds;
+        c.Employees = &Employees;
         return c;
     }
 
-    mutable TAllMachinesStatus Statuses;
+    // Read from the layout store, as start-up reads it from the server's.
+    mutable TAllMachinesStatus Statuses{[this] { return Layout.ReadLatestStatuses(); }};
+    TMemoryAppDatabase Database;
+    TMemoryLayoutStore Layout;
+    TMemoryRecordsStore Records;
     TMemoryThresholdsStore Thresholds;
+    TMemoryEmployeeStore Employees;
     QList<Box> Boxes;
 
 private:

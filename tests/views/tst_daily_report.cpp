@@ -2,7 +2,7 @@
 
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
-#include "support/gui_fixture.h"
+#include "support/memory_fixture.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
 
@@ -19,14 +19,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // The daily report made through the records view's 日报 button and its
-// dialogs against the test server, read back with poppler's tools. Set
-// MEROLAN_KEEP_REPORT to a file path to keep the first report for a look.
+// dialogs over the test plant and readings held in memory, read back with
+// poppler's tools. Set MEROLAN_KEEP_REPORT to a file path to keep the first
+// report for a look.
 class tst_daily_report : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
-    FrameHost FHost;
+    MemoryGuiFixture F;
+    std::unique_ptr<QWidget> FWindow;
     TfraEnvRec* FView = nullptr;
     const QDate FDay = QDate::currentDate().addDays(-1);
 
@@ -103,32 +105,37 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             QSKIP("pdftotext and pdfinfo (poppler-utils) are needed to read the reports back");
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_daily_report")), qPrintable(F.Error));
-        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800), "sbtViewEnvRec"));
-        FView = FHost.View<TfraEnvRec>("fraEnvRec");
+        F.SetUp();
+        F.Layout.LoadTestPlant();
+        F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
+        F.Statuses.Load();
         // Yesterday every 30 minutes from 00:00 to 23:30. B-01 (limits 25–35 ℃,
         // 60–70 %): 26.00 ℃ rising by 0.01 per reading, 36 ℃ at 10:00 and
-        // 10:30; 65 % but 75 % at 15:00. B-02 (no limits: the defaults):
-        // 27.00 ℃ rising likewise, 55.0 % rising by 0.1, below 60 % all day.
-        // Readings just outside the day must not count.
-        // The fixture's readings of B-05 lie within the hours before loading:
-        // past midnight they fall into yesterday. This day holds only these.
-        F.Exec(QStringLiteral("delete from machine_running_rec where machine_num='B-05'"));
-        const QString start = QStringLiteral("timestamp('%1')").arg(day());
-        F.Exec(
-            QStringLiteral("insert into machine_running_rec select 'B-01', %1 + interval seq * 30 minute, "
-                           "if(seq in (20, 21), 36, 26 + seq / 100), if(seq = 30, 75, 65) from seq_0_to_47")
-                .arg(start));
-        F.Exec(QStringLiteral("insert into machine_running_rec select 'B-02', %1 + interval seq * 30 minute, "
-                              "27 + seq / 100, 55 + seq / 10 from seq_0_to_47")
-                   .arg(start));
-        F.Exec(
-            QStringLiteral("insert into machine_running_rec values ('B-01', %1 - interval 1 second, 20, 40), "
-                           "('B-01', %1 + interval 1 day, 20, 40)")
-                .arg(start));
+        // 10:30; 65 % but 75 % at 15:00. B-02 (the default limits): 27.00 ℃
+        // rising likewise, 55.0 % rising by 0.1, below 60 % all day. Readings
+        // just outside the day must not count.
+        const TDateTime start = ToDateTime(QDateTime(FDay, QTime(0, 0)));
+        for (int seq = 0; seq <= 47; ++seq) {
+            const TDateTime t = start + seq * 30.0 / 1440;
+            F.Records.Add(QStringLiteral("B-01"), t, seq == 20 || seq == 21 ? 36 : 26 + seq / 100.0,
+                          seq == 30 ? 75 : 65);
+            F.Records.Add(QStringLiteral("B-02"), t, 27 + seq / 100.0, 55 + seq / 10.0);
+        }
+        F.Records.Add(QStringLiteral("B-01"), start - 1.0 / 86400, 20, 40);
+        F.Records.Add(QStringLiteral("B-01"), start + 1, 20, 40);
+
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1400, 800);
+        auto* layout = new QVBoxLayout(FWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        FView = new TfraEnvRec(FWindow.get(), F.Context());
+        layout->addWidget(FView);
+        FView->SetActiveState(1);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     }
     void cleanupTestCase() {
-        FHost.Close();
+        FWindow.reset();
         F.TearDown();
     }
     void init() {
@@ -269,22 +276,20 @@ private slots:
     // leaves no file.
     void failureLeavesNoFile_data() {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("tableAway");
+        QTest::addColumn<bool>("readFails");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing folder") << "missing/report.pdf" << false << "missing";
         QTest::newRow("database") << "report.pdf" << true << "machine_running_rec";
     }
     void failureLeavesNoFile() {
         QFETCH(QString, file);
-        QFETCH(bool, tableAway);
+        QFETCH(bool, readFails);
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(file);
-        if (tableAway)
-            F.Exec(QStringLiteral("rename table machine_running_rec to machine_running_rec_away"));
+        if (readFails)
+            F.Records.FailNext(TMemoryRecordsStore::MissingTable());
         report(pdf);
-        if (tableAway)
-            F.Exec(QStringLiteral("rename table machine_running_rec_away to machine_running_rec"));
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QVERIFY2(F.Boxes[0].Text.contains(message), qPrintable(F.Boxes[0].Text));

@@ -1,13 +1,15 @@
 #include "views/fra_env_rec.h"
 
 #include "base/date_time.h"
-#include "db/DM.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
-#include "support/gui_fixture.h"
+#include "support/memory_fixture.h"
+#include "support/view_window.h"
 #include "views/env_chart.h"
+#include "views/range_panel.h"
+#include "widgets/chart_box.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
 
@@ -27,15 +29,73 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 
+namespace {
+
+// The thresholds held in memory as the view reads them, with its reads
+// counted and a read that fails as the server's would.
+class TCountedThresholds : public IThresholdsStore {
+public:
+    explicit TCountedThresholds(const IThresholdsStore& store) : FStore(store) {}
+    mutable int Reads = 0;
+    // Called before each read; what it throws is that read's failure.
+    std::function<void()> BeforeRead;
+
+    TEnvThresholds Read(const QString& machineNum) const override {
+        read();
+        return FStore.Read(machineNum);
+    }
+    std::map<QString, TEnvThresholds> Read(const QStringList& machineNums) const override {
+        read();
+        return FStore.Read(machineNums);
+    }
+    std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const override {
+        read();
+        return FStore.ReadLimits(machineNums);
+    }
+    void Save(const QString& machineNum, const TEnvThresholds& t) const override {
+        FStore.Save(machineNum, t);
+    }
+    void SaveAll(const TEnvThresholds& t) const override { FStore.SaveAll(t); }
+
+private:
+    void read() const {
+        ++Reads;
+        if (BeforeRead)
+            BeforeRead();
+    }
+    const IThresholdsStore& FStore;
+};
+
+} // namespace
+
+// The records view over the test plant and readings held in memory (the
+// plant of sql/test_fixture.sql), in a window of its own the size of the
+// module frame. The statements themselves are tested against the server in
+// tests/store/tst_records_store, and the whole path once in
+// tst_e2e_records_export.
 class tst_fra_env_rec : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
-    FrameHost FHost;
+    MemoryGuiFixture F;
+    TCountedThresholds FThresholds{F.Thresholds};
+    ViewWindow<TfraEnvRec> FWindow;
     TfraEnvRec* FView = nullptr;
+
+    TModuleContext context() {
+        TModuleContext c = F.Context();
+        c.Thresholds = &FThresholds;
+        return c;
+    }
+    // Made and made active as the module frame does it, then shown.
+    void open() {
+        QVERIFY(FWindow.Open(context()));
+        FView = FWindow.View;
+    }
 
     template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QTableWidget* grid() { return child<QTableWidget>("sgRange"); }
@@ -46,11 +106,9 @@ class tst_fra_env_rec : public QObject {
         tv->setCurrentItem(FindNodeByID(tv, 1));
         tv->setCurrentItem(FindNodeByID(tv, nodeID));
     }
-    // Readings within the last 24 hours.
-    void reading(const QString& num, int minutesAgo, double T, double RH) {
-        F.Exec(QStringLiteral(
-                   "insert into machine_running_rec values ('%1', now() - interval %2 minute, %3, %4)")
-                   .arg(num, QString::number(minutesAgo), QString::number(T), QString::number(RH)));
+    // A reading that many minutes ago.
+    void reading(const QString& num, double minutesAgo, double T, double RH) {
+        F.Records.Add(num, Now() - minutesAgo / 1440, T, RH);
     }
     // Checks sensors of 车间B by number, which loads the chosen range.
     void checkSensors(const QStringList& nums) {
@@ -73,36 +131,66 @@ class tst_fra_env_rec : public QObject {
         return proposed;
     }
     static QString oneDecimal(double v) { return std::isnan(v) ? QString() : QString::number(v, 'f', 1); }
-    int statements(const std::function<void()>& f) {
-        int n = 0;
-        auto old = F.DM->AppDB->OnLog;
-        F.DM->AppDB->OnLog = [&](const QString& kind, const QString&) {
-            n += kind == QLatin1String("Execute");
-        };
+    // What f read: the layout, the records and the thresholds, one for each
+    // statement the server's stores run.
+    int reads(const std::function<void()>& f) {
+        const qsizetype layout = F.Layout.Calls.size();
+        const int records = F.Records.Loads, thresholds = FThresholds.Reads;
         f();
-        F.DM->AppDB->OnLog = old;
-        return n;
+        return int(F.Layout.Calls.size() - layout) + (F.Records.Loads - records) +
+               (FThresholds.Reads - thresholds);
+    }
+    TEnvChartModel& chartModel() {
+        return static_cast<TEnvChartDrawing&>(child<TChartBox>("pbMachineEnvCurves")->Drawing()).Model;
+    }
+
+    // Readings of B-01 every 5 minutes for three hours: temperature 36 ℃
+    // (above the default 35) from 80 to 60 minutes ago, RH 75 % (above 70)
+    // from 160 to 150 minutes ago; within the defaults otherwise.
+    void readingsWithPeriods() {
+        for (int seq = 1; seq <= 36; ++seq)
+            reading(QStringLiteral("B-01"), seq * 5, seq * 5 >= 60 && seq * 5 <= 80 ? 36 : 30,
+                    seq * 5 >= 150 && seq * 5 <= 160 ? 75 : 65);
+        checkSensors({QStringLiteral("B-01")});
+    }
+    QStringList periodRows() {
+        QStringList rows;
+        QAbstractItemModel* m = child<QTableView>("sgOutOfLimits")->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            // The clock times depend on when the test runs.
+            cells[2] = cells[2].isEmpty() || cells[2].startsWith(QStringLiteral("共")) ? cells[2]
+                                                                                       : QStringLiteral("t");
+            cells[3] = cells[3].isEmpty() ? cells[3] : QStringLiteral("t");
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_env_rec")), qPrintable(F.Error)); }
-    void cleanupTestCase() {
-        FHost.Close();
-        F.TearDown();
+    void initTestCase() {
+        F.SetUp();
+        F.Layout.LoadTestPlant();
+        F.Statuses.Load();
     }
+    void cleanupTestCase() { F.TearDown(); }
     void init() {
+        F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
+        FThresholds.BeforeRead = nullptr;
+        F.Records.Clear();
         F.Boxes.clear();
-        F.Exec(QStringLiteral("delete from machine_running_rec where rec_time > now() - interval 2 day"));
-        if (FHost.IsOpen())
-            return;
-        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800), "sbtViewEnvRec"));
-        FView = FHost.View<TfraEnvRec>("fraEnvRec");
-        QVERIFY(FView->isVisible());
+        open();
+    }
+    void cleanup() {
+        FWindow.Close();
+        FView = nullptr;
     }
 
     void rootNodeRunsNoQuery() {
         select(5);
-        QCOMPARE(statements([&] { select(1); }), 0);
+        QCOMPARE(reads([&] { select(1); }), 0);
         QCOMPARE(child<QLabel>("lbRabgeTitle")->text(), QStringLiteral("最近24小时温湿度范围"));
         QCOMPARE(child<QGroupBox>("gbxSensors")->title(), QStringLiteral("传感器列表"));
         QCOMPARE(child<QLabel>("lbSensorCount")->text(), QStringLiteral("共0个传感器"));
@@ -131,30 +219,34 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, text);
         QFETCH(bool, alarm);
-        FView->ClearRangeTable();
-        FView->FillRangeRow(row, text, {});
+        TRangePanel* panel = FView->RangePanel();
+        QCOMPARE(panel, child<TRangePanel>("Panel1"));
+        panel->Clear();
+        panel->FillRow(row, text, {});
         QColor bg, fg;
-        FView->sgRangePrepareCanvas(1, row, bg, fg);
+        panel->PrepareCanvas(1, row, bg, fg);
         QCOMPARE(bg == QColor(255, 0, 0) && fg == QColor(255, 255, 0), alarm);
-        FView->sgRangePrepareCanvas(2, row, bg, fg);
+        panel->PrepareCanvas(2, row, bg, fg);
         QVERIFY(bg != QColor(255, 0, 0));
     }
 
-    // From the database: a minimum of 24.96 shows as 25.0 and is no alarm;
-    // two machines tied at the highest RH share row 4, one line each.
+    // A minimum of 24.96 shows as 25.0 and is no alarm; two machines tied at
+    // the highest RH share row 4, one line each.
     void rangeFromReadings() {
         reading(QStringLiteral("B-01"), 30, 24.96, 70.0);
         reading(QStringLiteral("B-01"), 20, 26.0, 80.0);
         reading(QStringLiteral("B-02"), 10, 27.0, 80.005);
-        // NULL RH still counts for the temperature extremes.
-        F.Exec(QStringLiteral(
-            "insert into machine_running_rec values ('B-03', now() - interval 5 minute, 28.0, NULL)"));
+        // No RH still counts for the temperature extremes.
+        reading(QStringLiteral("B-03"), 5, 28.0, NoReading);
+        // Older than a day, and too hot to be a reading: neither counts.
+        reading(QStringLiteral("B-01"), 24 * 60 + 1, 10.0, 10.0);
+        reading(QStringLiteral("B-02"), 15, 50.0, 99.0);
         select(5);
         QCOMPARE(child<QLabel>("lbRabgeTitle")->text(), QStringLiteral("【车间B】最近24小时温湿度范围"));
         QVERIFY(child<QLabel>("lbRabgeTitle")->isVisible() && grid()->isVisible());
         QCOMPARE(grid()->item(1, 1)->text(), QStringLiteral("25.0℃"));
         QColor bg, fg;
-        FView->sgRangePrepareCanvas(1, 1, bg, fg);
+        FView->RangePanel()->PrepareCanvas(1, 1, bg, fg);
         QVERIFY(bg != QColor(255, 0, 0));
         QCOMPARE(grid()->item(2, 1)->text(), QStringLiteral("28.0℃"));
         QCOMPARE(grid()->item(2, 3)->text(), QStringLiteral("B-03"));
@@ -175,30 +267,40 @@ private slots:
         QCOMPARE(tip[1], QStringLiteral("B-02 最近24小时平均动力学温度 27.00℃"));
     }
 
+    // The area's extremes are read once for all its machines, and a failed
+    // read leaves the table empty with the error box.
+    void rangeReadOnceOrFails() {
+        reading(QStringLiteral("B-01"), 30, 26.0, 65.0);
+        select(1);
+        const int before = F.Records.Loads;
+        select(5);
+        QCOMPARE(F.Records.Loads - before, 1);
+        QCOMPARE(grid()->item(1, 1)->text(), QStringLiteral("26.0℃"));
+        F.Records.FailNext(TMemoryRecordsStore::MissingTable());
+        select(5);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("machine_running_rec")),
+                 qPrintable(F.Boxes[0].Text));
+        QVERIFY(grid()->item(1, 1)->text().isEmpty());
+        QVERIFY(child<QLabel>("lbRabgeTitle")->isVisible() && grid()->isVisible());
+    }
+
     // 月度概览 of the checked machines for the month of 到: one row each,
     // a cell per day with its minutes out of limits, the day's figures on
     // hover; a click on a day loads that day into the chart.
     void monthOverview() {
-        F.Exec(QStringLiteral(
-            "delete from machine_running_rec where rec_time >= '2025-03-01' and rec_time < '2025-04-01'"));
         // 3 March every ten minutes, too hot 10:00–10:30.
-        F.Exec(QStringLiteral(
-            "insert into machine_running_rec select 'B-01', timestamp('2025-03-03') + interval seq * 10 "
-            "minute, if(seq between 60 and 63, 36, 30), 65 from seq_0_to_143"));
+        const TDateTime day = ToDateTime(QDateTime(QDate(2025, 3, 3), QTime(0, 0)));
+        for (int seq = 0; seq <= 143; ++seq)
+            F.Records.Add(QStringLiteral("B-01"), day + seq * 10.0 / 1440, seq >= 60 && seq <= 63 ? 36 : 30,
+                          65);
+        // The months around it stay out.
+        F.Records.Add(QStringLiteral("B-01"), day - 3, 36, 65);
+        F.Records.Add(QStringLiteral("B-01"), day + 29, 36, 65);
         checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
-        // The next cases start from the last day again, however this one ends.
-        struct Restore {
-            tst_fra_env_rec* T;
-            ~Restore() { T->child<QRadioButton>("rbLastDay")->click(); }
-        } restore{this};
         child<QRadioButton>("rbInputTimeRange")->click();
         child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 15), QTime(12, 0)));
-        QStringList reads;
-        auto old = F.DM->AppDB->OnLog;
-        F.DM->AppDB->OnLog = [&](const QString&, const QString& msg) {
-            if (msg.contains(QLatin1String("from machine_running_rec")))
-                reads.append(msg);
-        };
         DialogScript script;
         script.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
             auto* t = d->findChild<QTableWidget*>(QStringLiteral("tblMonthOverview"));
@@ -216,30 +318,28 @@ private slots:
             QVERIFY(t->item(0, 3)->background().color() != t->item(0, 2)->background().color());
             QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(0, 3)).center());
         });
+        const int before = F.Records.Loads;
         child<QToolButton>("sbtMonthOverview")->click();
-        F.DM->AppDB->OnLog = old;
         QVERIFY(script.Done());
         QCOMPARE(child<QDateTimeEdit>("dtpFrom")->dateTime(), QDateTime(QDate(2025, 3, 3), QTime(0, 0)));
         QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(), QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
         QCOMPARE(FView->Records().Count(), 144);
-        // One records statement for the month and both machines, then the day's load.
-        QCOMPARE(reads.size(), 2);
+        // One read for the month and both machines, then the day's load.
+        QCOMPARE(F.Records.Loads - before, 2);
         QVERIFY(F.Boxes.isEmpty());
-        F.Exec(QStringLiteral(
-            "delete from machine_running_rec where rec_time >= '2025-03-01' and rec_time < '2025-04-01'"));
     }
 
     // Without a checked machine there is nothing to show: the box says so.
     void monthOverviewNeedsMachines() {
         select(5);
-        child<QToolButton>("sbtMonthOverview")->click();
+        QCOMPARE(reads([&] { child<QToolButton>("sbtMonthOverview")->click(); }), 0);
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("请先在传感器列表中勾选机台"));
     }
 
     void panelCappedAtTwoThirds() {
         for (const char* num : {"B-01", "B-02", "B-03", "B-04", "B-05", "B'06"})
-            reading(QString::fromUtf8(num).replace(QLatin1String("'"), QLatin1String("''")), 10, 30.0, 65.0);
+            reading(QString::fromUtf8(num), 10, 30.0, 65.0);
         select(5);
         const int cap = (child<QGroupBox>("gbxLayouts")->contentsRect().height() * 2) / 3;
         QCOMPARE(grid()->rowHeight(1), 28 + 5 * 16);
@@ -264,21 +364,18 @@ private slots:
     // Checking machines reads their limits with their rows, as the status view
     // judges with them; painting the chart reads nothing.
     void limitsOfCheckedMachines() {
-        F.Exec(
-            QStringLiteral("update machines set j_attr = '{\"range\": {\"T\": {\"min\": 22, \"max\": 31.5}, "
-                           "\"RH\": {\"min\": \"x\", \"max\": 75}}}' where machine_num = 'B-03'"));
+        F.Thresholds.Machines[QStringLiteral("B-03")].Limits = {22, 31.5, 60, 75};
         select(5);
         for (int i = 0; i < sensors()->count(); ++i)
             if (sensors()->item(i)->text() == QLatin1String("B-02") ||
                 sensors()->item(i)->text() == QLatin1String("B-03"))
                 sensors()->item(i)->setCheckState(Qt::Checked);
         auto* box = child<TChartBox>("pbMachineEnvCurves");
-        const auto& limits = static_cast<TEnvChartDrawing&>(box->Drawing()).Model.Limits;
+        const auto& limits = chartModel().Limits;
         QCOMPARE(limits.size(), size_t(2));
-        QCOMPARE(limits.at(QStringLiteral("B-02")), TEnvLimits{}); // j_attr NULL: the defaults
+        QCOMPARE(limits.at(QStringLiteral("B-02")), TEnvLimits{}); // the defaults
         QCOMPARE(limits.at(QStringLiteral("B-03")), (TEnvLimits{22, 31.5, 60, 75}));
-        QCOMPARE(statements([&] { box->Render(); }), 0);
-        F.Exec(QStringLiteral("update machines set j_attr = '{}' where machine_num = 'B-03'"));
+        QCOMPARE(reads([&] { box->Render(); }), 0);
     }
 
     void statusReloadLeavesNoStatusPointers() {
@@ -286,7 +383,7 @@ private slots:
         QVERIFY(FView->Area());
         QVERIFY(FView->Area()->FChildren.empty());
         QVERIFY(!FView->Area()->FSensorMachineNums.isEmpty());
-        F.Statuses->Load();
+        F.Statuses.Load();
         select(2);
         QVERIFY(FView->Area()->FChildren.empty());
     }
@@ -297,8 +394,7 @@ private slots:
     void exportCsvAndPng() {
         reading(QStringLiteral("B-01"), 50, 24.04, 61.26);
         reading(QStringLiteral("B-01"), 40, 25.0, 62.0);
-        F.Exec(QStringLiteral(
-            "insert into machine_running_rec values ('B-02', now() - interval 30 minute, 26.5, NULL)"));
+        reading(QStringLiteral("B-02"), 30, 26.5, NoReading);
         checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
         const TMachineEnvRecords& recs = FView->Records();
         QCOMPARE(recs.Count(), 3);
@@ -344,6 +440,23 @@ private slots:
         QVERIFY(!QFile::exists(bad));
     }
 
+    // Nothing loaded, nothing to write: the box says so and no file is made;
+    // the name proposed then tells the pickers' range.
+    void exportWithNothingLoaded() {
+        select(5);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("none.csv"));
+        const QString proposed = exportTo(path);
+        QCOMPARE(
+            proposed,
+            QStringLiteral("车间B_%1-%2.csv")
+                .arg(child<QDateTimeEdit>("dtpFrom")->dateTime().toString(QStringLiteral("yyyy-MM-dd_HHmm")),
+                     child<QDateTimeEdit>("dtpTo")->dateTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"))));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("没有已加载的记录可以导出，请先选择传感器并刷新"));
+        QVERIFY(!QFile::exists(path));
+    }
+
     // A free range beyond 400 days is refused before anything is read; a year is not.
     void longRangeRefused() {
         checkSensors({QStringLiteral("B-01")});
@@ -353,7 +466,7 @@ private slots:
         child<QDateTimeEdit>("dtpTo")->setDateTime(now);
         child<QDateTimeEdit>("dtpFrom")->setDateTime(now.addDays(-401));
         F.Boxes.clear();
-        QCOMPARE(statements([&] { child<QToolButton>("sbtRefresh")->click(); }), 0);
+        QCOMPARE(reads([&] { child<QToolButton>("sbtRefresh")->click(); }), 0);
         QCOMPARE(F.Boxes.size(), 1);
         QVERIFY2(F.Boxes[0].Text.contains(QStringLiteral("400")), qPrintable(F.Boxes[0].Text));
         QCOMPARE(FView->Records().Count(), before);
@@ -364,47 +477,49 @@ private slots:
         F.Boxes.clear();
         child<QRadioButton>("rbLastYear")->click();
         QVERIFY(F.Boxes.isEmpty());
-        child<QRadioButton>("rbLastDay")->click();
     }
 
     // A refresh that fails, in the rows' load or in the limits' read, leaves
     // the error box and an empty chart: no rows, no limits, never the old
     // rows drawn under the newly chosen range.
     void failedRefreshClearsRecords_data() {
-        QTest::addColumn<QString>("table");  // renamed away while refreshing
+        QTest::addColumn<bool>("limits");    // the limits' read fails, else the rows' load
         QTest::addColumn<QString>("button"); // what refreshes
-        QTest::newRow("rows, same range") << "machine_running_rec"
-                                          << "sbtRefresh";
-        QTest::newRow("limits, another range") << "machines"
-                                               << "rbLastWeek";
+        QTest::newRow("rows, same range") << false << "sbtRefresh";
+        QTest::newRow("limits, another range") << true << "rbLastWeek";
     }
     void failedRefreshClearsRecords() {
-        QFETCH(QString, table);
+        QFETCH(bool, limits);
         QFETCH(QString, button);
         reading(QStringLiteral("B-01"), 30, 25.0, 62.0);
         checkSensors({QStringLiteral("B-01")});
         QVERIFY(FView->Records().Count() > 0);
-        F.Exec(QStringLiteral("rename table %1 to %1_away").arg(table));
+        if (limits)
+            FThresholds.BeforeRead = [] {
+                throw ESQLDatabaseError(1146, QStringLiteral("Table 'merolan.machines' doesn't exist"));
+            };
+        else
+            F.Records.FailNext(TMemoryRecordsStore::MissingTable());
         F.Boxes.clear();
         child<QAbstractButton>(qPrintable(button))->click();
-        F.Exec(QStringLiteral("rename table %1_away to %1").arg(table));
+        FThresholds.BeforeRead = nullptr;
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
         QCOMPARE(FView->Records().Count(), 0);
-        auto* box = child<TChartBox>("pbMachineEnvCurves");
-        QVERIFY(static_cast<TEnvChartDrawing&>(box->Drawing()).Model.Limits.empty());
+        QVERIFY(chartModel().Limits.empty());
         F.Boxes.clear();
         child<QRadioButton>("rbLastDay")->click();
         QVERIFY(F.Boxes.isEmpty());
+        QVERIFY(FView->Records().Count() > 0);
     }
 
     // The file holds the records loaded when 导出 was pressed, row by row,
     // though the "从" picker loses the focus while the export runs, with
-    // another range chosen and new rows in the database, and so reloads.
+    // another range chosen and new rows come, and so reloads.
     void exportWritesWhatWasLoaded() {
-        F.Exec(
-            QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 4 second, "
-                           "20 + (seq mod 100) / 10, 50 + (seq mod 300) / 10 from seq_1_to_20000"));
+        for (int seq = 1; seq <= 20000; ++seq)
+            F.Records.Add(QStringLiteral("B-01"), Now() - seq * 4.0 / 86400, 20 + (seq % 100) / 10.0,
+                          50 + (seq % 300) / 10.0);
         checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
         const TArrayOfMachineEnvRec loaded = FView->Records().Recs;
         QCOMPARE(int(loaded.size()), 20000);
@@ -412,9 +527,8 @@ private slots:
         child<QRadioButton>("rbInputTimeRange")->click();
         auto* from = child<QDateTimeEdit>("dtpFrom");
         from->setDateTime(QDateTime::currentDateTime().addSecs(-2 * 3600));
-        F.Exec(QStringLiteral(
-            "insert into machine_running_rec select 'B-02', now() - interval seq minute, 30, 65 "
-            "from seq_1_to_100"));
+        for (int seq = 1; seq <= 100; ++seq)
+            reading(QStringLiteral("B-02"), seq, 30, 65);
         FView->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FView->window()));
         from->setFocus();
@@ -448,7 +562,6 @@ private slots:
                 QFAIL(qPrintable(
                     QStringLiteral("line %1: %2, loaded %3").arg(i + 2).arg(lines[int(i) + 1], expected)));
         }
-        child<QRadioButton>("rbLastDay")->click();
     }
 
     // The picture is the chart as drawn when 导出 was pressed, though the
@@ -470,37 +583,6 @@ private slots:
         QVERIFY(F.Boxes.isEmpty());
         QVERIFY(box->RenderPlain().convertToFormat(QImage::Format_RGB32) != before);
         QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), before);
-        child<QRadioButton>("rbLastDay")->click();
-    }
-
-    // Readings of B-01 every 5 minutes for three hours: temperature 36 ℃
-    // (above the default 35) from 80 to 60 minutes ago, RH 75 % (above 70)
-    // from 160 to 150 minutes ago; within the defaults otherwise.
-    void readingsWithPeriods() {
-        F.Exec(
-            QStringLiteral("insert into machine_running_rec select 'B-01', now() - interval seq * 5 minute, "
-                           "if(seq * 5 between 60 and 80, 36, 30), if(seq * 5 between 150 and 160, 75, 65) "
-                           "from seq_1_to_36"));
-        child<QRadioButton>("rbLastDay")->click();
-        checkSensors({QStringLiteral("B-01")});
-    }
-    QStringList periodRows() {
-        QStringList rows;
-        QAbstractItemModel* m = child<QTableView>("sgOutOfLimits")->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c)
-                cells << m->index(r, c).data().toString();
-            // The clock times depend on when the test runs.
-            cells[2] = cells[2].isEmpty() || cells[2].startsWith(QStringLiteral("共")) ? cells[2]
-                                                                                       : QStringLiteral("t");
-            cells[3] = cells[3].isEmpty() ? cells[3] : QStringLiteral("t");
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    TEnvChartModel& chartModel() {
-        return static_cast<TEnvChartDrawing&>(child<TChartBox>("pbMachineEnvCurves")->Drawing()).Model;
     }
 
     // The table lists each period of the checked machine with its duration
@@ -523,9 +605,30 @@ private slots:
         QCOMPARE(periodRows(), QStringList());
     }
 
+    // Pickers moved without a load leave the chart and the periods table on
+    // the range loaded: both read that one range.
+    void chartAndPeriodsReadTheLoadedRange() {
+        readingsWithPeriods();
+        child<QRadioButton>("rbInputTimeRange")->click(); // the last day again
+        const QStringList periods = periodRows();
+        QCOMPARE(periods.size(), 4);
+        const TDateTime loadedFrom = FView->Records().FromTime, loadedTo = FView->Records().ToTime;
+        // Only the last half hour, which holds no period; not loaded.
+        child<QDateTimeEdit>("dtpFrom")->setDateTime(QDateTime::currentDateTime().addSecs(-30 * 60));
+        QCOMPARE(reads([&] {
+                     FView->FillOutOfLimits();
+                     child<TChartBox>("pbMachineEnvCurves")->RenderPlain();
+                 }),
+                 0);
+        QCOMPARE(periodRows(), periods);
+        QCOMPARE(chartModel().FromTime, loadedFrom);
+        QCOMPARE(chartModel().ToTime, loadedTo);
+        QVERIFY(ToDateTime(child<QDateTimeEdit>("dtpFrom")->dateTime()) > loadedFrom);
+    }
+
     // Dragging over the chart zooms to the span, the wheel zooms, the right
     // button pans and Escape shows the whole range again as it was drawn;
-    // the periods follow the range shown; none of it runs a statement.
+    // the periods follow the range shown; none of it reads anything.
     void zoomAndPanOnTheLoadedRecords() {
         readingsWithPeriods();
         auto* box = child<TChartBox>("pbMachineEnvCurves");
@@ -536,7 +639,7 @@ private slots:
         const int y = m.TempRect.center().y();
         const int x0 = m.TimeToX(Now() - 90.0 / 1440), x1 = m.TimeToX(Now() - 50.0 / 1440);
         const TDateTime t0 = m.XToTime(x0), t1 = m.XToTime(x1);
-        const int n = statements([&] {
+        const int n = reads([&] {
             QTest::mousePress(box, Qt::LeftButton, {}, QPoint(x0, y));
             QTest::mouseMove(box, QPoint((x0 + x1) / 2, y));
             QTest::mouseMove(box, QPoint(x1, y));

@@ -1,16 +1,17 @@
 #include "views/fra_status.h"
 
 #include "config/app_cfg.h"
-#include "db/DM.h"
+#include "config/module_consts.h"
+#include "db/db_errors.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
 #include "platform/desktop_notification.h"
+#include "store/session_holder.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
-#include "support/gui_fixture.h"
-#include "support/tcp_proxy.h"
-#include "store/session_holder.h"
+#include "support/memory_fixture.h"
+#include "support/view_window.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QAbstractScrollArea>
@@ -19,13 +20,20 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
+
+namespace {
+
+const QString PlantAStats =
+    QStringLiteral("贴片机：6 台\n  温湿度报警：2 台\n  传感器故障：1 台\n\nReflow：2 台\n  通信故障：1 台");
 
 // Stands in for the desktop's notification service and keeps what it was given.
 class RecordingSink : public Platform::TNotificationSink {
@@ -37,11 +45,39 @@ public:
     QList<Notice> Notices;
 };
 
+} // namespace
+
+// The status view over the test plant held in memory (the plant of
+// sql/test_fixture.sql, which tests/store/tst_layout_store reads from the
+// server), in a window of its own the size of the module frame.
 class tst_fra_status : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
-    FrameHost FHost;
+    MemoryGuiFixture F;
+    QTemporaryDir FHome;
+    // Who is at the desk: each login keeps its own auto-refresh setting.
+    TSessionHolder FSessions{F.Employees};
+    ViewWindow<TfraStatus> FWindow;
     TfraStatus* FView = nullptr;
+
+    TModuleContext context() {
+        TModuleContext c = F.Context();
+        c.Session = &FSessions;
+        return c;
+    }
+    // Made and made active as the module frame does it, then shown.
+    void open() {
+        QVERIFY(FWindow.Open(context()));
+        FView = FWindow.View;
+    }
+    void close() {
+        FWindow.Close();
+        FView = nullptr;
+    }
+    void logIn(const QString& login) {
+        auto person = std::make_unique<TOrgEmployee>();
+        QVERIFY(F.Employees.LoadByLoginID(*person, login));
+        FSessions.Start(std::move(person));
+    }
 
     template <typename W> W* child(const char* name) { return NamedChild<W>(FView, name); }
     QWidget* pb() { return child<QWidget>("pb"); }
@@ -50,6 +86,7 @@ class tst_fra_status : public QObject {
     QToolButton* autoButton() { return child<QToolButton>("sbtAutoRefresh"); }
     QSpinBox* interval() { return child<QSpinBox>("seAutoRefreshInterval"); }
     QTimer* autoTimer() { return FView->findChild<QTimer*>(QStringLiteral("tmAutoRefresh")); }
+    QString statsText() { return child<QLabel>("lbStatus")->text(); }
     // The rows of the since-when list: machine, alarm, first seen.
     QStringList alarmRows() {
         QStringList rows;
@@ -69,23 +106,9 @@ class tst_fra_status : public QObject {
         t->start(0);
         QTRY_VERIFY(!autoTimer() || autoTimer()->interval() == ms);
     }
-    // The program's connection through a proxy on the port, or (0) to the server itself again.
-    bool connectThrough(uint16_t port) {
-        F.Server.WriteGlobalConfig(GetFamilyConfigDir(), F.Database, F.Server.Password, port);
-        delete GlobalConfig;
-        GlobalConfig = new TGlobalConfig();
-        return F.DM->ConnectAppDB(true);
+    void setCommFailure(const char* num, bool failure) {
+        F.Layout.Machine(QString::fromUtf8(num))->CommFailure = failure;
     }
-    // The statements a refresh sends, as the connection reports them.
-    struct StatementLog {
-        TSQLConnection& Db;
-        QStringList Lines;
-        std::function<void(const QString&, const QString&)> Old = Db.OnLog;
-        explicit StatementLog(TSQLConnection& db) : Db(db) {
-            Db.OnLog = [this](const QString& kind, const QString& msg) { Lines.append(kind + ": " + msg); };
-        }
-        ~StatementLog() { Db.OnLog = Old; }
-    };
 
     // The map is fitted to the box once queued events have run, then drawn.
     void paintTwice() {
@@ -111,21 +134,34 @@ class tst_fra_status : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_fra_status")), qPrintable(F.Error)); }
+    void initTestCase() {
+        // The auto-refresh settings go to a folder of the test's own.
+        QVERIFY(FHome.isValid());
+        qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        F.SetUp();
+        F.Layout.Thresholds = &F.Thresholds;
+        F.Employees.LoadTestPlant();
+    }
     void cleanupTestCase() {
-        FHost.Close();
+        close();
+        FSessions.End(QString());
         F.TearDown();
     }
     void init() {
+        F.Layout.LoadTestPlant();
+        F.Layout.Reconnect();
+        F.Layout.BeforeCall = nullptr;
+        F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
+        F.Statuses.Load();
         F.Boxes.clear();
         QFile::remove(TfraStatus::SettingsFile());
-        QVERIFY(FHost.Open(F.Context(), QSize(1400, 800)));
-        FView = FHost.View<TfraStatus>("fraStatus");
-        QVERIFY(FView->isVisible());
+        open();
     }
     void cleanup() {
-        FHost.Close();
-        F.Sessions->End(QString());
+        close();
+        FSessions.End(QString());
     }
 
     // The first area under the layout root, fitted to the box and then drawn.
@@ -142,10 +178,7 @@ private slots:
         pb()->grab();
         QVERIFY(FView->Area()->FScale > 0);
         QCOMPARE(child<QLabel>("pnStatsTitle")->text(), QStringLiteral("车间A机台统计"));
-        QCOMPARE(
-            child<QLabel>("lbStatus")->text(),
-            QStringLiteral(
-                "贴片机：6 台\n  温湿度报警：2 台\n  传感器故障：1 台\n\nReflow：2 台\n  通信故障：1 台"));
+        QCOMPARE(statsText(), PlantAStats);
         QVERIFY(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 刷新$"))
                     .match(child<QLabel>("lbRefreshTime")->text())
                     .hasMatch());
@@ -154,10 +187,10 @@ private slots:
     // Coming back to the status view from another view starts again at the first area.
     void switchingBackSelectsFirstArea() {
         select(5);
-        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewEnvRec")->click();
+        FView->SetActiveState(0);
         QVERIFY(!FView->isVisible());
         QCOMPARE(NodeIDOf(tree()->currentItem()), 5); // hidden, not reset
-        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewStatus")->click();
+        FView->SetActiveState(1);
         QVERIFY(FView->isVisible());
         QCOMPARE(NodeIDOf(tree()->currentItem()), 2);
         QCOMPARE(FView->Zoom(), 0.0);
@@ -168,7 +201,7 @@ private slots:
         select(1);
         QVERIFY(!FView->Area());
         QCOMPARE(child<QLabel>("pnStatsTitle")->text(), QStringLiteral("机台统计"));
-        QCOMPARE(child<QLabel>("lbStatus")->text(), QString());
+        QCOMPARE(statsText(), QString());
     }
 
     void zoomSteps_data() {
@@ -278,7 +311,7 @@ private slots:
 
     void clickMachineThenClose() {
         select(3);
-        const TMStatus* before = F.Statuses->FindByNum(QStringLiteral("A1-01")).get();
+        const TMStatus* before = F.Statuses.FindByNum(QStringLiteral("A1-01")).get();
         DialogScript script;
         QString shown;
         script.On(QStringLiteral("dlgEnvThresholds"), [&](QWidget* dlg) {
@@ -288,7 +321,8 @@ private slots:
         QTest::mouseClick(pb(), Qt::LeftButton, {}, centreOf(QStringLiteral("A1-01")));
         QVERIFY(script.Done());
         QCOMPARE(shown, QStringLiteral("机台号：A1-01"));
-        QCOMPARE(F.Statuses->FindByNum(QStringLiteral("A1-01")).get(), before); // not reloaded
+        QCOMPARE(F.Statuses.FindByNum(QStringLiteral("A1-01")).get(), before); // not reloaded
+        QCOMPARE(F.Thresholds.Saves, 0);
     }
 
     // Saved thresholds take effect on the map at once; the zoom stays.
@@ -304,76 +338,96 @@ private slots:
         });
         QTest::mouseClick(pb(), Qt::LeftButton, {}, at);
         QVERIFY(script.Done());
+        QCOMPARE(F.Thresholds.Machines.at(QStringLiteral("A1-01")).Limits.TempMax, 20.0);
         QCOMPARE(FView->Zoom(), 1.25);
-        QVERIFY(F.Statuses->FindByNum(QStringLiteral("A1-01"))->IsAlarm());
+        QVERIFY(F.Statuses.FindByNum(QStringLiteral("A1-01"))->IsAlarm());
         bool found = false;
         for (const auto& c : FView->Area()->FChildren)
             if (c->FTitle == QStringLiteral("A1-01")) {
                 found = true;
-                QCOMPARE(static_cast<TMachineArea*>(c.get())->FStatus,
-                         F.Statuses->FindByNum("A1-01"));
+                QCOMPARE(static_cast<TMachineArea*>(c.get())->FStatus, F.Statuses.FindByNum("A1-01"));
             }
         QVERIFY(found);
-        F.Observer()->ExecuteDirect("update machines set j_attr='{}' where machine_num='A1-01'");
+        QCOMPARE(alarmRows().filter(QStringLiteral("A1-01|温湿度报警|")).size(), 1);
     }
 
-    void refreshReadsDatabase() {
+    void refreshReadsStatuses() {
         select(3);
         wheel(pb(), Qt::ControlModifier, -120);
-        F.Observer()->ExecuteDirect("update machines set comm_state=0 where machine_num='A1-05'");
+        setCommFailure("A1-05", false);
         child<QToolButton>("sbtRefresh")->click();
-        F.Observer()->ExecuteDirect("update machines set comm_state=2 where machine_num='A1-05'");
+        setCommFailure("A1-05", true);
         QCOMPARE(FView->Zoom(), 0.75);
         pb()->grab();
-        QVERIFY(!child<QLabel>("lbStatus")->text().contains(QStringLiteral("通信故障")));
+        QVERIFY(!statsText().contains(QStringLiteral("通信故障")));
         QVERIFY(F.Boxes.isEmpty());
     }
 
-    // A refresh cut by a lost link that cannot be restored: the error is
-    // shown, the previous statuses stay (alarms and statistics included, in
-    // the next area opened too) and the refresh time stays the old one, so
-    // the map reads as stale; the next refresh that works moves the time.
-    void failedRefreshKeepsStatuses() {
-        TcpProxy proxy(F.Server.Port);
-        QVERIFY(connectThrough(proxy.Port()));
-        child<QToolButton>("sbtRefresh")->click(); // statuses read through the proxy
+    // An area that cannot be read: one error box, and neither a map nor
+    // statistics of it.
+    void failedAreaShowsNothing() {
         select(3);
-        const QString lineStats = child<QLabel>("lbStatus")->text();
+        F.Layout.Disconnect();
+        tree()->setCurrentItem(FindNodeByID(tree(), 5));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QVERIFY(F.Boxes[0].Text.startsWith(ConnectionLostText()));
+        QVERIFY(!FView->Area());
+        QCOMPARE(child<QLabel>("pnStatsTitle")->text(), QStringLiteral("机台统计"));
+        QCOMPARE(statsText(), QString());
+        QVERIFY(alarmRows().isEmpty());
+        paintTwice();
+        QCOMPARE(F.Boxes.size(), 1);
+
+        F.Layout.Reconnect();
+        tree()->setCurrentItem(FindNodeByID(tree(), 3));
+        QCOMPARE(FView->Area()->FTitle, QStringLiteral("线1"));
+        QCOMPARE(F.Boxes.size(), 1);
+    }
+
+    // A refresh that fails on a lost link: the error is shown, the previous
+    // statuses stay (alarms and statistics included, in the next area
+    // opened too) and the refresh time stays the old one, so the map reads
+    // as stale; the next refresh that works moves the time.
+    void failedRefreshKeepsStatuses() {
+        select(3);
+        const QString lineStats = statsText();
         QVERIFY(!FView->Area()->FChildren.empty());
-        const int machines = F.Statuses->Count();
+        const QStringList alarms = alarmRows();
+        QVERIFY(!alarms.isEmpty());
+        const int machines = F.Statuses.Count();
         QVERIFY(machines > 0);
         auto* time = child<QLabel>("lbRefreshTime");
         const QString oldTime = QStringLiteral(" 2000-01-01 00:00:00 刷新");
         time->setText(oldTime);
-        F.Boxes.clear();
+        // What the failed refresh would have read.
+        setCommFailure("A1-05", false);
+        F.Layout.Machines.pop_back();
 
-        proxy.SetRefuse(true);
-        proxy.CutAll();
+        F.Layout.Disconnect();
         child<QToolButton>("sbtRefresh")->click();
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QCOMPARE(F.Boxes[0].Text, TMemoryLayoutStore::LostConnectionError().Message());
         QCOMPARE(time->text(), oldTime);
-        QCOMPARE(F.Statuses->Count(), machines);
+        QCOMPARE(F.Statuses.Count(), machines);
         QVERIFY(!FView->Area()->FChildren.empty());
-        QCOMPARE(child<QLabel>("lbStatus")->text(), lineStats);
+        QCOMPARE(statsText(), lineStats);
+        QCOMPARE(alarmRows(), alarms);
         paintTwice();
 
-        // The link is back: the next area opened still has its alarms.
-        proxy.SetRefuse(false);
+        // The link is back: the next area opened still has the old statuses.
+        F.Layout.Reconnect();
         F.Boxes.clear();
         select(2);
         QVERIFY(F.Boxes.isEmpty());
-        QCOMPARE(
-            child<QLabel>("lbStatus")->text(),
-            QStringLiteral(
-                "贴片机：6 台\n  温湿度报警：2 台\n  传感器故障：1 台\n\nReflow：2 台\n  通信故障：1 台"));
+        QCOMPARE(statsText(), PlantAStats);
         QCOMPARE(time->text(), oldTime);
         child<QToolButton>("sbtRefresh")->click();
         QVERIFY(F.Boxes.isEmpty());
         QVERIFY(time->text() != oldTime);
-
-        // Back to the server itself for the cases that follow.
-        QVERIFY(connectThrough(0));
+        QCOMPARE(F.Statuses.Count(), machines - 1);
+        QVERIFY(!statsText().contains(QStringLiteral("通信故障")));
     }
 
     // Off until switched on: no timer at all, the default interval, and the
@@ -397,11 +451,10 @@ private slots:
     // own setting; a view that is not shown has no timer running.
     void autoRefreshRememberedPerLogin() {
         const auto openAs = [this](const QString& login) {
-            FHost.Close();
-            F.Sessions->End(QString());
-            F.StartSession(login);
-            QVERIFY(FHost.Open(F.Context(), QSize(1400, 800)));
-            FView = FHost.View<TfraStatus>("fraStatus");
+            close();
+            FSessions.End(QString());
+            logIn(login);
+            open();
         };
         openAs(QStringLiteral("user1"));
         autoButton()->click();
@@ -419,9 +472,9 @@ private slots:
         QVERIFY(autoTimer() && autoTimer()->isActive());
         QCOMPARE(autoTimer()->interval(), 25000);
         // Another view in front: no refresh while this one is hidden.
-        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewEnvRec")->click();
+        FView->SetActiveState(0);
         QVERIFY(!autoTimer());
-        NamedChild<QToolButton>(FHost.Window.get(), "sbtViewStatus")->click();
+        FView->SetActiveState(1);
         QVERIFY(autoTimer() && autoTimer()->isActive());
 
         QSettings stored(TfraStatus::SettingsFile(), QSettings::IniFormat);
@@ -429,24 +482,19 @@ private slots:
         QCOMPARE(stored.value("login_user1/AutoRefreshSeconds").toInt(), 25);
     }
 
-    // The automatic refresh is the refresh button: the same statements, in
-    // the same order, and the refresh time moves the same way.
-    void autoRefreshRunsTheButtonsStatements() {
+    // The automatic refresh is the refresh button: the same reads of the
+    // store, in the same order, and the refresh time moves the same way.
+    void autoRefreshMakesTheButtonsReads() {
         select(3);
         autoButton()->click();
-        QStringList byButton, byTimer;
-        {
-            StatementLog log(*F.DM->AppDB);
-            child<QToolButton>("sbtRefresh")->click();
-            byButton = log.Lines;
-        }
+        F.Layout.Calls.clear();
+        child<QToolButton>("sbtRefresh")->click();
+        const QStringList byButton = F.Layout.Calls;
         child<QLabel>("lbRefreshTime")->setText(QStringLiteral("old"));
-        {
-            StatementLog log(*F.DM->AppDB);
-            fireAutoRefresh();
-            byTimer = log.Lines;
-        }
-        QVERIFY(byButton.join('\n').contains(QStringLiteral("vwMachineLatestStatus")));
+        F.Layout.Calls.clear();
+        fireAutoRefresh();
+        const QStringList byTimer = F.Layout.Calls;
+        QCOMPARE(byButton, (QStringList{"ReloadArea(3)", "ReadLatestStatuses()", "LoadArea(3)"}));
         QCOMPARE(byTimer, byButton);
         QVERIFY(child<QLabel>("lbRefreshTime")->text() != QStringLiteral("old"));
         QVERIFY(F.Boxes.isEmpty());
@@ -467,7 +515,7 @@ private slots:
         const QStringList before = alarmRows();
         QVERIFY(!before.isEmpty());
 
-        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        setCommFailure("A1-01", true);
         fireAutoRefresh();
         QCOMPARE(sink.Notices.size(), 1);
         QCOMPARE(sink.Notices[0].Title, QStringLiteral("新报警：1 台机台"));
@@ -475,20 +523,21 @@ private slots:
         QStringList rows = alarmRows();
         QCOMPARE(rows.size(), before.size() + 1);
         const QString a101 = rows.filter(QStringLiteral("A1-01|通信故障|")).value(0);
-        QVERIFY(QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|\\d\\d:\\d\\d:\\d\\d$")).match(a101).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(a101)
+                    .hasMatch());
 
         child<QToolButton>("sbtRefresh")->click();
         fireAutoRefresh();
         QCOMPARE(sink.Notices.size(), 1);
         QCOMPARE(alarmRows(), rows); // the first-seen times stay
 
-        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        setCommFailure("A1-01", false);
         child<QToolButton>("sbtRefresh")->click();
         QCOMPARE(alarmRows(), before);
-        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        setCommFailure("A1-01", true);
         child<QToolButton>("sbtRefresh")->click();
         QCOMPARE(sink.Notices.size(), 2);
-        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
         QVERIFY(F.Boxes.isEmpty());
     }
 
@@ -515,17 +564,17 @@ private slots:
         QCOMPARE(notices->accessibleName(), QStringLiteral("提醒记录"));
 
         // A spike of four minutes: nothing.
-        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        setCommFailure("A1-01", true);
         refreshAt(1);
         refreshAt(3);
-        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
+        setCommFailure("A1-01", false);
         refreshAt(1);
         QCOMPARE(sink.Notices.size(), 0);
         QCOMPARE(notices->topLevelItemCount(), 0);
         QVERIFY(!notices->isVisible());
 
         // Lasting: announced at the refresh five minutes after it was first seen.
-        F.Exec("update machines set comm_state=2 where machine_num='A1-01'");
+        setCommFailure("A1-01", true);
         refreshAt(1); // 08:06, first seen
         refreshAt(4);
         QCOMPARE(sink.Notices.size(), 0);
@@ -534,7 +583,6 @@ private slots:
         QCOMPARE(sink.Notices[0].Body, QStringLiteral("车间A.线1 A1-01：通信故障"));
         refreshAt(10);
         QCOMPARE(sink.Notices.size(), 1);
-        F.Exec("update machines set comm_state=0 where machine_num='A1-01'");
         QCOMPARE(notices->topLevelItemCount(), 1);
         QVERIFY(notices->isVisible());
         const QTreeWidgetItem* row = notices->topLevelItem(0);
@@ -552,15 +600,12 @@ private slots:
     // is up, no timer is left, so no second box follows; the stored setting
     // is still on, and switching on again resumes.
     void failedAutoRefreshPauses() {
-        TcpProxy proxy(F.Server.Port);
-        QVERIFY(connectThrough(proxy.Port()));
         select(3);
         autoButton()->click();
         const QString time = child<QLabel>("lbRefreshTime")->text();
         F.Boxes.clear();
 
-        proxy.SetRefuse(true);
-        proxy.CutAll();
+        F.Layout.Disconnect(1); // the refresh's first call; the link is back after it
         fireAutoRefresh();
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
@@ -572,7 +617,6 @@ private slots:
         QSettings stored(TfraStatus::SettingsFile(), QSettings::IniFormat);
         QCOMPARE(stored.value("login_/AutoRefresh").toBool(), true);
 
-        proxy.SetRefuse(false);
         autoButton()->click();
         QVERIFY(autoTimer() && autoTimer()->isActive());
         child<QLabel>("lbRefreshTime")->setText(QStringLiteral("old"));
@@ -580,8 +624,6 @@ private slots:
         QCOMPARE(F.Boxes.size(), 1);
         QVERIFY(child<QLabel>("lbRefreshTime")->text() != QStringLiteral("old"));
         QVERIFY(autoButton()->isChecked() && autoTimer()->isActive());
-
-        QVERIFY(connectThrough(0));
     }
 };
 

@@ -1,14 +1,15 @@
+#include "views/dlg_user_login.h"
+
 #include "config/app_cfg.h"
-#include "db/DM.h"
+#include "db/db_errors.h"
+#include "store/session_holder.h"
 #include "support/dialog_script.h"
 #ifdef MEROLAN_TEST_EVDEV
 #include "support/fake_evdev.h"
 #endif
-#include "store/session_holder.h"
-#include "support/gui_fixture.h"
+#include "support/memory_login_fixture.h"
 #include "users/login_rules.h"
 #include "users/org_employees.h"
-#include "views/dlg_user_login.h"
 #include "views/login_sequence.h"
 
 #include <QApplication>
@@ -20,23 +21,23 @@
 
 class tst_login_dialog : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
+    MemoryLoginFixture F;
 
     static QLabel* prompt(QWidget* d) { return d->findChild<QLabel*>(QStringLiteral("lbPrompt")); }
     static QColor promptColour(QWidget* d) { return prompt(d)->palette().color(QPalette::WindowText); }
     static QLineEdit* edit(QWidget* d, const char* name) {
         return d->findChild<QLineEdit*>(QLatin1String(name));
     }
+    const QList<TMemoryOpLogRow>& opLog() const { return F.Employees.OpLog; }
+    QString lastLoginID() const { return F.Config->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(F.SetUp(QStringLiteral("merolan_t_login")), qPrintable(F.Error));
-        F.Observer()->ExecuteDirect("update org_employees set card_no='4444' where login_id='forbid1'");
-    }
+    void initTestCase() { F.SetUp(); }
     void cleanupTestCase() { F.TearDown(); }
     void init() {
-        F.Observer()->ExecuteDirect("delete from op_log");
-        GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QString());
+        F.Reset();
+        F.Employees.Row(6)->card_no = QStringLiteral("4444"); // forbid1 gets a card
+        F.Config->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QString());
     }
 
     void layout() {
@@ -51,7 +52,7 @@ private slots:
         QVERIFY(d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->isDefault());
         QVERIFY(prompt(&d)->isHidden());
         // FormCreate asks for the reader's device text, which stores the default.
-        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("INPUT_DEV.CARD_READER")),
+        QCOMPARE(F.Config->GetValue(QStringLiteral("INPUT_DEV.CARD_READER")),
                  QStringLiteral("\\\\?\\HID#VID_FFFF&PID_0035"));
     }
 
@@ -116,9 +117,8 @@ private slots:
         QCOMPARE(promptColour(&d), ok ? QColor(0, 128, 0) : QColor(255, 0, 0));
         QCOMPARE(d.result() == QDialog::Accepted, ok);
         QCOMPARE(d.isVisible(), !ok);
-        QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")),
-                 ok ? typed.trimmed() : QString());
-        const auto log = F.OpLog();
+        QCOMPARE(lastLoginID(), ok ? typed.trimmed() : QString());
+        const auto log = opLog();
         if (logOperator.isEmpty()) {
             QVERIFY(log.isEmpty());
             return;
@@ -127,7 +127,7 @@ private slots:
         QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
         QCOMPARE(log[0].Type, QStringLiteral("登录失败"));
         QCOMPARE(log[0].Desc, logDesc);
-        QCOMPARE(log[0].Client, F.DM->ClientID);
+        QCOMPARE(log[0].Client, F.Database.ClientID());
         if (promptText == QStringLiteral("登录名不存在")) {
             QVERIFY(edit(&d, "leUserName")->text().isEmpty());
             QVERIFY(edit(&d, "leCardID")->text().isEmpty());
@@ -172,13 +172,13 @@ private slots:
         QCOMPARE(edit(&d, "leCardID")->text(), MaskedCardNumber(card));
         QVERIFY(!edit(&d, "leCardID")->text().startsWith(card.left(2)));
         QCOMPARE(d.result() == QDialog::Accepted, ok);
-        const auto log = F.OpLog();
+        const auto log = opLog();
         if (ok) {
             QVERIFY(log.isEmpty());
             QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user1"));
             QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Normal);
             QCOMPARE(edit(&d, "lePasswd")->text(), QStringLiteral("刷卡验证通过"));
-            QCOMPARE(GlobalConfig->GetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID")), QStringLiteral("user1"));
+            QCOMPARE(lastLoginID(), QStringLiteral("user1"));
             // The person found is the one handed on; the dialog keeps an empty record.
             const std::unique_ptr<TOrgEmployee> found = d.TakeEmployee();
             QCOMPARE(found->login_id, QStringLiteral("user1"));
@@ -230,11 +230,11 @@ private slots:
         d.leLoginIDEditingDone();
         QVERIFY(edit(&d, "leUserName")->text().isEmpty());
         QVERIFY(edit(&d, "leCardID")->text().isEmpty());
-        QVERIFY(F.OpLog().isEmpty());
+        QVERIFY(opLog().isEmpty());
     }
 
     void prefilledFromLastLogin() {
-        GlobalConfig->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("user2"));
+        F.Config->SetValue(QStringLiteral("LOGIN.LAST_LOGIN_ID"), QStringLiteral("user2"));
         TdlgUserLogin d(F.Context());
         d.show();
         QCOMPARE(edit(&d, "leLoginID")->text(), QStringLiteral("user2"));
@@ -296,12 +296,14 @@ private slots:
         QCOMPARE(bool(F.Sessions->Current()), ok);
         if (ok)
             QCOMPARE(F.Sessions->LoginID(), QStringLiteral("user1"));
-        const auto log = F.OpLog();
+        const auto log = opLog();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log[0].Operator.startsWith(logOperator), qPrintable(log[0].Operator));
         QCOMPARE(log[0].Type, logType);
         QCOMPARE(log[0].Desc, logDesc);
-        QCOMPARE(log[0].Client, F.DM->ClientID);
+        // A refusal names the data module's client; a session's start, the address the server sees.
+        QCOMPARE(log[0].Client,
+                 ok ? GetLocalComputerName() + QStringLiteral("(127.0.0.1)") : F.Database.ClientID());
         F.Sessions->End(QString());
     }
 #endif
@@ -315,7 +317,61 @@ private slots:
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         QVERIFY(script.Done());
-        QVERIFY(F.OpLog().isEmpty());
+        QVERIFY(opLog().isEmpty());
+    }
+
+    // The store fails under a check (the connection lost): the error box says
+    // why, nobody is logged in and the dialog stays for another try, which
+    // goes through. A refusal whose row cannot be written is still refused.
+    void storeFailure_data() {
+        QTest::addColumn<int>("failing");  // TEmployeeCall
+        QTest::addColumn<QString>("card"); // empty: login id and password
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("promptText"); // empty: no prompt shown
+        QTest::newRow("lookup by login id") << int(TEmployeeCall::LoadByLoginID) << ""
+                                            << "pw1"
+                                            << "";
+        QTest::newRow("lookup by card") << int(TEmployeeCall::LoadByCardNo) << "1111"
+                                        << ""
+                                        << "正在验证卡号";
+        QTest::newRow("refusal's row") << int(TEmployeeCall::AddOpLog) << ""
+                                       << "PW1"
+                                       << "密码错误";
+    }
+    void storeFailure() {
+        QFETCH(int, failing);
+        QFETCH(QString, card);
+        QFETCH(QString, password);
+        QFETCH(QString, promptText);
+        const QString lost = QStringLiteral("Lost connection to server during query");
+        F.Employees.FailNext(ESQLDatabaseError(CR_LOST_DURING_QUERY, lost), TEmployeeCall(failing));
+        TdlgUserLogin d(F.Context());
+        d.show();
+        auto attempt = [&](const QString& pw) {
+            if (!card.isEmpty()) {
+                d.CardNumberRead(card);
+                return;
+            }
+            edit(&d, "leLoginID")->setText(QStringLiteral("user1"));
+            edit(&d, "lePasswd")->setText(pw);
+            d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
+        };
+        attempt(password);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Kind, MessageBox::Kind::Error);
+        QCOMPARE(F.Boxes[0].Text, lost);
+        QCOMPARE(prompt(&d)->isVisible(), !promptText.isEmpty());
+        if (!promptText.isEmpty())
+            QCOMPARE(prompt(&d)->text(), promptText);
+        QVERIFY(d.result() != QDialog::Accepted);
+        QVERIFY(d.isVisible());
+        QVERIFY(opLog().isEmpty());
+        QVERIFY(lastLoginID().isEmpty());
+
+        attempt(QStringLiteral("pw1"));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(lastLoginID(), QStringLiteral("user1"));
     }
 };
 

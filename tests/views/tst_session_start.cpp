@@ -1,11 +1,11 @@
-#include "config/log.h"
-#include "db/DM.h"
-#include "support/dialog_script.h"
-#include "store/employee_store.h"
-#include "store/session_holder.h"
-#include "support/gui_fixture.h"
-#include "users/org_employees.h"
 #include "views/login_sequence.h"
+
+#include "config/log.h"
+#include "db/db_errors.h"
+#include "store/session_holder.h"
+#include "support/dialog_script.h"
+#include "support/memory_login_fixture.h"
+#include "users/org_employees.h"
 
 #include <QFile>
 #include <QLabel>
@@ -18,22 +18,16 @@ const QString RetryQuestion = QStringLiteral("对不起，您未被授权使用�
 
 class tst_session_start : public QObject {
     Q_OBJECT
-    GuiAppFixture F;
+    MemoryLoginFixture F;
 
-    QStringList opTypes() {
-        QStringList t;
-        for (const auto& r : F.OpLog())
-            t << r.Type;
-        return t;
-    }
+    QStringList opTypes() const { return F.Employees.OpTypes(); }
+    const QList<TMemoryOpLogRow>& opLog() const { return F.Employees.OpLog; }
+    QString storedPassword(qint32 empID) const { return F.Employees.Row(empID)->login_passwd; }
 
 private slots:
-    void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_session")), qPrintable(F.Error)); }
+    void initTestCase() { F.SetUp(); }
     void cleanupTestCase() { F.TearDown(); }
-    void init() {
-        F.Sessions->End(QString());
-        F.Reset();
-    }
+    void init() { F.Reset(); }
 
     void privilegedLogin() {
         DialogScript script;
@@ -43,13 +37,16 @@ private slots:
         QVERIFY(F.Sessions->Current());
         QCOMPARE(F.Sessions->Current()->Employee->login_id, QStringLiteral("user1"));
         QCOMPARE(opTypes(), QStringList{QStringLiteral("登录成功")});
+        QCOMPARE(opLog()[0].Operator, QStringLiteral("user1(用户一)"));
+        QCOMPARE(opLog()[0].Client, F.Sessions->Current()->ClientID);
+        QVERIFY(opLog()[0].DescNull);
         QFile log(LogFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll())
                     .contains(QStringLiteral(" Info] TUserSession.startSession\r\n")));
         // With a session, nothing is asked again.
         QVERIFY(SessionStart(F.Context(), nullptr));
-        QCOMPARE(F.OpLog().size(), 1);
+        QCOMPARE(opLog().size(), 1);
         QVERIFY(F.Boxes.isEmpty());
     }
 
@@ -61,7 +58,7 @@ private slots:
         QVERIFY(!F.Sessions->Current());
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, RetryQuestion);
-        QVERIFY(F.OpLog().isEmpty());
+        QVERIFY(opLog().isEmpty());
     }
 
     // OK to the retry question shows the same dialog with its contents.
@@ -84,29 +81,56 @@ private slots:
         script.On(LoginDialogName, Cancel);
         QVERIFY(!SessionStart(F.Context(), nullptr));
         QVERIFY(!F.Sessions->Current());
-        QVERIFY(F.OpLog().isEmpty());
+        QVERIFY(opLog().isEmpty());
+    }
+
+    // Without the database the dialog is not shown and nothing is written.
+    void databaseUnreachable() {
+        F.Database.Reachable = false;
+        DialogScript script;
+        script.On(LoginDialogName, Cancel);
+        QVERIFY(!SessionStart(F.Context(), nullptr));
+        QCOMPARE(script.Pending(), 1);
+        QVERIFY(!F.Sessions->Current());
+        QVERIFY(opLog().isEmpty());
+    }
+
+    // A start row that cannot be written: the error goes to the caller's
+    // error box, nobody is logged in, and the next login goes through.
+    void startRowFails() {
+        F.Employees.FailNext(ESQLDatabaseError(CR_SERVER_GONE, QStringLiteral("MySQL server has gone away")),
+                             TEmployeeCall::StartSession);
+        DialogScript script;
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
+        script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
+        QVERIFY_THROWS_EXCEPTION(ESQLDatabaseError, SessionStart(F.Context(), nullptr));
+        QVERIFY(!F.Sessions->Current());
+        QVERIFY(opLog().isEmpty());
+        QVERIFY(SessionStart(F.Context(), nullptr));
+        QVERIFY(script.Done());
+        QCOMPARE(opTypes(), QStringList{QStringLiteral("登录成功")});
     }
 
     // The privilege is asked again once the session runs: withdrawn in
     // between, the session ends at once with both rows written.
     void privilegeWithdrawnAfterStart() {
-        F.Observer()->ExecuteDirect(
-            "create or replace function fnHasPrivilege(p_login_id text, p_dept_id int, p_priv_id int) "
-            "returns int "
-            "reads sql data return not exists(select 1 from op_log where op_type='登录成功')");
+        F.Employees.BeforeCall = [this](TEmployeeCall call) {
+            if (call == TEmployeeCall::StartSession)
+                F.Employees.Row(3)->Roles.clear();
+        };
         DialogScript script;
         script.On(LoginDialogName, LogIn(QStringLiteral("user1"), QStringLiteral("pw1")));
         QVERIFY(!SessionStart(F.Context(), nullptr));
         QVERIFY(!F.Sessions->Current());
         QCOMPARE(F.Boxes.size(), 1);
         QCOMPARE(F.Boxes[0].Text, QStringLiteral("对不起，您未被授权使用本模块。"));
-        const auto rows = F.OpLog();
+        const auto rows = opLog();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].Type, QStringLiteral("登录成功"));
         QCOMPARE(rows[1].Type, QStringLiteral("登录注销"));
-        const QString name =
-            ScalarQuery(*F.Observer(), QStringLiteral("select emp_name from org_employees where emp_id=3"));
-        QCOMPARE(rows[1].Desc, QStringLiteral("用户[3(%1)]没被授权使用模块：Merolan").arg(name));
+        QCOMPARE(rows[1].Desc, QStringLiteral("用户[3(用户一)]没被授权使用模块：Merolan"));
+        QCOMPARE(F.Employees.Sessions.size(), 1);
+        QVERIFY(F.Employees.Sessions[0].Ended);
     }
 
     void emptyPasswordOffer_data() {
@@ -141,9 +165,7 @@ private slots:
             QCOMPARE(F.Boxes[1].Text, QStringLiteral("密码修改成功"));
             QCOMPARE(F.Boxes[1].Title, QStringLiteral("提示"));
         }
-        QCOMPARE(ScalarQuery(*F.Observer(),
-                             QStringLiteral("select login_passwd from org_employees where emp_id=7")),
-                 changeIt ? QStringLiteral("s3cret") : QString());
+        QCOMPARE(storedPassword(7), changeIt ? QStringLiteral("s3cret") : QString());
     }
 
     void changePasswordChecks_data() {
@@ -174,7 +196,7 @@ private slots:
         QFETCH(QString, newPw2);
         QFETCH(QString, error);
         TOrgEmployee e;
-        QVERIFY(TEmployeeStore(F.DM->AppDB.get()).LoadByLoginID(e, QStringLiteral("user1")));
+        QVERIFY(F.Employees.LoadByLoginID(e, QStringLiteral("user1")));
         DialogScript script;
         script.On(QStringLiteral("dlgChangePasswd"), [&](QWidget* d) {
             SetText(d, "leOldPasswd", oldPw);
@@ -193,9 +215,8 @@ private slots:
             QCOMPARE(F.Boxes[0].Title, QStringLiteral("错误"));
             QCOMPARE(F.Boxes[0].Text, error);
         }
-        QCOMPARE(ScalarQuery(*F.Observer(),
-                             QStringLiteral("select login_passwd from org_employees where emp_id=3")),
-                 error.isEmpty() ? newPw : QStringLiteral("pw1"));
+        QCOMPARE(storedPassword(3), error.isEmpty() ? newPw : QStringLiteral("pw1"));
+        QCOMPARE(e.login_passwd, storedPassword(3));
     }
 };
 
