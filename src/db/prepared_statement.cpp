@@ -25,6 +25,8 @@ struct TPreparedStatement::Impl {
     std::vector<double> ParamFloats;
     std::vector<MYSQL_BIND> ResultBinds;
     bool ResultBound = false;
+    // A buffer grew for a long cell: the next row is read into the new ones.
+    bool RebindBeforeFetch = false;
     bool Done = false; // every result has been read off
     bool HasTimeColumns = false;
 };
@@ -240,6 +242,13 @@ bool TPreparedStatement::Fetch() {
     if (!D->ResultBound || D->Done)
         return false;
     const MySqlClient::TApi& api = MySqlClient::Api();
+    // Bound here, between rows: binding resets the cells' lengths in some
+    // builds of the client library (seen on Windows), so never mid-row.
+    if (D->RebindBeforeFetch) {
+        if (api.mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
+            raise();
+        D->RebindBeforeFetch = false;
+    }
     const int rc = api.mysql_stmt_fetch(D->Stmt);
     if (rc == MYSQL_NO_DATA) {
         readOffResults();
@@ -248,7 +257,6 @@ bool TPreparedStatement::Fetch() {
     if (rc == 1)
         raise();
     if (rc == MYSQL_DATA_TRUNCATED) {
-        bool rebind = false;
         for (size_t i = 0; i < FColumns.size(); ++i) {
             Column& c = FColumns[i];
             if ((c.Kind != CellKind::Text && c.Kind != CellKind::Decimal) || c.IsNull ||
@@ -260,18 +268,7 @@ bool TPreparedStatement::Fetch() {
             b.buffer_length = (unsigned long)c.Buffer.size();
             if (api.mysql_stmt_fetch_column(D->Stmt, &b, unsigned(i), 0) != 0)
                 raise();
-            rebind = true;
-        }
-        if (rebind) {
-            // Binding anew resets the cells' lengths in some builds of the
-            // client library (seen on Windows): the row just read keeps its own.
-            std::vector<unsigned long> lengths;
-            for (const Column& c : FColumns)
-                lengths.push_back(c.Length);
-            if (api.mysql_stmt_bind_result(D->Stmt, D->ResultBinds.data()) != 0)
-                raise();
-            for (size_t i = 0; i < FColumns.size(); ++i)
-                FColumns[i].Length = lengths[i];
+            D->RebindBeforeFetch = true;
         }
     }
     if (D->HasTimeColumns)

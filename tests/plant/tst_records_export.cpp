@@ -5,7 +5,7 @@
 #include "base/save_file.h"
 #include "plant/env_records_data.h"
 #include "support/csv_reader.h"
-#include "support/fail_device.h"
+#include "support/failed_save.h"
 #include "support/test_files.h"
 
 #include <QBuffer>
@@ -256,24 +256,8 @@ private slots:
     void failedWriteKeepsTheFile() {
         QFETCH(qint64, accepted);
         QFETCH(QByteArray, earlier);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("records.csv"));
-        if (!earlier.isEmpty())
-            QVERIFY(WriteWholeFile(file, earlier));
-        try {
-            SaveFile(file, [&](QIODevice& out) {
-                FailDevice failing(accepted, &out);
-                return ExportRecordsCsv(minutes(Rows), &failing);
-            });
-            QFAIL("the failed write went unreported");
-        } catch (const EInOutError& e) {
-            QVERIFY2(e.Message().contains(QDir::toNativeSeparators(file)) &&
-                         e.Message().contains(FailDevice::Reason),
-                     qPrintable(e.Message()));
-        }
-        QCOMPARE(ReadWholeFile(file), earlier);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 earlier.isEmpty() ? QStringList() : QStringList{QStringLiteral("records.csv")});
+        CheckFailedSaveKeepsFile(QStringLiteral("records.csv"), accepted, earlier,
+                                 [&](QIODevice* device) { return ExportRecordsCsv(minutes(Rows), device); });
     }
 };
 

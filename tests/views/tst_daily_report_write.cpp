@@ -3,7 +3,7 @@
 #include "base/exception.h"
 #include "base/save_file.h"
 #include "plant/env_records_data.h"
-#include "support/fail_device.h"
+#include "support/failed_save.h"
 #include "support/test_files.h"
 
 #include <QBuffer>
@@ -65,25 +65,9 @@ private slots:
     void failedWriteKeepsTheFile() {
         QFETCH(qint64, accepted);
         QFETCH(QByteArray, earlier);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("report.pdf"));
-        if (!earlier.isEmpty())
-            QVERIFY(WriteWholeFile(file, earlier));
         const TDailyReport report = dayOfOneMachine();
-        try {
-            SaveFile(file, [&](QIODevice& out) {
-                FailDevice failing(accepted, &out);
-                return WriteDailyReport(report, &failing);
-            });
-            QFAIL("the failed write went unreported");
-        } catch (const EInOutError& e) {
-            QVERIFY2(e.Message().contains(QDir::toNativeSeparators(file)) &&
-                         e.Message().contains(FailDevice::Reason),
-                     qPrintable(e.Message()));
-        }
-        QCOMPARE(ReadWholeFile(file), earlier);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 earlier.isEmpty() ? QStringList() : QStringList{QStringLiteral("report.pdf")});
+        CheckFailedSaveKeepsFile(QStringLiteral("report.pdf"), accepted, earlier,
+                                 [&](QIODevice* device) { return WriteDailyReport(report, device); });
     }
 };
 
