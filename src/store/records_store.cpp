@@ -1,6 +1,7 @@
 #include "store/records_store.h"
 
 #include "db/trans_query.h"
+#include "plant/records_reading.h"
 
 #include <limits>
 #include <stdexcept>
@@ -58,47 +59,31 @@ void TRecordsStore::stream(TDateTime fromTime, TDateTime toTime, const QStringLi
             }
             first = false;
         }
-        into.Row(rows.AsDateTime(1), rows.IsNull(2) ? NaN : rows.AsFloat(2), rows.IsNull(3) ? NaN : rows.AsFloat(3));
+        into.Row(rows.AsDateTime(1), rows.IsNull(2) ? NaN : rows.AsFloat(2),
+                 rows.IsNull(3) ? NaN : rows.AsFloat(3));
         rows.Next();
     }
     q.Free();
 }
 
+// The rows of each call come from one run of the statement.
 void TRecordsStore::Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
                          const QStringList& machineNums) const {
-    CheckRecordsRange(fromTime, toTime);
-    records.Clear();
-    try {
-        TEnvRecordsBuilder builder;
-        stream(fromTime, toTime, machineNums, builder);
-        builder.Finish(records, fromTime, toTime);
-    } catch (...) {
-        // Half a load would be drawn as if it were the range asked for.
-        records.Clear();
-        throw;
-    }
+    ReadRecords(records, fromTime, toTime,
+                [&](TDateTime from, TDateTime to, auto& into) { stream(from, to, machineNums, into); });
 }
 
 int TRecordsStore::LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
                              const QStringList& machineNums,
                              std::map<QString, TTemperatureStats>* stats) const {
-    if (!stats) {
-        TEnvRangeBuilder builder(range);
-        stream(fromTime, toTime, machineNums, builder);
-        return builder.Count();
-    }
-    TRangeAndStatsBuilder both{TEnvRangeBuilder(range), TTemperatureStatsBuilder(toTime)};
-    stream(fromTime, toTime, machineNums, both);
-    *stats = both.Stats.Finish();
-    return both.Range.Count();
+    return ReadRange(range, fromTime, toTime, stats,
+                     [&](TDateTime from, TDateTime to, auto& into) { stream(from, to, machineNums, into); });
 }
 
 qint64 TRecordsStore::LoadMonthOverview(TMonthOverview& overview, const QDate& day,
                                         const QStringList& machineNums,
                                         const std::map<QString, TEnvLimits>& limits) const {
-    TMonthOverviewBuilder builder(day, machineNums, limits);
-    if (!machineNums.isEmpty())
-        stream(MonthStart(day), MonthEnd(day), machineNums, builder);
-    overview = builder.Finish();
-    return builder.Count();
+    return ReadMonthOverview(
+        overview, day, machineNums, limits,
+        [&](TDateTime from, TDateTime to, auto& into) { stream(from, to, machineNums, into); });
 }

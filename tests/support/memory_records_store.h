@@ -4,6 +4,7 @@
 #include "db/db_errors.h"
 #include "plant/machine_running_env.h"
 #include "plant/month_overview.h"
+#include "plant/records_reading.h"
 #include "plant/temperature_stats.h"
 #include "store/store_interfaces.h"
 
@@ -21,8 +22,8 @@
 // The machines' recorded readings held in memory. The three calls answer
 // what TRecordsStore (store/records_store) answers over the same rows: the
 // rows of [from, to) of the machines asked (all when none is), below 50 ℃,
-// in machine and time order, streamed into the same plant builders; a load
-// that fails leaves the records empty. tests/store/tst_records_store holds
+// in machine and time order, through the same reads (plant/records_reading),
+// so a load that fails leaves the records empty here too. tests/store/tst_records_store holds
 // both stores to the same rows.
 class TMemoryRecordsStore : public IRecordsStore {
 public:
@@ -46,42 +47,26 @@ public:
     // nothing), one per statement the server store runs.
     mutable int Loads = 0;
 
+    // The rows as the server store's calls take them from its statement.
     void Load(TMachineEnvRecords& records, TDateTime fromTime, TDateTime toTime,
               const QStringList& machineNums) const override {
-        CheckRecordsRange(fromTime, toTime);
-        records.Clear();
-        try {
-            TEnvRecordsBuilder builder;
-            stream(fromTime, toTime, machineNums, builder);
-            builder.Finish(records, fromTime, toTime);
-        } catch (...) {
-            records.Clear();
-            throw;
-        }
+        ReadRecords(records, fromTime, toTime,
+                    [&](TDateTime from, TDateTime to, auto& into) { stream(from, to, machineNums, into); });
     }
 
     int LoadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
                   const QStringList& machineNums,
                   std::map<QString, TTemperatureStats>* stats = nullptr) const override {
-        if (!stats) {
-            TEnvRangeBuilder builder(range);
-            stream(fromTime, toTime, machineNums, builder);
-            return builder.Count();
-        }
-        // As the server store: both from one pass over the rows.
-        TRangeAndStatsBuilder both{TEnvRangeBuilder(range), TTemperatureStatsBuilder(toTime)};
-        stream(fromTime, toTime, machineNums, both);
-        *stats = both.Stats.Finish();
-        return both.Range.Count();
+        return ReadRange(range, fromTime, toTime, stats, [&](TDateTime from, TDateTime to, auto& into) {
+            stream(from, to, machineNums, into);
+        });
     }
 
     qint64 LoadMonthOverview(TMonthOverview& overview, const QDate& day, const QStringList& machineNums,
                              const std::map<QString, TEnvLimits>& limits) const override {
-        TMonthOverviewBuilder builder(day, machineNums, limits);
-        if (!machineNums.isEmpty())
-            stream(MonthStart(day), MonthEnd(day), machineNums, builder);
-        overview = builder.Finish();
-        return builder.Count();
+        return ReadMonthOverview(
+            overview, day, machineNums, limits,
+            [&](TDateTime from, TDateTime to, auto& into) { stream(from, to, machineNums, into); });
     }
 
 private:
