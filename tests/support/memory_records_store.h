@@ -23,8 +23,8 @@
 // what TRecordsStore (store/records_store) answers over the same rows: the
 // rows of [from, to) of the machines asked (all when none is), below 50 ℃,
 // in machine and time order, through the same reads (plant/records_reading),
-// so a load that fails leaves the records empty here too. tests/store/tst_records_store holds
-// both stores to the same rows.
+// so a load that fails leaves the records empty here too.
+// tests/store/tst_records_store holds both stores to the same rows.
 class TMemoryRecordsStore : public IRecordsStore {
 public:
     // A row as the table keeps it: the time in whole seconds (DATETIME cuts
