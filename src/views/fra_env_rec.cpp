@@ -49,13 +49,6 @@ namespace {
 
 using NamedColours::MoneyGreen, NamedColours::SkyBlue;
 
-int nodeLevel(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        ++level;
-    return level;
-}
-
 } // namespace
 
 TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
@@ -78,18 +71,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     auto* left = new QVBoxLayout(gbxLayouts);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
-    tvLayouts = new QTreeWidget(gbxLayouts);
-    tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
-    tvLayouts->setAccessibleName(QStringLiteral("厂区布局"));
-    tvLayouts->setHeaderHidden(true);
-    tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvLayouts->setRootIsDecorated(true);
-    {
-        QPalette p = tvLayouts->palette();
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
-        tvLayouts->setPalette(p);
-    }
+    tvLayouts = NewLayoutTree(gbxLayouts);
     left->addWidget(tvLayouts, 1);
 
     Panel1 = new TRangePanel(gbxLayouts);
@@ -309,16 +291,15 @@ QStringList TfraEnvRec::CheckedMachines() const {
 void TfraEnvRec::tvLayoutsSelectionChanged() {
     FArea.reset();
     sbtDailyReport->setEnabled(false);
-    const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
-    if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
+    if (const std::optional<qint32> areaID = SelectedAreaID(tvLayouts)) {
         auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
-        Context().LayoutStore().LoadArea(*area, NodeIDOf(selected.first()));
+        Context().LayoutStore().LoadArea(*area, *areaID);
         // This view reads only the area's title and machine numbers; the
         // machine symbols would point into the status list, which the status
         // view rebuilds on every refresh.
         area->FChildren.clear();
         FArea = std::move(area);
-        Panel1->ShowAreaTitle(selected.first()->text(0));
+        Panel1->ShowAreaTitle(tvLayouts->selectedItems().first()->text(0));
     } else {
         Panel1->ShowPlainTitle();
     }

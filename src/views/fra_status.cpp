@@ -48,13 +48,6 @@ QString labelText(const QString& text) {
     return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
-int nodeLevel(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        ++level;
-    return level;
-}
-
 QString currentLogin(const TModuleContext& context) {
     return context.Session ? context.Session->LoginID() : QString();
 }
@@ -82,21 +75,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     GroupBox1->setFixedWidth(202);
     auto* treeLayout = new QVBoxLayout(GroupBox1);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    tvLayouts = new QTreeWidget(GroupBox1);
-    tvLayouts->setObjectName(QStringLiteral("tvLayouts"));
-    tvLayouts->setAccessibleName(QStringLiteral("厂区布局"));
-    tvLayouts->setHeaderHidden(true);
-    tvLayouts->setColumnCount(1);
-    tvLayouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvLayouts->setRootIsDecorated(true);
-    tvLayouts->setSelectionMode(QAbstractItemView::SingleSelection);
-    {
-        // The selection shows only while the tree has the focus.
-        QPalette p = tvLayouts->palette();
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
-        tvLayouts->setPalette(p);
-    }
+    tvLayouts = NewLayoutTree(GroupBox1);
     treeLayout->addWidget(tvLayouts);
     body->addWidget(GroupBox1);
 
@@ -277,11 +256,10 @@ void TfraStatus::tvLayoutsSelectionChanged() {
     setArea(nullptr);
     scb->RequestFit();
     pb->update();
-    const QList<QTreeWidgetItem*> selected = tvLayouts->selectedItems();
-    if (!selected.isEmpty() && nodeLevel(selected.first()) > 0) {
+    if (const std::optional<qint32> areaID = SelectedAreaID(tvLayouts)) {
         try {
             auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
-            Context().LayoutStore().LoadArea(*area, NodeIDOf(selected.first()));
+            Context().LayoutStore().LoadArea(*area, *areaID);
             setArea(std::move(area));
             // The first statuses read are where watching for new alarms starts.
             if (!FAlarmList->Alarms().Started())

@@ -48,3 +48,26 @@ QTreeWidgetItem* FindNodeByID(QTreeWidget* tv, qint32 id) {
 qint32 NodeIDOf(const QTreeWidgetItem* node) {
     return node->data(0, NodeIDRole).toInt();
 }
+
+QTreeWidget* NewLayoutTree(QWidget* parent) {
+    auto* tv = new QTreeWidget(parent);
+    tv->setObjectName(QStringLiteral("tvLayouts"));
+    tv->setAccessibleName(QStringLiteral("厂区布局"));
+    tv->setHeaderHidden(true);
+    tv->setColumnCount(1);
+    tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv->setRootIsDecorated(true);
+    tv->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette p = tv->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+    tv->setPalette(p);
+    return tv;
+}
+
+std::optional<qint32> SelectedAreaID(const QTreeWidget* tv) {
+    const QList<QTreeWidgetItem*> selected = tv->selectedItems();
+    if (selected.isEmpty() || !selected.first()->parent())
+        return std::nullopt;
+    return NodeIDOf(selected.first());
+}

@@ -3,7 +3,10 @@
 #include <QIcon>
 #include <QList>
 
+#include <optional>
+
 class QTreeWidget;
+class QWidget;
 class QTreeWidgetItem;
 struct TSysTreeNode;
 
@@ -19,3 +22,11 @@ void LoadTree(const QList<TSysTreeNode>& nodes, QTreeWidget* tv, const QList<QIc
 // The first item carrying that node id, in display order; nil when none.
 QTreeWidgetItem* FindNodeByID(QTreeWidget* tv, qint32 id);
 qint32 NodeIDOf(const QTreeWidgetItem* node);
+
+// The layout tree as the views show it ("tvLayouts", announced as 厂区布局):
+// no header, read-only, one item selected at a time, the selection shown
+// only while the tree has the focus.
+QTreeWidget* NewLayoutTree(QWidget* parent);
+// The node id of the selected item when it is an area (below the tree's
+// first level, the layout root); nothing otherwise.
+std::optional<qint32> SelectedAreaID(const QTreeWidget* tv);

@@ -113,6 +113,28 @@ private slots:
         QVERIFY(!FindNodeByID(&tv, 4)->icon(0).isNull());
         QVERIFY(allExpanded(tv));
     }
+
+    // The views load an area only for a selected node below the layout root.
+    void selectedAreaID_data() {
+        QTest::addColumn<int>("selected"); // 0: nothing selected
+        QTest::addColumn<int>("areaID");   // 0: no area
+        QTest::newRow("nothing selected") << 0 << 0;
+        QTest::newRow("the layout root") << 1 << 0;
+        QTest::newRow("a workshop") << 2 << 2;
+        QTest::newRow("a line in a workshop") << 4 << 4;
+    }
+    void selectedAreaID() {
+        QFETCH(int, selected);
+        QFETCH(int, areaID);
+        QWidget parent;
+        QTreeWidget* tv = NewLayoutTree(&parent);
+        QCOMPARE(tv->objectName(), QStringLiteral("tvLayouts"));
+        LoadTree(PlantLayout, tv);
+        if (selected)
+            FindNodeByID(tv, selected)->setSelected(true);
+        const std::optional<qint32> id = SelectedAreaID(tv);
+        QCOMPARE(id.value_or(0), areaID);
+    }
 };
 
 QTEST_MAIN(tst_sys_tree_view)
