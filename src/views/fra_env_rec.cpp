@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -86,6 +85,25 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
+    pageLayout->addWidget(buildToolRow(page));
+    pageLayout->addLayout(buildBody(page), 1);
+    outer->addWidget(pages, 1);
+
+    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this,
+            [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
+
+    FLayouts = std::make_unique<TFacoriesLayout>();
+    const ILayoutStore& store = Context().LayoutStore();
+    store.EnsureRoot(*FLayouts);
+    LoadTree(store.ReadNodes(*FLayouts), tvLayouts);
+    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
+    rbLastDay->setChecked(true);
+    TimeRangeClick(rbLastDay);
+}
+
+// The time range, the refresh and the tool buttons above the chart.
+QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
     Panel2 = new QFrame(page);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(58);
@@ -170,8 +188,11 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
                    QStringLiteral("勾选机台在“到”所在月份每天的超限分钟数；单击某天查看当天曲线"),
                    &TfraEnvRec::sbtMonthOverviewClick);
     sbtMonthOverview->setFixedSize(80, 40);
-    pageLayout->addWidget(Panel2);
+    return Panel2;
+}
 
+// The sensors of the area beside the chart, over the periods out of limits.
+QLayout* TfraEnvRec::buildBody(QWidget* page) {
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     gbxSensors = new QGroupBox(QStringLiteral("传感器列表"), page);
@@ -193,6 +214,13 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     lbSensorCount->setAlignment(Qt::AlignCenter);
     sensors->addWidget(lbSensorCount);
     body->addWidget(gbxSensors);
+    body->addWidget(buildChart(page), 1);
+    return body;
+}
+
+// The chart with its zoom, the export of what it shows, and the periods
+// table under it in a splitter, so the user gives either more room.
+QWidget* TfraEnvRec::buildChart(QWidget* page) {
     auto chart = std::make_unique<TEnvChartDrawing>();
     FChartModel = &chart->Model;
     pbMachineEnvCurves = new TChartBox(std::move(chart), page);
@@ -223,26 +251,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
         // Drawn afresh at the box's size, so no read-out of the mouse goes with it.
         [this] { return pbMachineEnvCurves->RenderPlain(); });
 
-    // The periods out of limits under the chart; the splitter lets the
-    // user give either more room.
-    sgOutOfLimits = new QTableView(page);
-    sgOutOfLimits->setObjectName(QStringLiteral("sgOutOfLimits"));
-    sgOutOfLimits->setAccessibleName(QStringLiteral("超限时段"));
-    sgOutOfLimits->setModel(new TOutOfLimitsModel(&FOutOfLimits, sgOutOfLimits));
-    sgOutOfLimits->verticalHeader()->hide();
-    sgOutOfLimits->verticalHeader()->setDefaultSectionSize(sgOutOfLimits->fontMetrics().height() + 6);
-    sgOutOfLimits->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgOutOfLimits->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgOutOfLimits->horizontalHeader()->setStretchLastSection(true);
-    {
-        // Wide enough for the longest text each column holds.
-        const QFontMetrics fm(sgOutOfLimits->font());
-        const QString widest[] = {QStringLiteral("机台号机台"), QStringLiteral("相对湿度累计超限"),
-                                  QStringLiteral("0000-00-00 00:00:00"),
-                                  QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
-        for (int c = 0; c < 5; ++c)
-            sgOutOfLimits->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 16);
-    }
+    sgOutOfLimits = NewOutOfLimitsView(&FOutOfLimits, page);
     auto* periods = new QGroupBox(QStringLiteral("超限时段"), page);
     periods->setObjectName(QStringLiteral("gbxOutOfLimits"));
     auto* periodsLayout = new QVBoxLayout(periods);
@@ -261,21 +270,7 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     FOutOfLimitsTimer.setSingleShot(true);
     FOutOfLimitsTimer.setInterval(120);
     connect(&FOutOfLimitsTimer, &QTimer::timeout, this, [this] { FillOutOfLimits(); });
-    body->addWidget(split, 1);
-    pageLayout->addLayout(body, 1);
-    outer->addWidget(pages, 1);
-
-    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this,
-            [this] { RunGuarded(this, [&] { tvLayoutsSelectionChanged(); }); });
-
-    FLayouts = std::make_unique<TFacoriesLayout>();
-    const ILayoutStore& store = Context().LayoutStore();
-    store.EnsureRoot(*FLayouts);
-    LoadTree(store.ReadNodes(*FLayouts), tvLayouts);
-    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
-        (*it)->setToolTip(0, (*it)->text(0));
-    rbLastDay->setChecked(true);
-    TimeRangeClick(rbLastDay);
+    return split;
 }
 
 TfraEnvRec::~TfraEnvRec() = default;

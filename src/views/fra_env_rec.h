@@ -13,6 +13,7 @@ class QDate;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
@@ -96,6 +97,10 @@ private:
     // The chart shows another range: repainted, and the periods follow, at
     // once or, while the range keeps moving, when it pauses.
     void ZoomChanged(bool moving);
+    // The constructor's parts, each building one concern's widgets.
+    QFrame* buildToolRow(QWidget* page);
+    QLayout* buildBody(QWidget* page);
+    QWidget* buildChart(QWidget* page);
 
     QGroupBox* gbxLayouts;
     QTreeWidget* tvLayouts;

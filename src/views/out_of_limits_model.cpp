@@ -1,6 +1,8 @@
 #include "views/out_of_limits_model.h"
 
 #include <QFont>
+#include <QHeaderView>
+#include <QTableView>
 
 TOutOfLimitsModel::TOutOfLimitsModel(const TOutOfLimitsTable* table, QObject* parent)
     : QAbstractTableModel(parent), FTable(table), FHeader(TOutOfLimitsTable::Header()) {}
@@ -38,4 +40,26 @@ QVariant TOutOfLimitsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(QStringLiteral("sgOutOfLimits"));
+    view->setAccessibleName(QStringLiteral("超限时段"));
+    view->setModel(new TOutOfLimitsModel(table, view));
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->horizontalHeader()->setStretchLastSection(true);
+    {
+        // Wide enough for the longest text each column holds.
+        const QFontMetrics fm(view->font());
+        const QString widest[] = {QStringLiteral("机台号机台"), QStringLiteral("相对湿度累计超限"),
+                                  QStringLiteral("0000-00-00 00:00:00"),
+                                  QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
+        for (int c = 0; c < 5; ++c)
+            view->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 16);
+    }
+    return view;
 }

@@ -5,6 +5,9 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+class QTableView;
+class QWidget;
+
 // "超限时段": the records view's table of periods out of limits, each row
 // formatted as it is shown, totals in bold.
 class TOutOfLimitsModel : public QAbstractTableModel {
@@ -25,3 +28,8 @@ private:
     const TOutOfLimitsTable* FTable; // not owned
     QStringList FHeader;
 };
+
+// The table view of the model over table ("sgOutOfLimits", announced as
+// 超限时段): whole rows selected, read-only, its columns as wide as their
+// longest texts.
+QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent);
