@@ -85,7 +85,31 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     pb->setObjectName(QStringLiteral("pb"));
     body->addWidget(scb, 1);
 
-    Panel3 = new QFrame(Panel2);
+    body->addWidget(buildStatsPanel(Panel2));
+
+    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this, &TfraStatus::tvLayoutsSelectionChanged);
+    connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
+    connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
+    connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
+    connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
+    FAlarmList->SetNotificationSink(context.Notifications);
+    pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
+    pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
+    pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
+
+    FLayout = std::make_unique<TFacoriesLayout>();
+    const ILayoutStore& store = Context().LayoutStore();
+    store.EnsureRoot(*FLayout);
+    LoadTree(store.ReadNodes(*FLayout), tvLayouts);
+    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
+    showRefreshTime();
+}
+
+// The statistics beside the map: its title with the refresh button, the
+// auto-refresh and notice settings, and the scrolling texts and lists.
+QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
+    Panel3 = new QFrame(parent);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFixedWidth(212);
     {
@@ -118,40 +142,7 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     titleLayout->addWidget(sbtRefresh);
     statsLayout->addWidget(pnStatsTitle);
 
-    // Right under the refresh button: the title row has no room for a
-    // worded button beside the area's name.
-    pnAutoRefresh = new QWidget(Panel3);
-    pnAutoRefresh->setObjectName(QStringLiteral("pnAutoRefresh"));
-    auto* autoLayout = new QHBoxLayout(pnAutoRefresh);
-    autoLayout->setContentsMargins(3, 3, 3, 3);
-    autoLayout->setSpacing(4);
-    sbtAutoRefresh = new TSpeedButton(pnAutoRefresh);
-    sbtAutoRefresh->setObjectName(QStringLiteral("sbtAutoRefresh"));
-    sbtAutoRefresh->setText(QStringLiteral("自动刷新"));
-    sbtAutoRefresh->setCheckable(true);
-    sbtAutoRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    sbtAutoRefresh->setToolTip(QStringLiteral("自动刷新"));
-    sbtAutoRefresh->setAccessibleName(QStringLiteral("自动刷新"));
-    SetTextColour(sbtAutoRefresh, Lime);
-    seAutoRefreshInterval = new QSpinBox(pnAutoRefresh);
-    seAutoRefreshInterval->setObjectName(QStringLiteral("seAutoRefreshInterval"));
-    seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 3600);
-    seAutoRefreshInterval->setMinimumWidth(90);
-    {
-        // The panel's black base would swallow the default black digits.
-        QPalette p = seAutoRefreshInterval->palette();
-        p.setColor(QPalette::Base, Qt::black);
-        p.setColor(QPalette::Text, Lime);
-        seAutoRefreshInterval->setPalette(p);
-    }
-    seAutoRefreshInterval->setValue(DefaultAutoRefreshSeconds);
-    seAutoRefreshInterval->setSuffix(QStringLiteral(" 秒"));
-    seAutoRefreshInterval->setToolTip(QStringLiteral("自动刷新间隔"));
-    seAutoRefreshInterval->setAccessibleName(QStringLiteral("自动刷新间隔"));
-    sbtAutoRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    autoLayout->addWidget(sbtAutoRefresh);
-    autoLayout->addWidget(seAutoRefreshInterval, 1);
-    statsLayout->addWidget(pnAutoRefresh);
+    statsLayout->addWidget(buildAutoRefreshRow(Panel3));
     // A short spike raises no notice: an alarm is announced once it has
     // lasted this long (0: at once).
     seNoticeDelay = new QSpinBox(Panel3);
@@ -188,25 +179,44 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
     statsLayout->addWidget(ScrollBox1, 1);
-    body->addWidget(Panel3);
+    return Panel3;
+}
 
-    connect(tvLayouts, &QTreeWidget::itemSelectionChanged, this, &TfraStatus::tvLayoutsSelectionChanged);
-    connect(sbtRefresh, &QToolButton::clicked, this, &TfraStatus::sbtRefreshClick);
-    connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
-    connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
-    connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
-    FAlarmList->SetNotificationSink(context.Notifications);
-    pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
-    pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
-    pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
-
-    FLayout = std::make_unique<TFacoriesLayout>();
-    const ILayoutStore& store = Context().LayoutStore();
-    store.EnsureRoot(*FLayout);
-    LoadTree(store.ReadNodes(*FLayout), tvLayouts);
-    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
-        (*it)->setToolTip(0, (*it)->text(0));
-    showRefreshTime();
+QWidget* TfraStatus::buildAutoRefreshRow(QWidget* panel) {
+    // Right under the refresh button: the title row has no room for a
+    // worded button beside the area's name.
+    pnAutoRefresh = new QWidget(panel);
+    pnAutoRefresh->setObjectName(QStringLiteral("pnAutoRefresh"));
+    auto* autoLayout = new QHBoxLayout(pnAutoRefresh);
+    autoLayout->setContentsMargins(3, 3, 3, 3);
+    autoLayout->setSpacing(4);
+    sbtAutoRefresh = new TSpeedButton(pnAutoRefresh);
+    sbtAutoRefresh->setObjectName(QStringLiteral("sbtAutoRefresh"));
+    sbtAutoRefresh->setText(QStringLiteral("自动刷新"));
+    sbtAutoRefresh->setCheckable(true);
+    sbtAutoRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sbtAutoRefresh->setToolTip(QStringLiteral("自动刷新"));
+    sbtAutoRefresh->setAccessibleName(QStringLiteral("自动刷新"));
+    SetTextColour(sbtAutoRefresh, Lime);
+    seAutoRefreshInterval = new QSpinBox(pnAutoRefresh);
+    seAutoRefreshInterval->setObjectName(QStringLiteral("seAutoRefreshInterval"));
+    seAutoRefreshInterval->setRange(MinAutoRefreshSeconds, 3600);
+    seAutoRefreshInterval->setMinimumWidth(90);
+    {
+        // The panel's black base would swallow the default black digits.
+        QPalette p = seAutoRefreshInterval->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, Lime);
+        seAutoRefreshInterval->setPalette(p);
+    }
+    seAutoRefreshInterval->setValue(DefaultAutoRefreshSeconds);
+    seAutoRefreshInterval->setSuffix(QStringLiteral(" 秒"));
+    seAutoRefreshInterval->setToolTip(QStringLiteral("自动刷新间隔"));
+    seAutoRefreshInterval->setAccessibleName(QStringLiteral("自动刷新间隔"));
+    sbtAutoRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    autoLayout->addWidget(sbtAutoRefresh);
+    autoLayout->addWidget(seAutoRefreshInterval, 1);
+    return pnAutoRefresh;
 }
 
 TfraStatus::~TfraStatus() = default;

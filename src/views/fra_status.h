@@ -66,6 +66,9 @@ public:
     QString pbShowHint(const QPoint& point) const;
 
 private:
+    // The constructor's parts, each building one concern's widgets.
+    QFrame* buildStatsPanel(QWidget* parent);
+    QWidget* buildAutoRefreshRow(QWidget* panel);
     void showRefreshTime();
     // The statistics of the shown area; run whenever the area or its data changes.
     void showStats();
