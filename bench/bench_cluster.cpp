@@ -9,11 +9,11 @@
 // holding the same database under the same name and account.
 
 #include "db/DM.h"
-#include "store/employee_store.h"
-#include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -57,11 +57,13 @@ void refreshStatements(TSQLConnection& db) {
     q.Open();
     while (!q.Eof())
         q.Next();
-    q.SetSQL(QStringLiteral("select node_id, node_title from sys_trees where (parent_id=:parent_id) order by `ord`"));
+    q.SetSQL(QStringLiteral(
+        "select node_id, node_title from sys_trees where (parent_id=:parent_id) order by `ord`"));
     q.ParamByName(QStringLiteral("parent_id")).SetAsInteger(2);
     q.Open();
-    q.SetSQL(QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
-                            "`machine_class`, `machine_num`"));
+    q.SetSQL(
+        QStringLiteral("select * from vwMachineLatestStatus where (machine_location=:m_location) order by "
+                       "`machine_class`, `machine_num`"));
     q.ParamByName(QStringLiteral("m_location")).SetAsString(QStringLiteral("车间0"));
     q.Open();
     while (!q.Eof())
@@ -111,7 +113,7 @@ int main(int argc, char* argv[]) {
     try {
         TfmDM dm;
         dm.ReadClientHost = &TEmployeeStore::ReadClientHost;
-        TAllMachinesStatus statuses(TLayoutStore::StatusSource(dm.AppDB.get()));
+        TAllMachinesStatus statuses;
         TSQLConnection& db = *dm.AppDB;
         // The module's own refresh, alternating between the two so both see
         // the same machine load; the first round of each warms up.

@@ -8,11 +8,11 @@
 //   MEROLAN_BENCH_DB_HOST, MEROLAN_BENCH_DB_PORT, MEROLAN_BENCH_DB_USER,
 //   MEROLAN_BENCH_DB_PASSWORD, MEROLAN_BENCH_DB_NAME
 #include "db/DM.h"
-#include "store/employee_store.h"
-#include "store/layout_store.h"
 #include "db/trans_query.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "store/employee_store.h"
+#include "store/layout_store.h"
 #include "widgets/area_map.h"
 
 #include <QElapsedTimer>
@@ -218,15 +218,14 @@ bool benchLoading() {
     std::fprintf(stderr, "layout tree: %d nodes\n", nodes);
 
     t.restart();
-    TAllMachinesStatus statuses(TLayoutStore::StatusSource(&db));
-    statuses.Load();
+    TAllMachinesStatus statuses;
+    statuses.Replace(TLayoutStore(&db).ReadLatestStatuses());
     figure("status_list_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     TArea area(&statuses);
     t.restart();
     TLayoutStore(dm.AppDB.get()).LoadArea(area, 2);
     figure("status_area_load_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    std::fprintf(stderr, "statuses: %d, area machines: %zu\n", statuses.Count(),
-                 area.FChildren.size());
+    std::fprintf(stderr, "statuses: %d, area machines: %zu\n", statuses.Count(), area.FChildren.size());
     t.restart();
     TLayoutStore(dm.AppDB.get()).ReloadArea(area);
     figure("status_refresh_ms", double(t.nsecsElapsed()) / 1e6, "ms");

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -13,7 +12,6 @@ void appendWord(QString& text, const QString& word) {
         text += QLatin1Char(' ');
     text += word;
 }
-
 
 } // namespace
 
@@ -49,7 +47,7 @@ void TNameList::Add(const QString& name) {
 
 // -------------------------------------------------------- TAllMachinesStatus
 
-TAllMachinesStatus::TAllMachinesStatus(TMachineStatusSource source) : FSource(std::move(source)) {}
+TAllMachinesStatus::TAllMachinesStatus() = default;
 TAllMachinesStatus::~TAllMachinesStatus() {
     Clear();
 }
@@ -65,16 +63,7 @@ void TAllMachinesStatus::Clear() {
     FIndex.clear();
 }
 
-void TAllMachinesStatus::Load() {
-    // Read into a list of its own: a read that fails part-way leaves the
-    // statuses of the last good load in place (stale, but not blank).
-    if (!FSource)
-        throw std::logic_error("machine status list without a source");
-    std::vector<std::shared_ptr<TMStatus>> items = FSource();
-    replaceItems(std::move(items));
-}
-
-void TAllMachinesStatus::replaceItems(std::vector<std::shared_ptr<TMStatus>> items) {
+void TAllMachinesStatus::Replace(std::vector<std::shared_ptr<TMStatus>> items) {
     Clear();
     FItems = std::move(items);
     for (size_t i = 0; i < FItems.size(); ++i) {
@@ -86,21 +75,15 @@ void TAllMachinesStatus::replaceItems(std::vector<std::shared_ptr<TMStatus>> ite
     FLoaded = true;
 }
 
-void TAllMachinesStatus::EnsureLoaded() {
-    if (!FLoaded)
-        Load();
-}
-
 void TAllMachinesStatus::Assign(std::vector<std::unique_ptr<TMStatus>> items) {
     std::vector<std::shared_ptr<TMStatus>> shared;
     shared.reserve(items.size());
     for (auto& s : items)
         shared.push_back(std::move(s));
-    replaceItems(std::move(shared));
+    Replace(std::move(shared));
 }
 
 std::shared_ptr<TMStatus> TAllMachinesStatus::FindByNum(const QString& machineNum) {
-    EnsureLoaded();
     const auto it = FIndex.constFind(machineNum);
     return it == FIndex.constEnd() ? nullptr : FItems[size_t(*it)];
 }
@@ -135,7 +118,6 @@ void TAllMachinesStatus::GroupAdd(TMStatus* status) {
 }
 
 void TAllMachinesStatus::SetGroupLocation(const QString& location) {
-    EnsureLoaded();
     if (location == FGroupLocation)
         return;
     FGroupLocation = location;

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,28 +56,24 @@ struct TClassStats {
     TNameList Alarms; // "number alert-words" per machine in alarm
 };
 
-// Reads the latest status of every machine, in one go (the layout store's
-// reading of vwMachineLatestStatus).
-using TMachineStatusSource = std::function<std::vector<std::shared_ptr<TMStatus>>()>;
-
-// The latest status of every machine, read from its source in one go, and
-// the machines of one location grouped by class for the statistics. The
-// program has one, created at start-up and reached through the module
-// context; a list without a source only takes what Assign gives it.
+// The latest status of every machine, as the layout store read them in one
+// go, and the machines of one location grouped by class for the statistics.
+// The program has one, created at start-up and reached through the module
+// context; it holds what it is given and reads nothing itself, so a refresh
+// walks one way: the store reads, the list takes the result.
 class TAllMachinesStatus {
 public:
-    explicit TAllMachinesStatus(TMachineStatusSource source = {});
+    TAllMachinesStatus();
     ~TAllMachinesStatus();
     TAllMachinesStatus(const TAllMachinesStatus&) = delete;
     TAllMachinesStatus& operator=(const TAllMachinesStatus&) = delete;
 
-    // Rereads the statuses. The new list replaces the old one only
-    // when the whole read succeeded; after a failure the old statuses (and
-    // Loaded) stay. Whoever still holds an old status keeps it (shared).
-    void Load();
-    void EnsureLoaded();
-    // Takes these statuses as the loaded list, in this order (data that did
-    // not come from the view: benchmarks, tests).
+    // Takes these statuses, a whole read, as the loaded list, in this order;
+    // whoever still holds an old status keeps it (shared). The store reads
+    // into a list of its own first, so a read that fails part-way leaves the
+    // statuses of the last good load (stale, but not blank).
+    void Replace(std::vector<std::shared_ptr<TMStatus>> items);
+    // The same for statuses that did not come from the view (benchmarks, tests).
     void Assign(std::vector<std::unique_ptr<TMStatus>> items);
     bool Loaded() const { return FLoaded; }
 
@@ -104,10 +99,8 @@ private:
     void Clear();
     bool InGroupLocation(const TMStatus* status) const;
     void GroupAdd(TMStatus* status);
-    void replaceItems(std::vector<std::shared_ptr<TMStatus>> items);
 
     std::vector<std::shared_ptr<TMStatus>> FItems;
-    TMachineStatusSource FSource;
     QHash<QString, int> FIndex; // machine number -> first index into FItems
     bool FLoaded = false;
     QString FGroupLocation;

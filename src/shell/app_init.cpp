@@ -34,7 +34,7 @@ TModule::TModule() {
     FThresholdsStore = std::make_unique<TThresholdsStore>(FDM->AppDB.get());
     FEmployeeStore = std::make_unique<TEmployeeStore>(FDM->AppDB.get());
     FSession = std::make_unique<TSessionHolder>(*FEmployeeStore);
-    FStatuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(FDM->AppDB.get()));
+    FStatuses = std::make_unique<TAllMachinesStatus>();
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
     FNotifications->OnFailure = [](const QString& reason) {
         LogErrorFmt(QStringLiteral("桌面通知失败：%s"), reason);

@@ -54,7 +54,8 @@ qint32 TLayoutStore::EnsureRoot(TSysTree& tree) const {
     q.Open();
     qint32 id;
     if (q.IsEmpty())
-        id = InsertRoot(tree.GetTreeName(), tree.GetRootTitle(), tree.GetRootNodeType(), q.QueryTransaction());
+        id =
+            InsertRoot(tree.GetTreeName(), tree.GetRootTitle(), tree.GetRootNodeType(), q.QueryTransaction());
     else
         id = q.Fields(0).AsInteger();
     q.Free(); // commits the inserted root too
@@ -108,7 +109,8 @@ QList<TSysTreeNode> TLayoutStore::ReadExistingNodes(const TSysTree& tree) const 
 void TLayoutStore::LoadArea(TArea& area, qint32 nodeID) const {
     if (!area.FStatuses)
         throw std::logic_error("no machine status list for this area");
-    area.FStatuses->EnsureLoaded();
+    if (!area.FStatuses->Loaded())
+        area.FStatuses->Replace(ReadLatestStatuses());
     area.FNodeID = nodeID;
     TSQLQueryEx q(FDb);
     q.SetSQL(QStringLiteral("select node_title, ") + RectColumns +
@@ -126,7 +128,8 @@ void TLayoutStore::LoadArea(TArea& area, qint32 nodeID) const {
     q.ParamByName(QStringLiteral("node_id")).SetAsInteger(nodeID);
     q.Open();
     while (!q.Eof()) {
-        area.FLocation = q.FieldByName(QStringLiteral("node_title")).AsString() + QLatin1Char('.') + area.FLocation;
+        area.FLocation =
+            q.FieldByName(QStringLiteral("node_title")).AsString() + QLatin1Char('.') + area.FLocation;
         q.Next();
     }
     q.Free();
@@ -139,7 +142,7 @@ void TLayoutStore::ReloadArea(TArea& area) const {
         throw std::logic_error("no machine status list for this area");
     // A failed status read leaves the old list, which the symbols share: the
     // area keeps showing the last good statuses.
-    area.FStatuses->Load();
+    area.FStatuses->Replace(ReadLatestStatuses());
     try {
         LoadArea(area, area.FNodeID);
     } catch (...) {
@@ -264,8 +267,4 @@ std::vector<std::shared_ptr<TMStatus>> TLayoutStore::ReadLatestStatuses() const 
     }
     q.Free();
     return items;
-}
-
-TMachineStatusSource TLayoutStore::StatusSource(TSQLConnection* db) {
-    return [db] { return TLayoutStore(db).ReadLatestStatuses(); };
 }

@@ -35,7 +35,8 @@ public:
     QList<TSysTreeNode> ReadExistingNodes(const TSysTree& tree) const override;
 
     // Fills the area of the node with its sub-areas (one level) or its
-    // machines, and the machine numbers at or below it.
+    // machines, and the machine numbers at or below it; reads the machine
+    // statuses first when the area's status list holds none yet.
     void LoadArea(TArea& area, qint32 nodeID) const override;
     // Rereads every machine status, then the area. An area whose reading
     // fails keeps no children: half of them would draw a part as the whole.
@@ -43,8 +44,6 @@ public:
 
     // One reading of vwMachineLatestStatus.
     std::vector<std::shared_ptr<TMStatus>> ReadLatestStatuses() const override;
-    // The status list's source on this connection.
-    static TMachineStatusSource StatusSource(TSQLConnection* db);
 
 private:
     void loadChildren(TArea& area) const;

@@ -115,7 +115,7 @@ int run(const TArguments& a) {
         say(QStringLiteral("找不到区域“%1”（--area）").arg(a.Area));
         return UnknownArea;
     }
-    TAllMachinesStatus statuses(TLayoutStore::StatusSource(db));
+    TAllMachinesStatus statuses;
     TArea area(&statuses);
     layoutStore.LoadArea(area, node);
 

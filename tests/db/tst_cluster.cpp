@@ -103,7 +103,7 @@ private slots:
         // The fixture went in through the first node; the program may sit on
         // another one, which must have applied it before the test reads.
         F.DM->AppDB->ExecuteDirect("set session wsrep_sync_wait=1");
-        F.Statuses->Load();
+        F.LoadStatuses();
         QVERIFY(F.DM->AppDB->Connected());
     }
 

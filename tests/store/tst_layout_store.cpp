@@ -83,7 +83,7 @@ class tst_layout_store : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(F.SetUp(QStringLiteral("merolan_t_layout")), qPrintable(F.Error)); }
     void cleanupTestCase() { F.TearDown(); }
-    void init() { F.Statuses->Load(); }
+    void init() { F.LoadStatuses(); }
 
     void layoutTree() {
         TFacoriesLayout layout;
@@ -260,7 +260,7 @@ private slots:
         QFETCH(int, node);
         TMemoryLayoutStore memory;
         memory.LoadTestPlant();
-        TAllMachinesStatus memoryStatuses(memory.StatusSource());
+        TAllMachinesStatus memoryStatuses;
         TLayoutStore server(F.DM->AppDB.get());
 
         TFacoriesLayout a, b;
@@ -333,7 +333,7 @@ private slots:
         TcpProxy proxy(F.Server.Port);
         QVERIFY(connectThrough(proxy.Port()));
         TLayoutStore store(F.DM->AppDB.get());
-        F.Statuses->Load();
+        F.LoadStatuses();
         TArea area(&F.Context().AllMachinesStatus());
         store.LoadArea(area, 3);
         const int count = F.Statuses->Count();
@@ -410,10 +410,12 @@ private slots:
     void loadFromView() {
         QFETCH(QString, num);
         QFETCH(QString, expected);
-        TAllMachinesStatus all(TLayoutStore::StatusSource(F.DM->AppDB.get()));
+        TAllMachinesStatus all;
         QVERIFY(!all.Loaded());
-        TMStatus* s = all.FindByNum(num).get(); // loads first
+        TArea area(&all);
+        TLayoutStore(F.DM->AppDB.get()).LoadArea(area, 3); // the first area read loads the statuses
         QVERIFY(all.Loaded());
+        TMStatus* s = all.FindByNum(num).get();
         QCOMPARE(all.Count(), 14);
         QVERIFY(s);
         const auto v = [](double x) {

@@ -24,7 +24,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     GlobalConfig = new TGlobalConfig();
     DM = std::make_unique<TfmDM>();
     DM->ReadClientHost = &TEmployeeStore::ReadClientHost;
-    Statuses = std::make_unique<TAllMachinesStatus>(TLayoutStore::StatusSource(DM->AppDB.get()));
+    Statuses = std::make_unique<TAllMachinesStatus>();
     AppDatabase = std::make_unique<TServerAppDatabase>(*DM);
     Layout = std::make_unique<TLayoutStore>(DM->AppDB.get());
     Records = std::make_unique<TRecordsStore>(DM->AppDB.get());

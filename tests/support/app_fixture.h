@@ -66,6 +66,8 @@ public:
     std::unique_ptr<TSessionHolder> Sessions;
     // The configuration as it is now (a test may have read it anew).
     TModuleContext Context() const;
+    // Every machine's status read afresh from the server's layout store.
+    void LoadStatuses() { Statuses->Replace(Layout->ReadLatestStatuses()); }
 
     TestServer Server = TestServer::FromEnvironment();
     QString Database;

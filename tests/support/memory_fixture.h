@@ -34,6 +34,8 @@ public:
         RecordBoxesInto(Boxes, FAnswers);
     }
     void TearDown() { MessageBox::SetHandler(nullptr); }
+    // Every machine's status read afresh from the layout store.
+    void LoadStatuses() { Statuses.Replace(Layout.ReadLatestStatuses()); }
     // Answers for the next confirmation boxes (true = OK); without one, OK.
     void AnswerNext(bool ok) { FAnswers.push_back(ok); }
 
@@ -48,8 +50,8 @@ public:
         return c;
     }
 
-    // Read from the layout store, as start-up reads it from the server's.
-    mutable TAllMachinesStatus Statuses{[this] { return Layout.ReadLatestStatuses(); }};
+    // Filled by the layout store, as the server's fills the program's.
+    mutable TAllMachinesStatus Statuses;
     TMemoryAppDatabase Database;
     TMemoryLayoutStore Layout;
     TMemoryRecordsStore Records;

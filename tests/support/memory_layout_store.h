@@ -70,9 +70,6 @@ public:
             false, true);
     }
 
-    TMachineStatusSource StatusSource() const {
-        return [this] { return ReadLatestStatuses(); };
-    }
     TMStatus* Machine(const QString& num) {
         for (TMStatus& m : Machines)
             if (m.MachineNum == num)
@@ -131,7 +128,8 @@ public:
         if (!area.FStatuses)
             throw std::logic_error("no machine status list for this area");
         call(QStringLiteral("LoadArea(%1)").arg(nodeID));
-        area.FStatuses->EnsureLoaded();
+        if (!area.FStatuses->Loaded())
+            area.FStatuses->Replace(ReadLatestStatuses());
         area.FNodeID = nodeID;
         const Node* node = find(nodeID);
         area.FTitle = node ? node->Title : QString();
@@ -152,7 +150,7 @@ public:
         if (!area.FStatuses)
             throw std::logic_error("no machine status list for this area");
         call(QStringLiteral("ReloadArea(%1)").arg(area.FNodeID));
-        area.FStatuses->Load();
+        area.FStatuses->Replace(ReadLatestStatuses());
         try {
             LoadArea(area, area.FNodeID);
         } catch (...) {

@@ -108,7 +108,7 @@ private slots:
         F.SetUp();
         F.Layout.LoadTestPlant();
         F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
-        F.Statuses.Load();
+        F.LoadStatuses();
         // Yesterday every 30 minutes from 00:00 to 23:30. B-01 (limits 25–35 ℃,
         // 60–70 %): 26.00 ℃ rising by 0.01 per reading, 36 ℃ at 10:00 and
         // 10:30; 65 % but 75 % at 15:00. B-02 (the default limits): 27.00 ℃

@@ -173,7 +173,7 @@ private slots:
     void initTestCase() {
         F.SetUp();
         F.Layout.LoadTestPlant();
-        F.Statuses.Load();
+        F.LoadStatuses();
     }
     void cleanupTestCase() { F.TearDown(); }
     void init() {
@@ -383,7 +383,7 @@ private slots:
         QVERIFY(FView->Area());
         QVERIFY(FView->Area()->FChildren.empty());
         QVERIFY(!FView->Area()->FSensorMachineNums.isEmpty());
-        F.Statuses.Load();
+        F.LoadStatuses();
         select(2);
         QVERIFY(FView->Area()->FChildren.empty());
     }

@@ -154,7 +154,7 @@ private slots:
         F.Layout.Reconnect();
         F.Layout.BeforeCall = nullptr;
         F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
-        F.Statuses.Load();
+        F.LoadStatuses();
         F.Boxes.clear();
         QFile::remove(TfraStatus::SettingsFile());
         open();
