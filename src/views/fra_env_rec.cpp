@@ -37,7 +37,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -96,8 +95,6 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
     const ILayoutStore& store = Context().LayoutStore();
     store.EnsureRoot(*FLayouts);
     LoadTree(store.ReadNodes(*FLayouts), tvLayouts);
-    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
-        (*it)->setToolTip(0, (*it)->text(0));
     rbLastDay->setChecked(true);
     TimeRangeClick(rbLastDay);
 }

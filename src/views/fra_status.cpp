@@ -36,7 +36,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,8 +100,6 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     const ILayoutStore& store = Context().LayoutStore();
     store.EnsureRoot(*FLayout);
     LoadTree(store.ReadNodes(*FLayout), tvLayouts);
-    for (QTreeWidgetItemIterator it(tvLayouts); *it; ++it)
-        (*it)->setToolTip(0, (*it)->text(0));
     showRefreshTime();
 }
 

@@ -28,6 +28,8 @@ void LoadTree(const QList<TSysTreeNode>& nodes, QTreeWidget* tv, const QList<QIc
         QTreeWidgetItem* parent = added.value(n.ParentID, nullptr);
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tv);
         node->setText(0, n.Title);
+        // A title the narrow tree cuts off shows whole on hover.
+        node->setToolTip(0, n.Title);
         node->setData(0, NodeIDRole, n.NodeID);
         if (images) {
             node->setData(0, ImageIndexRole, n.NodeType);

@@ -15,8 +15,8 @@ constexpr int NodeIDRole = Qt::UserRole;         // node_id
 constexpr int ImageIndexRole = Qt::UserRole + 1; // node_type, only when images are given
 
 // Fills the view with the nodes of a whole tree, parents before their
-// children (as the layout store reads them), every node expanded. With
-// images, each node shows images[node_type].
+// children (as the layout store reads them), every node expanded, its title
+// also its tooltip. With images, each node shows images[node_type].
 void LoadTree(const QList<TSysTreeNode>& nodes, QTreeWidget* tv, const QList<QIcon>* images = nullptr);
 
 // The first item carrying that node id, in display order; nil when none.

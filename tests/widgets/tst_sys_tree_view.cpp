@@ -62,6 +62,7 @@ private slots:
         QTreeWidget tv;
         LoadTree(TwoRoots, &tv);
         QCOMPARE(shape(tv), QStringLiteral("甲(300),乙(301)[丙(302)]"));
+        QCOMPARE(FindNodeByID(&tv, 302)->toolTip(0), QStringLiteral("丙"));
     }
 
     // A parent not (yet) in the view when its child is read leaves the child at the top.
