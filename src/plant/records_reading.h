@@ -51,7 +51,7 @@ int ReadRange(TMachineEnvRange& range, TDateTime fromTime, TDateTime toTime,
 }
 
 // The month of `day` at a glance for the machines, judged by their limits;
-// no machine reads nothing. Answers the number of rows read.
+// with no machines nothing is read. Answers the number of rows read.
 template <typename Rows>
 qint64 ReadMonthOverview(TMonthOverview& overview, const QDate& day, const QStringList& machineNums,
                          const std::map<QString, TEnvLimits>& limits, Rows&& rows) {

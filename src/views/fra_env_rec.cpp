@@ -291,7 +291,7 @@ void TfraEnvRec::tvLayoutsSelectionChanged() {
         // view rebuilds on every refresh.
         area->FChildren.clear();
         FArea = std::move(area);
-        Panel1->ShowAreaTitle(tvLayouts->selectedItems().first()->text(0));
+        Panel1->ShowAreaTitle(FArea->FTitle);
     } else {
         Panel1->ShowPlainTitle();
     }
