@@ -20,12 +20,20 @@ quint32 MonthDayColour(const TMonthDay& day) {
     };
     if (!day.HasReadings)
         return 0;
-    if (day.MinutesOut <= 0)
+    if (day.Periods == 0)
         return rgb(200, 235, 200);
     // The square root lifts short times: ten minutes already show plainly.
-    const double f = std::sqrt(std::clamp(day.MinutesOut / 1440.0, 0.0, 1.0));
+    // A day with any period never passes for a clean one, however short.
+    const double f = std::sqrt(std::clamp(day.MinutesOut / 1440.0, 0.02, 1.0));
     const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
     return rgb(mix(255, 170), mix(230, 0), mix(120, 0));
+}
+
+QString MonthDayText(const TMonthDay& day) {
+    if (!day.HasReadings)
+        return QString();
+    const qint64 minutes = qRound64(day.MinutesOut);
+    return day.Periods > 0 && minutes == 0 ? QStringLiteral("<1") : QString::number(minutes);
 }
 
 QString MonthDayTip(const QString& machineNum, const QDate& date, const TMonthDay& day) {
@@ -40,7 +48,7 @@ QString MonthDayTip(const QString& machineNum, const QDate& date, const TMonthDa
     return head +
            QStringLiteral("\n最低 %1  最高 %2  平均 %3").arg(value(t.Min), value(t.Max), value(t.Mean)) +
            QStringLiteral("\n平均动力学温度 %1").arg(FormatMkt(t.Mkt)) +
-           QStringLiteral("\n超限 %1 分钟，共 %2 段").arg(qRound64(day.MinutesOut)).arg(day.Periods);
+           QStringLiteral("\n超限 %1 分钟，共 %2 段").arg(MonthDayText(day)).arg(day.Periods);
 }
 
 TMonthOverviewBuilder::TMonthOverviewBuilder(const QDate& month, const QStringList& machines,
@@ -91,10 +99,8 @@ void TMonthOverviewBuilder::flush() {
         TMonthDay& day = days[d];
         day.HasReadings = true;
         // Each day judged on its own, as loading that day judges it.
-        std::vector<TOutOfLimitsPeriod> periods = FindMachineOutOfLimits(FRows, lo, hi, limits, FMachine);
+        std::vector<TOutOfLimitsPeriod> periods = FindMachineOutOfLimits(FRows, lo, hi, dayEnd, limits, FMachine);
         day.Periods = int(periods.size());
-        std::sort(periods.begin(), periods.end(),
-                  [](const TOutOfLimitsPeriod& a, const TOutOfLimitsPeriod& b) { return a.Start < b.Start; });
         // The time any period covers: temperature and humidity out together count once.
         double covered = 0, start = 0, end = 0;
         bool open = false;

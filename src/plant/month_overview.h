@@ -40,6 +40,9 @@ TDateTime MonthEnd(const QDate& day);
 // whole day (deep red), as 0xAARRGGBB; 0 (transparent) for a day without
 // readings.
 quint32 MonthDayColour(const TMonthDay& day);
+// The cell's text: the minutes out of limits, "<1" for a day whose periods
+// add up to less than half a minute, nothing for a day without readings.
+QString MonthDayText(const TMonthDay& day);
 // The hover text of a cell.
 QString MonthDayTip(const QString& machineNum, const QDate& date, const TMonthDay& day);
 

@@ -55,12 +55,31 @@ struct TScan {
     }
 };
 
-void emitRun(const TArrayOfMachineEnvRec& recs, const TRun& run, double TMachineEnvRec::*field, double maxGap,
+// The rows one machine's scan covers, and what the last of them stands for.
+struct TSpan {
+    int Hi = 0;      // one past the machine's last row in the range
+    TDateTime To = 0; // the range's end
+    double MaxGap = 0;
+};
+
+// The time row i stands for: until the machine's next reading, the last one
+// until the range's end, never longer than the gap bar (a stop in recording
+// is time nobody measured), as the mean kinetic temperature weights it.
+double readingSpan(const TArrayOfMachineEnvRec& recs, int i, const TSpan& span) {
+    const TDateTime t = recs[size_t(i)].RecTime;
+    const TDateTime next = i + 1 < span.Hi ? recs[size_t(i) + 1].RecTime : span.To;
+    return std::clamp(next - t, 0.0, span.MaxGap - GapTolerance);
+}
+
+void emitRun(const TArrayOfMachineEnvRec& recs, const TRun& run, double TMachineEnvRec::*field, const TSpan& span,
              const TOutOfLimitsPeriod& proto, std::vector<TOutOfLimitsPeriod>& out) {
+    const double maxGap = span.MaxGap;
     auto add = [&](int first, int last, double worst) {
         TOutOfLimitsPeriod& p = out.emplace_back(proto);
         p.Start = recs[size_t(first)].RecTime;
-        p.End = recs[size_t(last)].RecTime;
+        // Every interval inside a period is within the gap bar, so the sum of
+        // what its readings stand for is this end less its start.
+        p.End = recs[size_t(last)].RecTime + readingSpan(recs, last, span);
         p.Worst = worst;
         p.Above = run.Above;
     };
@@ -111,8 +130,8 @@ namespace {
 // The periods of one machine's rows [iLo, iHi) of recs, appended to out;
 // intervals and scans are kept by the caller so the rows cost no
 // allocation of their own.
-void appendMachinePeriods(const TArrayOfMachineEnvRec& recs, int iLo, int iHi, const TEnvLimits& lim,
-                          const QString& num, std::vector<TOutOfLimitsPeriod>& out,
+void appendMachinePeriods(const TArrayOfMachineEnvRec& recs, int iLo, int iHi, TDateTime to,
+                          const TEnvLimits& lim, const QString& num, std::vector<TOutOfLimitsPeriod>& out,
                           std::vector<double>& intervals, TScan (&scans)[2]) {
     scans[0].Min = lim.TempMin;
     scans[0].Max = lim.TempMax;
@@ -130,7 +149,7 @@ void appendMachinePeriods(const TArrayOfMachineEnvRec& recs, int iLo, int iHi, c
         scans[1].Add(i, r.RH, gap);
     }
 
-    const double maxGap = gapBar(intervals);
+    const TSpan span{iHi, to, gapBar(intervals)};
 
     constexpr double TMachineEnvRec::*fields[2] = {&TMachineEnvRec::Temperature, &TMachineEnvRec::RH};
     constexpr TLimitQuantity quantities[2] = {TLimitQuantity::Temperature, TLimitQuantity::RH};
@@ -141,9 +160,16 @@ void appendMachinePeriods(const TArrayOfMachineEnvRec& recs, int iLo, int iHi, c
         proto.MachineNum = num;
         proto.Quantity = quantities[q];
         for (const TRun& run : scan.Runs)
-            emitRun(recs, run, fields[q], maxGap, proto, out);
+            emitRun(recs, run, fields[q], span, proto, out);
         scan.Runs.clear();
     }
+}
+
+// A machine's periods come a quantity at a time, each by start: merged by
+// start, temperature first at the same start.
+void byStart(std::vector<TOutOfLimitsPeriod>::iterator first, std::vector<TOutOfLimitsPeriod>::iterator last) {
+    std::stable_sort(first, last,
+                     [](const TOutOfLimitsPeriod& a, const TOutOfLimitsPeriod& b) { return a.Start < b.Start; });
 }
 
 } // namespace
@@ -167,21 +193,25 @@ std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& record
         if (lo == hi)
             continue;
         const auto found = limits.find(num);
-        appendMachinePeriods(recs, int(std::distance(recs.begin(), lo)), int(std::distance(recs.begin(), hi)),
+        const size_t machineFirst = out.size();
+        appendMachinePeriods(recs, int(std::distance(recs.begin(), lo)), int(std::distance(recs.begin(), hi)), to,
                              found != limits.end() ? found->second : TEnvLimits{}, num, out, intervals,
                              scans);
+        byStart(out.begin() + qsizetype(machineFirst), out.end());
     }
     return out;
 }
 
 std::vector<TOutOfLimitsPeriod> FindMachineOutOfLimits(const TArrayOfMachineEnvRec& recs, int lo, int hi,
-                                                       const TEnvLimits& limits, const QString& machineNum) {
+                                                       TDateTime to, const TEnvLimits& limits,
+                                                       const QString& machineNum) {
     std::vector<TOutOfLimitsPeriod> out;
     if (lo >= hi)
         return out;
     std::vector<double> intervals;
     TScan scans[2];
-    appendMachinePeriods(recs, lo, hi, limits, machineNum, out, intervals, scans);
+    appendMachinePeriods(recs, lo, hi, to, limits, machineNum, out, intervals, scans);
+    byStart(out.begin(), out.end());
     return out;
 }
 
@@ -219,33 +249,83 @@ QString FormatDuration(double days) {
 void TOutOfLimitsTable::Build(const TMachineEnvRecords& records, const std::map<QString, TEnvLimits>& limits,
                               TDateTime from, TDateTime to, const QStringList& machines) {
     FPeriods = FindOutOfLimits(records, limits, from, to, machines);
-    const std::vector<TOutOfLimitsTotal> found = TotalOutOfLimits(FPeriods);
-    FTotals.clear();
+    FTotals = TotalOutOfLimits(FPeriods);
     FRows.clear();
     FMachines = machines;
     size_t period = 0;
     for (int m = 0; m < machines.size(); ++m) {
         const QString& num = machines[m];
+        // FindMachine answers an empty range as last < first: no iterator is
+        // made from it then.
         const auto [first, last] = records.FindMachine(num);
-        const auto begin = records.Recs.begin() + first, end = records.Recs.begin() + last + 1;
-        const auto lo =
-            last < first ? end : std::partition_point(begin, end, [from](const TMachineEnvRec& r) {
-                return r.RecTime < from;
-            });
-        if (lo == end || !(lo->RecTime < to)) {
-            FRows.push_back({TKind::NoReadings, m});
+        bool hasReadings = false;
+        if (last >= first) {
+            const auto end = records.Recs.begin() + last + 1;
+            const auto lo = std::partition_point(records.Recs.begin() + first, end,
+                                                 [from](const TMachineEnvRec& r) { return r.RecTime < from; });
+            hasReadings = lo != end && lo->RecTime < to;
+        }
+        if (!hasReadings) {
+            FRows.push_back({TKind::NoReadings, m, m});
             continue;
         }
         for (; period < FPeriods.size() && FPeriods[period].MachineNum == num; ++period)
-            FRows.push_back({TKind::Period, int(period)});
+            FRows.push_back({TKind::Period, int(period), m});
         for (const TLimitQuantity q : {TLimitQuantity::Temperature, TLimitQuantity::RH}) {
-            const auto t = std::find_if(found.begin(), found.end(), [&](const TOutOfLimitsTotal& t) {
+            const auto t = std::find_if(FTotals.begin(), FTotals.end(), [&](const TOutOfLimitsTotal& t) {
                 return t.MachineNum == num && t.Quantity == q;
             });
-            FTotals.push_back(t != found.end() ? *t : TOutOfLimitsTotal{num, q, 0, 0});
-            FRows.push_back({TKind::Total, int(FTotals.size()) - 1});
+            if (t != FTotals.end())
+                FRows.push_back({TKind::Total, int(t - FTotals.begin()), m});
         }
     }
+}
+
+void TOutOfLimitsTable::Sort(int column, bool ascending) {
+    // The groups as they stand, each a machine's rows in their order.
+    std::vector<std::vector<TRow>> groups;
+    for (const TRow& r : FRows) {
+        if (groups.empty() || groups.back().front().Machine != r.Machine)
+            groups.emplace_back();
+        groups.back().push_back(r);
+    }
+    if (column == ColMachine)
+        std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+            const int c = QString::compare(FMachines[a.front().Machine], FMachines[b.front().Machine]);
+            return ascending ? c < 0 : c > 0;
+        });
+    // Times and durations compare by the second they show: the same
+    // duration reached by different sums of days differs in the last bits.
+    const auto seconds = [](double days) { return double(std::llround(days * 86400)); };
+    const auto key = [&](const TOutOfLimitsPeriod& p) -> double {
+        switch (column) {
+        case ColQuantity: return 2 * int(p.Quantity) + (p.Above ? 0 : 1);
+        case ColEnd: return seconds(p.End);
+        case ColDuration: return seconds(p.End - p.Start);
+        case ColWorst: return p.Worst;
+        default: return seconds(p.Start); // the machine's periods by start, too
+        }
+    };
+    const bool up = ascending || column == ColMachine;
+    const auto less = [&](const TRow& a, const TRow& b) {
+        const TOutOfLimitsPeriod& pa = FPeriods[size_t(a.Index)];
+        const TOutOfLimitsPeriod& pb = FPeriods[size_t(b.Index)];
+        const double ka = key(pa), kb = key(pb);
+        if (ka != kb)
+            return up ? ka < kb : ka > kb;
+        if (pa.Start != pb.Start)
+            return pa.Start < pb.Start;
+        return pa.Quantity < pb.Quantity;
+    };
+    for (auto& g : groups) {
+        // The totals stay after the periods.
+        const auto periodsEnd =
+            std::partition_point(g.begin(), g.end(), [](const TRow& r) { return r.Kind == TKind::Period; });
+        std::stable_sort(g.begin(), periodsEnd, less);
+    }
+    FRows.clear();
+    for (const auto& g : groups)
+        FRows.insert(FRows.end(), g.begin(), g.end());
 }
 
 bool TOutOfLimitsTable::IsTotal(int row) const {

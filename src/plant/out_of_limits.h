@@ -31,15 +31,21 @@
 //   the bar; the minute keeps a fast sensor's jitter from splitting periods.
 // - Only readings inside [from, to) count: a period that starts before the
 //   range or ends after it is clipped to the readings inside it.
+// - Each reading stands for the time until the machine's next reading (the
+//   last one in the range until the range's end), never longer than
+//   MaxReadingGap, as the mean kinetic temperature weights it. A period lasts
+//   the sum of what its readings stand for: it ends at its last reading out
+//   of limits plus that reading's time, so one reading out of limits of a
+//   machine read every 10 minutes is a period of 10 minutes, and a day of
+//   hourly readings all out of limits one of 24 hours.
 
 enum class TLimitQuantity { Temperature, RH };
 
 struct TOutOfLimitsPeriod {
     QString MachineNum;
     TLimitQuantity Quantity = TLimitQuantity::Temperature;
-    // The times of the first and of the last reading out of limits in the
-    // period: its duration is End - Start, so a single reading out of limits
-    // is a period of duration 0.
+    // The time of the first reading out of limits, and that of the last one
+    // plus the time it stands for: the duration is End - Start.
     TDateTime Start = 0;
     TDateTime End = 0;
     // The value farthest beyond the limit: the highest when Above, the lowest
@@ -58,16 +64,17 @@ struct TOutOfLimitsTotal {
 // The periods of the machines, each judged against its limits (the defaults,
 // TEnvLimits{}, for a machine `limits` lacks, as the status view judges it),
 // from the readings with from <= RecTime < to. Ordered by machine in the order
-// of `machines`, then temperature before RH, then start. Machines not asked
-// for are ignored.
+// of `machines`, then by start, temperature before RH at the same start.
+// Machines not asked for are ignored.
 std::vector<TOutOfLimitsPeriod> FindOutOfLimits(const TMachineEnvRecords& records,
                                                 const std::map<QString, TEnvLimits>& limits, TDateTime from,
                                                 TDateTime to, const QStringList& machines);
 
 // The same for rows [lo, hi) of recs, one machine's in time order, all of
-// them inside the range judged.
+// them inside the range judged, which ends at `to`.
 std::vector<TOutOfLimitsPeriod> FindMachineOutOfLimits(const TArrayOfMachineEnvRec& recs, int lo, int hi,
-                                                       const TEnvLimits& limits, const QString& machineNum);
+                                                       TDateTime to, const TEnvLimits& limits,
+                                                       const QString& machineNum);
 
 // The longest interval between two consecutive readings of rows [lo, hi)
 // (one machine's, in time order) that still counts as one stretch of
@@ -81,17 +88,24 @@ double MaxReadingGap(const TArrayOfMachineEnvRec& recs, int lo, int hi);
 std::vector<TOutOfLimitsTotal> TotalOutOfLimits(const std::vector<TOutOfLimitsPeriod>& periods);
 
 // The periods as a table, as the records view and the daily report show
-// them: per machine, in the order asked for, its periods, then one total
-// row per quantity ("累计超限", the number of periods and their summed
-// duration); a machine without readings in the range has a single row
-// saying so. Values with one decimal, as the chart writes them. Rows are
-// formatted when asked for: a year may hold tens of thousands of periods,
-// and a view shows a screenful.
+// them: per machine, in the order asked for, its periods by start, then one
+// total row per quantity that has periods ("累计超限", the number of periods
+// and their summed duration); a machine without readings in the range has a
+// single row saying so, one whose readings stayed within limits none. Values
+// with one decimal, as the chart writes them. Rows are formatted when asked
+// for: a year may hold tens of thousands of periods, and a view shows a
+// screenful.
 class TOutOfLimitsTable {
 public:
+    enum TColumn { ColMachine, ColQuantity, ColStart, ColEnd, ColDuration, ColWorst };
     static QStringList Header();
     void Build(const TMachineEnvRecords& records, const std::map<QString, TEnvLimits>& limits, TDateTime from,
                TDateTime to, const QStringList& machines);
+    // Orders by a column: the machines' groups stay whole, each with its
+    // totals last. The machine column orders the groups by machine number,
+    // any other column the periods inside each group (times, durations and
+    // values as numbers). Ties keep the order by start.
+    void Sort(int column, bool ascending);
     int RowCount() const { return int(FRows.size()); }
     QStringList Row(int row) const; // cells as Header names them
     bool IsTotal(int row) const;
@@ -101,10 +115,11 @@ private:
     enum class TKind { Period, Total, NoReadings };
     struct TRow {
         TKind Kind;
-        int Index; // into FPeriods, FTotals or FMachines
+        int Index;   // into FPeriods, FTotals or FMachines
+        int Machine; // into FMachines: the row's group
     };
     std::vector<TOutOfLimitsPeriod> FPeriods;
-    std::vector<TOutOfLimitsTotal> FTotals; // both quantities of every machine with readings
+    std::vector<TOutOfLimitsTotal> FTotals; // of every machine and quantity with periods
     QStringList FMachines;
     std::vector<TRow> FRows;
 };

@@ -1,45 +1,83 @@
 #include "views/dlg_month_overview.h"
 
+#include "base/user_messages.h"
+
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
-TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& overview)
-    : QDialog(parent), FMonth(overview.Month) {
+TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& overview, TLoader load)
+    : QDialog(parent), FLoad(std::move(load)) {
     setObjectName(QStringLiteral("dlgMonthOverview"));
     setWindowTitle(QStringLiteral("月度概览"));
     auto* layout = new QVBoxLayout(this);
-    auto* title =
-        new QLabel(QStringLiteral("%1年%2月 超限分钟数（机台各自的报警限）；单击某天，在曲线中查看当天")
-                       .arg(FMonth.year())
-                       .arg(FMonth.month()),
-                   this);
-    title->setObjectName(QStringLiteral("lbMonthOverview"));
-    layout->addWidget(title);
+    auto* top = new QHBoxLayout;
+    btnPrevMonth = new QPushButton(QStringLiteral("上月"), this);
+    btnPrevMonth->setObjectName(QStringLiteral("btnPrevMonth"));
+    btnNextMonth = new QPushButton(QStringLiteral("下月"), this);
+    btnNextMonth->setObjectName(QStringLiteral("btnNextMonth"));
+    lbMonthOverview = new QLabel(this);
+    lbMonthOverview->setObjectName(QStringLiteral("lbMonthOverview"));
+    top->addWidget(btnPrevMonth);
+    top->addWidget(lbMonthOverview, 1);
+    top->addWidget(btnNextMonth);
+    layout->addLayout(top);
+    connect(btnPrevMonth, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { btnPrevMonthClick(); }); });
+    connect(btnNextMonth, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { btnNextMonthClick(); }); });
 
-    const int days = FMonth.daysInMonth();
-    tblMonthOverview = new QTableWidget(int(overview.Rows.size()), days + 1, this);
+    tblMonthOverview = new QTableWidget(this);
     tblMonthOverview->setObjectName(QStringLiteral("tblMonthOverview"));
     tblMonthOverview->setAccessibleName(QStringLiteral("月度概览"));
     tblMonthOverview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblMonthOverview->setSelectionMode(QAbstractItemView::NoSelection);
     tblMonthOverview->verticalHeader()->hide();
+    layout->addWidget(tblMonthOverview, 1);
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(tblMonthOverview, &QTableWidget::cellClicked, this,
+            &TdlgMonthOverview::tblMonthOverviewCellClicked);
+
+    fill(overview);
+    int width = tblMonthOverview->verticalHeader()->width() + 4;
+    for (int c = 0; c < tblMonthOverview->columnCount(); ++c)
+        width += tblMonthOverview->columnWidth(c);
+    resize(std::min(width + 24, 1500), std::min(190 + 30 * int(overview.Rows.size()), 600));
+}
+
+void TdlgMonthOverview::fill(const TMonthOverview& overview) {
+    FMonth = overview.Month;
+    lbMonthOverview->setText(
+        QStringLiteral("%1年%2月 超限分钟数（机台各自的报警限）；单击某天，在曲线中查看当天")
+            .arg(FMonth.year())
+            .arg(FMonth.month()));
+    // Stepping needs a loader; a month after this one holds nothing yet.
+    btnPrevMonth->setEnabled(bool(FLoad));
+    const QDate today = QDate::currentDate();
+    btnNextMonth->setEnabled(bool(FLoad) && FMonth < QDate(today.year(), today.month(), 1));
+
+    const int days = FMonth.daysInMonth();
+    tblMonthOverview->clear();
+    tblMonthOverview->setRowCount(int(overview.Rows.size()));
+    tblMonthOverview->setColumnCount(days + 1);
     QStringList header{QStringLiteral("机台号")};
     for (int d = 1; d <= days; ++d)
         header.append(QString::number(d));
     tblMonthOverview->setHorizontalHeaderLabels(header);
     for (int r = 0; r < int(overview.Rows.size()); ++r) {
         const TMonthRow& row = overview.Rows[size_t(r)];
-        auto* num = new QTableWidgetItem(row.MachineNum);
-        tblMonthOverview->setItem(r, 0, num);
+        tblMonthOverview->setItem(r, 0, new QTableWidgetItem(row.MachineNum));
         for (int d = 0; d < days; ++d) {
             const TMonthDay& day = row.Days[size_t(d)];
-            auto* cell =
-                new QTableWidgetItem(day.HasReadings ? QString::number(qRound64(day.MinutesOut)) : QString());
+            auto* cell = new QTableWidgetItem(MonthDayText(day));
             cell->setTextAlignment(Qt::AlignCenter);
             if (const quint32 colour = MonthDayColour(day))
                 cell->setBackground(QColor::fromRgba(colour));
@@ -54,18 +92,21 @@ TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& over
     tblMonthOverview->resizeColumnsToContents();
     for (int c = 1; c <= days; ++c)
         tblMonthOverview->setColumnWidth(c, std::max(tblMonthOverview->columnWidth(c), 38));
-    layout->addWidget(tblMonthOverview, 1);
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    connect(tblMonthOverview, &QTableWidget::cellClicked, this,
-            &TdlgMonthOverview::tblMonthOverviewCellClicked);
+}
 
-    int width = tblMonthOverview->verticalHeader()->width() + 4;
-    for (int c = 0; c <= days; ++c)
-        width += tblMonthOverview->columnWidth(c);
-    resize(std::min(width + 24, 1500), std::min(160 + 30 * int(overview.Rows.size()), 600));
+void TdlgMonthOverview::step(int months) {
+    if (!FLoad)
+        return;
+    // A failed load throws before anything changes: the month shown stays.
+    fill(FLoad(FMonth.addMonths(months)));
+}
+
+void TdlgMonthOverview::btnPrevMonthClick() {
+    step(-1);
+}
+
+void TdlgMonthOverview::btnNextMonthClick() {
+    step(1);
 }
 
 void TdlgMonthOverview::tblMonthOverviewCellClicked(int, int column) {

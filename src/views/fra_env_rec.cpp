@@ -498,15 +498,21 @@ void TfraEnvRec::sbtMonthOverviewClick() {
         MessageBox::ShowInfo(QStringLiteral("请先在传感器列表中勾选机台"), this);
         return;
     }
-    TMonthOverview overview;
-    {
+    const auto load = [this, machines](const QDate& day) {
+        TMonthOverview overview;
         THourglass hourglass;
         const std::map<QString, TEnvLimits> limits = Context().ThresholdsStore().ReadLimits(machines);
-        Context().RecordsStore().LoadMonthOverview(overview, dtpTo->date(), machines, limits);
-    }
-    TdlgMonthOverview dlg(this, overview);
+        Context().RecordsStore().LoadMonthOverview(overview, day, machines, limits);
+        return overview;
+    };
+    TdlgMonthOverview dlg(this, load(LastDayOfRange(dtpTo->dateTime())), load);
     if (dlg.exec() == QDialog::Accepted && dlg.ChosenDay().isValid())
         LoadDay(dlg.ChosenDay());
+}
+
+QDate TfraEnvRec::LastDayOfRange(const QDateTime& to) {
+    // 到 is exclusive: a range that ends at midnight ends with the day before.
+    return to.time() == QTime(0, 0) ? to.date().addDays(-1) : to.date();
 }
 
 void TfraEnvRec::LoadDay(const QDate& day) {

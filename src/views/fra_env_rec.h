@@ -42,6 +42,8 @@ public:
     // Calendar months earlier or later, day of month clamped to the shorter
     // month, time of day kept.
     static TDateTime ShiftMonths(TDateTime value, int months);
+    // The day holding the last instant of a range ending (exclusive) at `to`.
+    static QDate LastDayOfRange(const QDateTime& to);
 
     void tvLayoutsSelectionChanged();
     void clbMachinesOfAreaItemClick(int index);

@@ -4,8 +4,24 @@
 #include <QHeaderView>
 #include <QTableView>
 
-TOutOfLimitsModel::TOutOfLimitsModel(const TOutOfLimitsTable* table, QObject* parent)
+TOutOfLimitsModel::TOutOfLimitsModel(TOutOfLimitsTable* table, QObject* parent)
     : QAbstractTableModel(parent), FTable(table), FHeader(TOutOfLimitsTable::Header()) {}
+
+void TOutOfLimitsModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= FHeader.size())
+        return;
+    FSortColumn = column;
+    FSortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    FTable->Sort(column, order == Qt::AscendingOrder);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TOutOfLimitsModel::applySort() {
+    // A table just built is in Build's order already.
+    if (FSortColumn != TOutOfLimitsTable::ColStart || FSortOrder != Qt::AscendingOrder)
+        FTable->Sort(FSortColumn, FSortOrder == Qt::AscendingOrder);
+}
 
 int TOutOfLimitsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : FTable->RowCount();
@@ -42,7 +58,7 @@ QVariant TOutOfLimitsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent) {
+QTableView* NewOutOfLimitsView(TOutOfLimitsTable* table, QWidget* parent) {
     auto* view = new QTableView(parent);
     view->setObjectName(QStringLiteral("sgOutOfLimits"));
     view->setAccessibleName(QStringLiteral("超限时段"));
@@ -52,6 +68,9 @@ QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent) 
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->horizontalHeader()->setStretchLastSection(true);
+    // The indicator first, so that turning sorting on keeps Build's order.
+    view->horizontalHeader()->setSortIndicator(TOutOfLimitsTable::ColStart, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
     {
         // Wide enough for the longest text each column holds.
         const QFontMetrics fm(view->font());

@@ -180,18 +180,20 @@ private slots:
                     .match(all)
                     .hasMatch());
 
-        const QString d = day();
+        // Each half-hourly reading stands for its 30 minutes, the last one
+        // until midnight; a quantity without periods has no total.
+        const QString d = day(), next = FDay.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
         for (const QString& row : {
-                 QStringLiteral("B-01 温度过高 %1 10:00:00 %1 10:30:00 0:30:00 36.0℃").arg(d),
-                 QStringLiteral("B-01 相对湿度过高 %1 15:00:00 %1 15:00:00 0:00:00 75.0%").arg(d),
-                 QStringLiteral("B-01 温度累计超限 共1段 0:30:00"),
-                 QStringLiteral("B-01 相对湿度累计超限 共1段 0:00:00"),
-                 QStringLiteral("B-02 相对湿度过低 %1 00:00:00 %1 23:30:00 23:30:00 55.0%").arg(d),
-                 QStringLiteral("B-02 温度累计超限 共0段 0:00:00"),
-                 QStringLiteral("B-02 相对湿度累计超限 共1段 23:30:00"),
+                 QStringLiteral("B-01 温度过高 %1 10:00:00 %1 11:00:00 1:00:00 36.0℃").arg(d),
+                 QStringLiteral("B-01 相对湿度过高 %1 15:00:00 %1 15:30:00 0:30:00 75.0%").arg(d),
+                 QStringLiteral("B-01 温度累计超限 共1段 1:00:00"),
+                 QStringLiteral("B-01 相对湿度累计超限 共1段 0:30:00"),
+                 QStringLiteral("B-02 相对湿度过低 %1 00:00:00 %2 00:00:00 24:00:00 55.0%").arg(d, next),
+                 QStringLiteral("B-02 相对湿度累计超限 共1段 24:00:00"),
                  QStringLiteral("B-03 无记录"),
              })
             QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" not in\n") + all));
+        QVERIFY2(!all.contains(QStringLiteral("共0段")), qPrintable(all));
         // With the day's mean kinetic temperature, worked out by hand from
         // the 48 half-hourly readings (each standing for 30 minutes).
         QCOMPARE(text.count(QStringLiteral(

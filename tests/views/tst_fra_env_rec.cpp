@@ -7,6 +7,7 @@
 #include "support/frame_host.h"
 #include "support/memory_fixture.h"
 #include "support/view_window.h"
+#include "views/dlg_month_overview.h"
 #include "views/env_chart.h"
 #include "views/range_panel.h"
 #include "widgets/chart_box.h"
@@ -17,9 +18,11 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -310,7 +313,7 @@ private slots:
             QCOMPARE(t->columnCount(), 32); // the machine, then 1 … 31 March
             QCOMPARE(t->item(0, 0)->text(), QStringLiteral("B-01"));
             QCOMPARE(t->item(1, 0)->text(), QStringLiteral("B-02"));
-            QCOMPARE(t->item(0, 3)->text(), QStringLiteral("30"));
+            QCOMPARE(t->item(0, 3)->text(), QStringLiteral("40"));
             QVERIFY(t->item(0, 2)->text().isEmpty()); // no readings on 2 March
             QVERIFY(t->item(1, 3)->text().isEmpty());
             QVERIFY2(t->item(0, 3)->toolTip().contains(QStringLiteral("平均动力学温度")),
@@ -326,6 +329,48 @@ private slots:
         QCOMPARE(FView->Records().Count(), 144);
         // One read for the month and both machines, then the day's load.
         QCOMPARE(F.Records.Loads - before, 2);
+        QVERIFY(F.Boxes.isEmpty());
+    }
+
+    // 上月 and 下月 step through the months; a day chosen at a month's end
+    // opens that month again, though 到 is then the next month's first.
+    void monthOverviewSteps() {
+        const TDateTime feb = ToDateTime(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+        for (int seq = 0; seq < 144; ++seq)
+            F.Records.Add(QStringLiteral("B-01"), feb + seq * 10.0 / 1440, seq == 86 ? 36 : 30, 65);
+        F.Records.Add(QStringLiteral("B-01"), feb + 5, 30, 65); // 5 March
+        checkSensors({QStringLiteral("B-01")});
+        child<QRadioButton>("rbInputTimeRange")->click();
+        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 10), QTime(8, 0)));
+        QStringList months;
+        DialogScript script;
+        script.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
+            auto* dlg = static_cast<TdlgMonthOverview*>(d);
+            auto* t = dlg->Table();
+            months << dlg->Month().toString(QStringLiteral("yyyy-MM"));
+            QCOMPARE(t->item(0, 5)->text(), QStringLiteral("0")); // 5 March
+            dlg->findChild<QPushButton*>(QStringLiteral("btnPrevMonth"))->click();
+            months << dlg->Month().toString(QStringLiteral("yyyy-MM"));
+            QCOMPARE(t->columnCount(), 29);
+            // The one reading too hot stands for its ten minutes.
+            QCOMPARE(t->item(0, 28)->text(), QStringLiteral("10"));
+            dlg->findChild<QPushButton*>(QStringLiteral("btnNextMonth"))->click();
+            months << dlg->Month().toString(QStringLiteral("yyyy-MM"));
+            dlg->findChild<QPushButton*>(QStringLiteral("btnPrevMonth"))->click();
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(0, 28)).center());
+        });
+        child<QToolButton>("sbtMonthOverview")->click();
+        QVERIFY(script.Done());
+        QCOMPARE(months, QStringList({"2025-03", "2025-02", "2025-03"}));
+        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(), QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+        DialogScript again;
+        again.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
+            months << static_cast<TdlgMonthOverview*>(d)->Month().toString(QStringLiteral("yyyy-MM"));
+            static_cast<QDialog*>(d)->reject();
+        });
+        child<QToolButton>("sbtMonthOverview")->click();
+        QVERIFY(again.Done());
+        QCOMPARE(months.last(), QStringLiteral("2025-02"));
         QVERIFY(F.Boxes.isEmpty());
     }
 
@@ -591,13 +636,21 @@ private slots:
         readingsWithPeriods();
         auto* table = child<QTableView>("sgOutOfLimits");
         QVERIFY(table->accessibleName().contains(QStringLiteral("超限时段")));
+        // By start; each reading stands for the five minutes to the next.
         QCOMPARE(periodRows(),
-                 QStringList({"B-01|温度过高|t|t|0:20:00|36.0℃", "B-01|相对湿度过高|t|t|0:10:00|75.0%",
-                              "B-01|温度累计超限|共1段||0:20:00|", "B-01|相对湿度累计超限|共1段||0:10:00|"}));
+                 QStringList({"B-01|相对湿度过高|t|t|0:15:00|75.0%", "B-01|温度过高|t|t|0:25:00|36.0℃",
+                              "B-01|温度累计超限|共1段||0:25:00|", "B-01|相对湿度累计超限|共1段||0:15:00|"}));
         const QString start = table->model()->index(0, 2).data().toString();
         QCOMPARE(start, FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"),
                                        FView->OutOfLimits().Periods()[0].Start));
-        QVERIFY(std::fabs(FView->OutOfLimits().Periods()[0].Start - (Now() - 80.0 / 1440)) < 2.0 / 1440);
+        QVERIFY(std::fabs(FView->OutOfLimits().Periods()[0].Start - (Now() - 160.0 / 1440)) < 2.0 / 1440);
+        // A header click orders by that column, and a reload keeps the order.
+        table->horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
+        QCOMPARE(periodRows().first(), QStringLiteral("B-01|温度过高|t|t|0:25:00|36.0℃"));
+        FView->FillOutOfLimits();
+        QCOMPARE(periodRows().first(), QStringLiteral("B-01|温度过高|t|t|0:25:00|36.0℃"));
+        table->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+        QCOMPARE(periodRows().first(), QStringLiteral("B-01|相对湿度过高|t|t|0:15:00|75.0%"));
         sensors()->findItems(QStringLiteral("B-02"), Qt::MatchExactly)[0]->setCheckState(Qt::Checked);
         QCOMPARE(periodRows().last(), QStringLiteral("B-02|无记录||||"));
         // Nothing checked, nothing listed.
@@ -648,10 +701,9 @@ private slots:
             QVERIFY(all->isEnabled());
             QCOMPARE(m.ShownFrom(), t0);
             QCOMPARE(m.ShownTo(), t1);
-            // Only the temperature's period lies in the span.
+            // Only the temperature's period lies in the span: no empty total.
             QCOMPARE(periodRows(),
-                     QStringList({"B-01|温度过高|t|t|0:20:00|36.0℃", "B-01|温度累计超限|共1段||0:20:00|",
-                                  "B-01|相对湿度累计超限|共0段||0:00:00|"}));
+                     QStringList({"B-01|温度过高|t|t|0:25:00|36.0℃", "B-01|温度累计超限|共1段||0:25:00|"}));
             const QImage zoomed = box->RenderPlain();
             QVERIFY(zoomed != whole);
 
@@ -671,7 +723,7 @@ private slots:
             QTest::mouseMove(box, at + QPoint(50, 0));
             QTest::mouseRelease(box, Qt::RightButton, {}, at + QPoint(50, 0));
             QVERIFY(m.ShownFrom() < before);
-            QTRY_COMPARE(periodRows().size(), 3); // the table follows once the motion pauses
+            QTRY_COMPARE(periodRows().size(), 2); // the table follows once the motion pauses
 
             box->setFocus();
             QTest::keyClick(box, Qt::Key_Escape);
