@@ -41,8 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What the user gets: the two packages (this build's and the next build's)
-# and the family's client library, in a folder the user may read.
+# What the user gets: the two packages (this build's and the next build's),
+# the family's client library, and the hand-off test with its SQL folder, in
+# a folder the user may read (the checkout and the build may lie where only
+# root may enter).
 stamp=$(grep -m1 '^MEROLAN_MODULE_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
 next=$(date -u -d "$stamp UTC + 1 minute" '+%Y-%m-%d %H:%M:%S') || fail "bad stamp $stamp"
 "$root/scripts/lib/windows_installer.sh" "$build" "$prefix" "$work/merolan-next.msi" "$next" >/dev/null ||
@@ -50,6 +52,7 @@ next=$(date -u -d "$stamp UTC + 1 minute" '+%Y-%m-%d %H:%M:%S') || fail "bad sta
 cp "$build/merolan.msi" "$work/merolan.msi"
 cp "$prefix/mariadb/bin/libmariadb.dll" "$work/libmysql64.dll"
 mkdir -p "$work/tests" "$work/installed-probe"
+cp -R "$sqldir" "$work/sql"
 cp "$build/tests/deploy/tst_upgrade_handoff.exe" "$build/tests/deploy/upgrade_probe.exe" "$work/tests/"
 # The hand-off test's program, installed where its user may not write.
 cp "$build/tests/deploy/upgrade_probe.exe" "$work/installed-probe/merolan.exe"
@@ -138,7 +141,7 @@ step "lone file: the per-user copy connected and waits at the login"
 out=$work/upgrade.txt
 TEST_ENV=(MEROLAN_TEST_DB_HOST=127.0.0.1 MEROLAN_TEST_DB_PORT="$port" MEROLAN_TEST_DB_USER=root
           MEROLAN_TEST_DB_PASSWORD="$pw" MEROLAN_TEST_DB_CLIENT="Z:$work/libmysql64.dll"
-          MEROLAN_SQL_DIR="Z:$sqldir" MEROLAN_TEST_READONLY_APP="Z:$work/installed-probe")
+          MEROLAN_SQL_DIR="Z:$work/sql" MEROLAN_TEST_READONLY_APP="Z:$work/installed-probe")
 as_user wine "$work/tests/tst_upgrade_handoff.exe" -o "Z:$out,txt" upgradeSticksForOrdinaryUser \
   </dev/null >/dev/null 2>&1
 TEST_ENV=()
