@@ -2,7 +2,7 @@
 # Builds a signed release of Merolan (scripts/release.sh) and makes its Debian package.
 #   package.sh KEYDIR [OUTDIR]   KEYDIR holds release.key and release.pub
 # The package is OUTDIR/merolan_<version>_<arch>.deb (default build-package/).
-# The programs are stripped before merolan is signed, so the installed
+# Every program the package ships is stripped before merolan is signed, so the installed
 # /usr/bin/merolan carries a valid signature and can be uploaded with --admin.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Makes the Debian package of a build folder with CPack and checks it: the
-# files it installs and their owners and modes, the control fields (the
-# libraries computed by dpkg-shlibdeps), the desktop entry, the AppStream
-# data, the udev rule, and lintian without errors.
+# Makes the Debian package the way scripts/package.sh does (a release build
+# of its own, every program stripped, merolan signed with a key pair made
+# for the check, then CPack) and checks it: the files it installs and their
+# owners and modes, the control fields (the libraries computed by
+# dpkg-shlibdeps), the desktop entry, the AppStream data, the udev rule, the
+# programs stripped and merolan's signature, and lintian without errors.
 #   check_package.sh BUILD_DIR      exit 77 when the Debian tools are missing
+# The release build lies in BUILD_DIR/package-check and is kept, so a later
+# check builds only what changed. It builds the work tree as it is, with
+# uncommitted changes (RELEASE_UNCOMMITTED=1): its package is never released.
 set -uo pipefail
-build=${1:?usage: check_package.sh BUILD_DIR}
+build=$(realpath "${1:?usage: check_package.sh BUILD_DIR}")
+root=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate; do
   command -v "$tool" >/dev/null || { echo "$tool not installed (scripts/install_deps.sh)" >&2; exit 77; }
 done
@@ -14,9 +20,11 @@ trap 'rm -rf "$out"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
-(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; echo "FAIL: cpack"; exit 1; }
-debs=("$out"/merolan_*_"$(dpkg --print-architecture)".deb)
-[ -f "${debs[0]}" ] || { ls "$out"; echo "FAIL: no merolan_<version>_<arch>.deb"; exit 1; }
+"$build/src/merolan-sign" --keygen "$out/keys" || { echo "FAIL: no key pair"; exit 1; }
+BUILD_DIR=$build/package-check RELEASE_UNCOMMITTED=1 "$root/scripts/package.sh" "$out/keys" "$out/deb" \
+  >"$out/package.log" 2>&1 || { cat "$out/package.log"; echo "FAIL: scripts/package.sh"; exit 1; }
+debs=("$out"/deb/merolan_*_"$(dpkg --print-architecture)".deb)
+[ -f "${debs[0]}" ] || { ls "$out/deb"; echo "FAIL: no merolan_<version>_<arch>.deb"; exit 1; }
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
@@ -67,19 +75,26 @@ done
 awk '$6 !~ /^\.\/usr\// && $6 != "./" { print }' "$out/contents" | grep . && fail "files outside /usr"
 
 # What is inside.
-root="$out/root"
-dpkg-deb -x "$deb" "$root"
-desktop-file-validate "$root/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "desktop-file-validate"
-grep -qx 'Exec=merolan' "$root/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "Exec is not merolan"
-grep -qx 'Icon=com.tarnvel.Merolan' "$root/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "Icon"
+pkg="$out/root"
+dpkg-deb -x "$deb" "$pkg"
+desktop-file-validate "$pkg/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=merolan' "$pkg/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "Exec is not merolan"
+grep -qx 'Icon=com.tarnvel.Merolan' "$pkg/usr/share/applications/com.tarnvel.Merolan.desktop" || fail "Icon"
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$root/usr/share/metainfo/com.tarnvel.Merolan.metainfo.xml" || fail "appstreamcli validate"
+  appstreamcli validate --no-net "$pkg/usr/share/metainfo/com.tarnvel.Merolan.metainfo.xml" || fail "appstreamcli validate"
 fi
 grep -q 'ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"' \
-  "$root/usr/lib/udev/rules.d/70-merolan-card-reader.rules" || fail "udev rule"
-file "$root/usr/bin/merolan" | grep -q 'stripped$' && ! file "$root/usr/bin/merolan" | grep -q 'not stripped' \
-  || fail "merolan not stripped"
-"$root/usr/bin/merolan-sign" >/dev/null 2>&1; [ $? -eq 2 ] || fail "merolan-sign does not run"
+  "$pkg/usr/lib/udev/rules.d/70-merolan-card-reader.rules" || fail "udev rule"
+# Every program the package ships is stripped, and merolan still carries
+# its signature (stripped before it was signed).
+programs=$(find "$pkg/usr" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' sh {} \; -print | sort)
+[ -n "$programs" ] || fail "no programs in the package"
+for exe in $programs; do
+  file -b "$exe" | grep -q ', stripped$' || fail "${exe#"$pkg"} not stripped"
+done
+"$pkg/usr/bin/merolan-sign" --verify --pubkey "$out/keys/release.pub" "$pkg/usr/bin/merolan" >/dev/null ||
+  fail "merolan's signature does not verify"
+"$pkg/usr/bin/merolan-sign" >/dev/null 2>&1; [ $? -eq 2 ] || fail "merolan-sign does not run"
 dpkg-deb -e "$deb" "$out/control"
 sh -n "$out/control/postinst" || fail "postinst syntax"
 

@@ -2,7 +2,10 @@
 # The Windows installer under Wine, as an ordinary user of a plant PC meets
 # it: an ordinary (non-root) Unix user in a Wine prefix of its own, no build
 # folder on WINEPATH, Wine's own copies of what the program must bring turned
-# off. It installs the package, makes the installed folder unwritable for
+# off. It reads the family's names back from the package, installs it
+# (the folder Tarnvel\Veyra智慧生产系统\Merolan, the Start-menu entry in the
+# family's folder, the product's name in Programs and Features), makes the
+# installed folder unwritable for
 # that user, starts the installed program alone and its per-user copy alone
 # up to their login dialogs, runs the upgrade that must stick (the hand-off
 # test, as that user), writes a daily report, upgrades the package to the
@@ -41,8 +44,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What the user gets: the two packages (this build's and the next build's)
-# and the family's client library, in a folder the user may read.
+# What the user gets: the two packages (this build's and the next build's),
+# the family's client library, and the hand-off test with its SQL folder, in
+# a folder the user may read (the checkout and the build may lie where only
+# root may enter).
 stamp=$(grep -m1 '^MEROLAN_MODULE_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
 next=$(date -u -d "$stamp UTC + 1 minute" '+%Y-%m-%d %H:%M:%S') || fail "bad stamp $stamp"
 "$root/scripts/lib/windows_installer.sh" "$build" "$prefix" "$work/merolan-next.msi" "$next" >/dev/null ||
@@ -50,6 +55,7 @@ next=$(date -u -d "$stamp UTC + 1 minute" '+%Y-%m-%d %H:%M:%S') || fail "bad sta
 cp "$build/merolan.msi" "$work/merolan.msi"
 cp "$prefix/mariadb/bin/libmariadb.dll" "$work/libmysql64.dll"
 mkdir -p "$work/tests" "$work/installed-probe"
+cp -R "$sqldir" "$work/sql"
 cp "$build/tests/deploy/tst_upgrade_handoff.exe" "$build/tests/deploy/upgrade_probe.exe" "$work/tests/"
 # The hand-off test's program, installed where its user may not write.
 cp "$build/tests/deploy/upgrade_probe.exe" "$work/installed-probe/merolan.exe"
@@ -72,13 +78,52 @@ as_user wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscree
 as_user wineserver -w
 
 drive="$WINEPREFIX/drive_c"
-installed="$drive/Program Files/Merolan"
-menus=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Merolan.lnk"
-       "$drive/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Merolan.lnk")
-family="$drive/users/$user/AppData/Local/Tarnvel/Veyra智慧生产系统"
+family_name=Veyra智慧生产系统
+product=$family_name/Merolan
+installed="$drive/Program Files/Tarnvel/$family_name/Merolan"
+menus=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/$family_name/Merolan.lnk"
+       "$drive/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$family_name/Merolan.lnk")
+family="$drive/users/$user/AppData/Local/Tarnvel/$family_name"
 moduledir="$family/Merolan"
 
-msiinfo export "$work/merolan.msi" Property | grep -qP '^ALLUSERS\t1\r?$' || fail "the package does not install for all users"
+# Programs and Features, as reg exports it (UTF-16: reg query prints the
+# Chinese name as question marks).
+uninstall_keys() {
+  rm -f "$work/uninstall.reg"
+  as_user wine reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
+    "Z:$work/uninstall.reg" /y >/dev/null 2>&1
+  iconv -f UTF-16 -t UTF-8 "$work/uninstall.reg" 2>/dev/null | tr -d '\r'
+}
+entries() { uninstall_keys | grep -cxF "\"DisplayName\"=\"$product\""; }
+
+# The names as the package holds them (msiinfo prints them as UTF-8).
+table() { msiinfo export "$work/merolan.msi" "$1" | tr -d '\r'; }
+table Property | grep -qP '^ALLUSERS\t1$' || fail "the package does not install for all users"
+# table | row | column | expected
+while IFS='|' read -r name key col want; do
+  got=$(table "$name" | awk -F'\t' -v k="$key" -v c="$col" 'NR == 1 { for (i = 1; i <= NF; i++) n[$i] = i; next }
+                                                          $1 == k { print $(n[c]) }')
+  [ "$got" = "$want" ] || fail "$name $key $col: '$got', expected '$want'"
+done <<NAMES
+Property|ProductName|Value|$product
+Property|Manufacturer|Value|Tarnvel
+Directory|INSTALLDIR|DefaultDir|Merolan
+Directory|INSTALLDIR|Directory_Parent|FamilyFolder
+Directory|FamilyFolder|DefaultDir|Veyra|$family_name
+Directory|FamilyFolder|Directory_Parent|VendorFolder
+Directory|VendorFolder|DefaultDir|Tarnvel
+Directory|MenuFamilyFolder|DefaultDir|Veyra|$family_name
+Directory|MenuFamilyFolder|Directory_Parent|ProgramMenuFolder
+Shortcut|MerolanMenu|Name|Merolan
+Shortcut|MerolanMenu|Description|Merolan
+Shortcut|MerolanMenu|Directory_|MenuFamilyFolder
+NAMES
+suminfo=$(msiinfo suminfo "$work/merolan.msi")
+for want in "Subject: $product" "Author: Tarnvel" "Comments: $family_name" "Template: x64;2052"; do
+  grep -qxF "$want" <<<"$suminfo" || fail "summary information lacks '$want'"
+done
+step "names in the package: $product; Tarnvel\\$family_name\\Merolan; Start menu\\$family_name\\Merolan.lnk"
+
 as_user wine msiexec /i "Z:$work/merolan.msi" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
 as_user wineserver -w
 [ -f "$installed/merolan.exe" ] || fail "merolan.exe not installed under Program Files"
@@ -87,8 +132,9 @@ got=$(cd "$installed" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
   fail "installed: $got (the programs, each one file, and the defaults expected)"
 menu=
 for m in "${menus[@]}"; do [ -f "$m" ] && menu=$m; done
-[ -n "$menu" ] || fail "no Start-menu entry"
-step "installed: $got; Start-menu entry present"
+[ -n "$menu" ] || fail "no Start-menu entry $family_name\\Merolan.lnk"
+[ "$(entries)" = 1 ] || fail "Programs and Features does not name the package $product"
+step "installed in Tarnvel\\$family_name\\Merolan: $got; Start-menu entry $family_name\\Merolan.lnk; Programs and Features: $product"
 
 # The installed folder is the administrator's: this user may not write it.
 chmod -R a-w "$installed"
@@ -138,7 +184,7 @@ step "lone file: the per-user copy connected and waits at the login"
 out=$work/upgrade.txt
 TEST_ENV=(MEROLAN_TEST_DB_HOST=127.0.0.1 MEROLAN_TEST_DB_PORT="$port" MEROLAN_TEST_DB_USER=root
           MEROLAN_TEST_DB_PASSWORD="$pw" MEROLAN_TEST_DB_CLIENT="Z:$work/libmysql64.dll"
-          MEROLAN_SQL_DIR="Z:$sqldir" MEROLAN_TEST_READONLY_APP="Z:$work/installed-probe")
+          MEROLAN_SQL_DIR="Z:$work/sql" MEROLAN_TEST_READONLY_APP="Z:$work/installed-probe")
 as_user wine "$work/tests/tst_upgrade_handoff.exe" -o "Z:$out,txt" upgradeSticksForOrdinaryUser \
   </dev/null >/dev/null 2>&1
 TEST_ENV=()
@@ -160,17 +206,12 @@ step "report: merolan-report.exe wrote the daily report"
 # The next build's package replaces this one: one entry in Programs and
 # Features, with the new version; the older package is then refused.
 chmod -R u+w "$installed"
-entries() {
-  as_user wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-    tr -d '\r' | grep -c 'DisplayName[[:space:]]*REG_SZ[[:space:]]*Merolan$'
-}
 version_of() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductVersion" {print $2}'; }
 [ "$(entries)" = 1 ] || fail "not one Merolan entry before the upgrade"
 as_user wine msiexec /i "Z:$work/merolan-next.msi" /qn >/dev/null 2>&1 || fail "msiexec /i of the next package failed"
 as_user wineserver -w
 [ "$(entries)" = 1 ] || fail "$(entries) Merolan entries after the upgrade"
-as_user wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
-  grep -q "DisplayVersion[[:space:]]*REG_SZ[[:space:]]*$(version_of "$work/merolan-next.msi")$" ||
+uninstall_keys | grep -qxF "\"DisplayVersion\"=\"$(version_of "$work/merolan-next.msi")\"" ||
   fail "Programs and Features does not show the next version"
 [ -f "$installed/merolan.exe" ] || fail "merolan.exe gone after the upgrade"
 if as_user wine msiexec /i "Z:$work/merolan.msi" /qn >/dev/null 2>&1; then
@@ -184,6 +225,7 @@ as_user wine msiexec /x "Z:$work/merolan-next.msi" /qn >/dev/null 2>&1 || fail "
 as_user wineserver -w
 [ ! -f "$installed/merolan.exe" ] || fail "merolan.exe still there after uninstalling"
 [ ! -f "$menu" ] || fail "the Start-menu entry is still there"
+[ ! -d "$(dirname "$menu")" ] || fail "the Start-menu folder $family_name is still there"
 [ "$(entries)" = 0 ] || fail "the entry in Programs and Features is still there"
 [ -f "$family/global.cfg" ] || fail "the user's global.cfg went with the uninstall"
 step "uninstalled: program gone, the user's files kept"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Makes the Windows installer, an MSI package (wixl), from a Windows build:
 # the four programs (each one self-contained file), the deployment defaults
-# and a Start-menu entry. It installs for all users under Program Files; a
-# newer package replaces an older one (MajorUpgrade); removing it removes
-# what it installed and never the users' own files.
+# and a Start-menu entry. It installs for all users under Program Files, in
+# Tarnvel\Veyra智慧生产系统\Merolan, with the entry Merolan in the Start menu's
+# folder Veyra智慧生产系统; Programs and Features names it
+# Veyra智慧生产系统/Merolan. A newer package replaces an older one
+# (MajorUpgrade); removing it removes what it installed and never the users'
+# own files.
 #   windows_installer.sh BUILD_DIR TOOLCHAIN_DIR OUT.msi [STAMP]
 # STAMP ("yyyy-mm-dd hh:nn:ss", default the build's version stamp) gives the
 # package's version.
@@ -16,6 +19,10 @@ build=$(realpath "${1:?build folder}")
 prefix=$(realpath "${2:?toolchain cache folder}")
 out=$(realpath -m "${3:?output .msi}")
 stamp=${4:-$(grep -m1 '^MEROLAN_MODULE_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)}
+# The family's names: the program's folder, its Start-menu folder, the
+# product in Programs and Features.
+family=Veyra智慧生产系统
+product=$family/Merolan
 
 stage="${out%.msi}-stage"
 rm -rf "$stage"
@@ -54,31 +61,37 @@ version=$(awk -v s="$stamp" 'BEGIN {
 (cd "$stage" && find files -type f | sort | wixl-heat -p files/ --component-group AppFiles \
   --directory-ref INSTALLDIR --var var.SourceDir --win64 >"$stage/files.wxs")
 
+# wixl fails on Chinese text in the package's tables (or drops it): the
+# package is made with Latin stand-ins, which are then replaced below.
 cat >"$stage/merolan.wxs" <<WXS
 <?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
   <Product Id="*" Name="Merolan" Language="2052" Codepage="65001" Version="$version"
            Manufacturer="Tarnvel" UpgradeCode="6C0E3B8A-4F1D-4E9A-9B57-2D8A61C4F0B3">
     <Package InstallerVersion="500" Compressed="yes" InstallScope="perMachine"
-             Description="Merolan 温湿度监控" Comments="Veyra智慧生产系统" SummaryCodepage="65001"/>
+             Description="$product" Comments="$family" SummaryCodepage="65001"/>
     <!-- A newer package replaces the installed one: one entry in Programs and
          Features. An older one is refused. -->
     <MajorUpgrade DowngradeErrorMessage="A newer version of Merolan is already installed."/>
     <Media Id="1" Cabinet="merolan.cab" EmbedCab="yes"/>
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="ProgramFiles64Folder">
-        <Directory Id="INSTALLDIR" Name="Merolan"/>
+        <Directory Id="VendorFolder" Name="Tarnvel">
+          <Directory Id="FamilyFolder" Name="Veyra">
+            <Directory Id="INSTALLDIR" Name="Merolan"/>
+          </Directory>
+        </Directory>
       </Directory>
-      <!-- The entry stands in the Start menu itself: wixl cannot name a folder
-           in Chinese, and a folder named otherwise would not be the family's. -->
-      <Directory Id="ProgramMenuFolder"/>
+      <Directory Id="ProgramMenuFolder">
+        <Directory Id="MenuFamilyFolder" Name="Veyra"/>
+      </Directory>
     </Directory>
-    <DirectoryRef Id="ProgramMenuFolder">
+    <DirectoryRef Id="MenuFamilyFolder">
       <Component Id="StartMenuEntry" Guid="3F5A2C71-8B0E-4D6A-A1F4-7C9E2B5D8A16" Win64="yes">
-        <!-- wixl writes no Chinese into the package's tables (it drops them, or
-             fails on text that mixes them with Latin letters). -->
-        <Shortcut Id="MerolanMenu" Name="Merolan" Description="Merolan climate monitor"
+        <!-- Named as the desktop shortcut is: Merolan, described Merolan. -->
+        <Shortcut Id="MerolanMenu" Name="Merolan" Description="Merolan"
                   Target="[INSTALLDIR]merolan.exe" WorkingDirectory="INSTALLDIR"/>
+        <RemoveFolder Id="RemoveMenuFamilyFolder" On="uninstall"/>
         <RegistryValue Root="HKLM" Key="Software\\Tarnvel\\Merolan" Name="StartMenu" Type="integer"
                        Value="1" KeyPath="yes"/>
       </Component>
@@ -93,5 +106,21 @@ WXS
 
 # wixl wants the sources relative to where it runs.
 (cd "$stage" && wixl -a x64 -D SourceDir=files -D Win64=yes -o "$out" merolan.wxs files.wxs)
+
+# The Chinese names, written with msibuild: first the database's codepage
+# (936, which holds them; without it msibuild fails on them too), then the
+# names. A folder's name is short|long; the short one is the stand-in.
+printf '\n\n936\t_ForceCodepage\n' >"$stage/codepage.idt"
+msibuild "$out" -i "$stage/codepage.idt"
+msibuild "$out" \
+  -q "UPDATE Directory SET DefaultDir='Veyra|$family' WHERE Directory='FamilyFolder'" \
+  -q "UPDATE Directory SET DefaultDir='Veyra|$family' WHERE Directory='MenuFamilyFolder'" \
+  -q "UPDATE Property SET Value='$product' WHERE Property='ProductName'"
+# The summary's language as the product's (wixl writes 1033); msibuild
+# rewrites subject, author, template and package code together, so the
+# others are given as they are.
+code=$(msiinfo suminfo "$out" | sed -n 's/^Revision number (UUID): //p')
+[ -n "$code" ] || { echo "windows_installer: no package code in $out" >&2; exit 1; }
+msibuild "$out" -s "$product" Tarnvel "x64;2052" "$code"
 sign "$out"
 echo "$out"
