@@ -124,15 +124,22 @@ QString acceptedUpgradingTarget(const QStringList& args) {
 }
 
 // Deletes a run folder with what is in it, one attempt each: a copy that
-// still runs from it keeps its file (Windows), and the next start tries again.
+// still runs from it keeps its file (Windows), and the next start tries
+// again. The decision file goes last: it tells that start the folder is
+// no longer waited for, and a late copy that its hand-over was refused.
 void removeRunDir(const QString& dir) {
     const QFileInfo info(QDir::cleanPath(dir));
     if (!info.fileName().startsWith(RunPrefix) || info.isSymLink() || !info.isDir())
         return;
     const QDir d(info.absoluteFilePath());
+    bool emptied = true;
     for (const QString& name : d.entryList(QDir::Files | QDir::System | QDir::Hidden))
-        QFile::remove(d.absoluteFilePath(name));
-    QDir().rmdir(info.absoluteFilePath());
+        if (name != AckFileName)
+            emptied = QFile::remove(d.absoluteFilePath(name)) && emptied;
+    if (emptied) {
+        QFile::remove(d.absoluteFilePath(AckFileName));
+        QDir().rmdir(info.absoluteFilePath());
+    }
 }
 
 // Run folders of earlier starts: those whose hand-over was decided, and

@@ -165,15 +165,16 @@ int main(int argc, char* argv[]) {
             while (reportCount(QStringLiteral("started: ")) == 0 && !deadline.hasExpired())
                 QThread::msleep(20);
         }
+        // The file that runs, read while the installed program still waits
+        // for it (its folder goes once it has acknowledged).
+        const QString bytes = checksum(Platform::ExecutableFilePath());
         // Where the program has shown its main window.
         if (!AcknowledgeHandOver()) {
             report(QStringLiteral("ended itself"));
             return 0;
         }
         report(QStringLiteral("started: ") + Platform::ProgramFilePath());
-        // The file that runs, also once its folder is gone.
-        const QString self = QStringLiteral("/proc/self/exe");
-        report(QStringLiteral("bytes: ") + checksum(QFile::exists(self) ? self : Platform::ExecutableFilePath()));
+        report(QStringLiteral("bytes: ") + bytes);
         return 0;
     }
     upgrade();
