@@ -23,8 +23,8 @@ namespace {
 bool refreshLocalCopy(const QString& self, const QString& local) {
     const QString staged = local + QStringLiteral(".new");
     QFile::remove(staged);
-    const bool ok = QFile::copy(self, staged) && Platform::MakeExecutable(staged) &&
-                    Platform::RenameOver(staged, local);
+    const bool ok =
+        QFile::copy(self, staged) && Platform::MakeExecutable(staged) && Platform::RenameOver(staged, local);
     if (!ok) {
         QFile::remove(staged);
         LogErrorFmt(QStringLiteral("无法把程序复制到 %s，快捷方式启动原有的副本"),

@@ -147,7 +147,8 @@ void removeRunDir(const QString& dir) {
 // starting.
 void removeLeftoverRunDirs(const QString& parent) {
     const QDir d(parent);
-    for (const QFileInfo& dir : d.entryInfoList({RunPrefix + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QFileInfo& dir :
+         d.entryInfoList({RunPrefix + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         const bool decided = QFileInfo::exists(QDir(dir.absoluteFilePath()).filePath(AckFileName));
         if (decided || dir.lastModified().msecsTo(QDateTime::currentDateTime()) > AbandonedRunAgeMs)
             removeRunDir(dir.absoluteFilePath());
@@ -175,8 +176,8 @@ QString acceptedReleasePlace(const QStringList& args) {
 
 struct TNewerCopy {
     QString Path;
-    QByteArray Program;   // the bytes that were checked
-    QString Fingerprint;  // size, time and hash: what a refusal remembers
+    QByteArray Program;  // the bytes that were checked
+    QString Fingerprint; // size, time and hash: what a refusal remembers
 };
 
 QString fingerprintOf(const QString& path, const QByteArray& program) {
@@ -209,7 +210,8 @@ std::optional<TNewerCopy> newerPerUserCopy() {
         TNewerCopy newer{copy, readFile(copy), QString()};
         newer.Fingerprint = fingerprintOf(copy, newer.Program);
         QFile record(refusedCopyRecord());
-        if (record.open(QIODevice::ReadOnly) && QString::fromUtf8(record.readAll()).trimmed() == newer.Fingerprint) {
+        if (record.open(QIODevice::ReadOnly) &&
+            QString::fromUtf8(record.readAll()).trimmed() == newer.Fingerprint) {
             LogInfoFmt(QStringLiteral("用户目录中的程序 %s 上次没有确认启动，在它被更换之前不再启动它"),
                        QDir::toNativeSeparators(copy));
             return std::nullopt;
@@ -260,7 +262,8 @@ bool handOverTo(const TNewerCopy& copy) {
     const QString staged = dir + QFileInfo(copy.Path).fileName();
     if (!Platform::WriteNewFile(staged, copy.Program) || readFile(staged) != copy.Program) {
         removeRunDir(dir);
-        LogErrorFmt(QStringLiteral("无法写入用户目录中的新版本 %s，本程序继续运行"), QDir::toNativeSeparators(staged));
+        LogErrorFmt(QStringLiteral("无法写入用户目录中的新版本 %s，本程序继续运行"),
+                    QDir::toNativeSeparators(staged));
         return false;
     }
     // Only the started copy knows the token; the folder is this user's alone.

@@ -61,12 +61,8 @@ const QString RefusedRecord = QStringLiteral(".merolan-refused-copy");
 // for this process and the programs it starts.
 struct TDataHome {
     QByteArray Saved = qgetenv("XDG_DATA_HOME");
-    explicit TDataHome(const QString& dir) {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir));
-    }
-    ~TDataHome() {
-        qputenv("XDG_DATA_HOME", Saved);
-    }
+    explicit TDataHome(const QString& dir) { qputenv("XDG_DATA_HOME", QFile::encodeName(dir)); }
+    ~TDataHome() { qputenv("XDG_DATA_HOME", Saved); }
 };
 
 ReleaseSignature::TIdentity identity(const QString& version, const QString& module = ModulePath,
@@ -217,7 +213,8 @@ class tst_upgrade_handoff : public QObject {
         QFile::remove(GetModuleConfigDir() + QStringLiteral("other"));
     }
     static QStringList runFolders() {
-        return QDir(GetModuleConfigDir()).entryList({QStringLiteral(".merolan-run-*")}, QDir::Dirs | QDir::Hidden);
+        return QDir(GetModuleConfigDir())
+            .entryList({QStringLiteral(".merolan-run-*")}, QDir::Dirs | QDir::Hidden);
     }
     // Starts until the run folders are gone (a copy that has just ended may
     // still hold its file for a moment on Windows), bounded.
@@ -590,13 +587,15 @@ private slots:
         QCOMPARE(run.events(), (QStringList{QStringLiteral("started: ") + run.Old,
                                             QStringLiteral("bytes: ") + md5(FProbe)}));
         text = QString::fromUtf8(ReadWholeFile(log));
-        QVERIFY2(text.contains(QStringLiteral("上次没有确认启动，在它被更换之前不再启动它")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("上次没有确认启动，在它被更换之前不再启动它")),
+                 qPrintable(text));
 
         // Once the copy has changed it is tried again, and runs.
         QFile::remove(run.Report);
         run.Env.remove(QStringLiteral("MEROLAN_PROBE_ACK"));
-        QVERIFY(WriteWholeFile(copy, ReleaseSignature::Sign(FProbe, FKeys.Secret,
-                                                            identity(QStringLiteral("2999-01-02 00:00:00")))));
+        QVERIFY(
+            WriteWholeFile(copy, ReleaseSignature::Sign(FProbe, FKeys.Secret,
+                                                        identity(QStringLiteral("2999-01-02 00:00:00")))));
         QVERIFY(launch(run, {QStringLiteral("--admin")}));
         QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
         const QString runningCopy = QDir(GetModuleConfigDir()).canonicalPath() + '/' + programName();

@@ -129,7 +129,8 @@ int main(int argc, char* argv[]) {
         Platform::SetStepHook([swap](const QString& step) {
             if (step == QLatin1String("checked")) {
                 const QString copy = GetModuleConfigDir() + QFileInfo(Platform::ProgramFilePath()).fileName();
-                report(Platform::RenameOver(swap, copy) ? QStringLiteral("swapped") : QStringLiteral("not swapped"));
+                report(Platform::RenameOver(swap, copy) ? QStringLiteral("swapped")
+                                                        : QStringLiteral("not swapped"));
             }
             return true;
         });
