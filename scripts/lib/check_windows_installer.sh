@@ -189,9 +189,9 @@ as_user wine "$work/tests/tst_upgrade_handoff.exe" -o "Z:$out,txt" upgradeSticks
   </dev/null >/dev/null 2>&1
 TEST_ENV=()
 iconv -f UTF-8 -t UTF-8 -c "$out" 2>/dev/null | grep -v '^QDEBUG\|^QWARN' | sed 's/^/  /'
-grep -q '^PASS   : tst_upgrade_handoff::upgradeSticksForOrdinaryUser()' "$out" 2>/dev/null ||
-  fail "the upgrade did not stick for the ordinary user"
-step "upgrade: went to the per-user copy; the installed program, started again, hands over to it"
+{ grep -q '^PASS   : tst_upgrade_handoff::upgradeSticksForOrdinaryUser(' "$out" &&
+  ! grep -q '^FAIL' "$out"; } 2>/dev/null || fail "the upgrade did not stick for the ordinary user"
+step "upgrade: went to the per-user copy; the installed program, started again, hands over to it (the checked bytes, acknowledged)"
 
 # The scheduled report: the installed merolan-report.exe writes a day's PDF
 # into a folder, with no display and no login.

@@ -15,15 +15,16 @@
 namespace {
 
 // Copies the running program over the per-user copy. The copy is written
-// beside it and renamed over it, so a copy that is running (started by the
-// autostart entry) is replaced, not overwritten in place. A copy that fails
-// (on Windows whenever that copy is running) keeps the existing one and is
-// only logged: the link is made all the same and starts what is there.
+// beside it and renamed over it in one step, so the links name the old or
+// the new program at every moment, and a copy that is running (started by
+// the autostart entry) is replaced, not overwritten in place. A copy that
+// fails (on Windows whenever that copy is running) keeps the existing one
+// and is only logged: the link is made all the same and starts what is there.
 bool refreshLocalCopy(const QString& self, const QString& local) {
     const QString staged = local + QStringLiteral(".new");
     QFile::remove(staged);
-    const bool ok = QFile::copy(self, staged) && Platform::MakeExecutable(staged) &&
-                    (!QFileInfo::exists(local) || QFile::remove(local)) && QFile::rename(staged, local);
+    const bool ok =
+        QFile::copy(self, staged) && Platform::MakeExecutable(staged) && Platform::RenameOver(staged, local);
     if (!ok) {
         QFile::remove(staged);
         LogErrorFmt(QStringLiteral("无法把程序复制到 %s，快捷方式启动原有的副本"),

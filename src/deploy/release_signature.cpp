@@ -197,6 +197,37 @@ TIdentity TrailerIdentity(const QByteArray& data) {
     return p.ProgramSize < 0 ? TIdentity{} : identityOf(p.Identity);
 }
 
+TIdentity TrailerIdentityOfFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return TIdentity{};
+    // The trailers' lengths are checked against the file's: a tail of them
+    // parses exactly as the whole file, with the program's bytes left out.
+    const qint64 size = f.size();
+    const qint64 tailSize = qMin<qint64>(size, LegacyTrailerSize + FixedSize + MaxIdentitySize);
+    if (!f.seek(size - tailSize))
+        return TIdentity{};
+    QByteArray tail = f.read(tailSize);
+    if (tail.size() != tailSize)
+        return TIdentity{};
+    const qint64 skipped = size - tailSize;
+    // As legacySignedLength and parseTrailer, with offsets into the file.
+    if (tail.size() >= LegacyTrailerSize && tail.endsWith(LegacyMark)) {
+        const qint64 n = qFromLittleEndian<qint64>(tail.constData() + tail.size() - 16);
+        if (n == size - LegacyTrailerSize)
+            tail.chop(LegacyTrailerSize);
+    }
+    if (!hasTrailer(tail))
+        return TIdentity{};
+    const char* end = tail.constData() + tail.size() - SigSize - 8;
+    const qint64 n = qFromLittleEndian<qint64>(end - 8);
+    const quint32 idLen = qFromLittleEndian<quint32>(end - 12);
+    const qint64 innerSize = skipped + tail.size();
+    if (idLen > MaxIdentitySize || n < skipped || n != innerSize - FixedSize - qint64(idLen))
+        return TIdentity{};
+    return identityOf(tail.mid(n - skipped, idLen));
+}
+
 TVerdict Verify(const QByteArray& data, const QByteArray& publicKey) {
     initSodium();
     if (publicKey.size() != PublicKeySize)

@@ -60,6 +60,10 @@ struct TVerdict {
 // fields when the data carries no well-formed trailer.
 TIdentity TrailerIdentity(const QByteArray& data);
 
+// TrailerIdentity of a file, read from its end alone (a few hundred bytes,
+// not the whole program); empty fields also when the file cannot be read.
+TIdentity TrailerIdentityOfFile(const QString& path);
+
 // Checks the signature only; what the identity must be is the caller's matter.
 TVerdict Verify(const QByteArray& data, const QByteArray& publicKey);
 TVerdict VerifyFile(const QString& path, const QByteArray& publicKey);

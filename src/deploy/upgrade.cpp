@@ -13,14 +13,20 @@
 #include "users/pipes_manager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <optional>
 
 namespace {
 
@@ -30,7 +36,17 @@ constexpr qint64 MaxReleaseSize = qint64(1) << 30;
 // system for the final rename, and no temporary folder that may forbid
 // running programs.
 const QString StagingPrefix = QStringLiteral(".merolan-upgrade-");
+// The folders the checked bytes of a newer per-user copy are started from;
+// the file the copy acknowledges its start with lies beside it.
+const QString RunPrefix = QStringLiteral(".merolan-run-");
+const QString AckFileName = QStringLiteral("started");
+// A per-user copy that did not acknowledge its start, as size, time and hash.
+const QString RefusedCopyFile = QStringLiteral(".merolan-refused-copy");
+// A run folder with no acknowledgement older than this was left by a program
+// that ended during its wait.
+constexpr qint64 AbandonedRunAgeMs = 5 * 60 * 1000;
 bool g_upgraded = false;
+int g_handOverWaitMs = 15000;
 
 QString quoted(const QString& path) {
     return QStringLiteral("\"%1\"").arg(path);
@@ -47,8 +63,16 @@ QString cleanAbsolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The path with its folder's links resolved, as the system names the running
+// program; the file itself need not exist.
+QString canonicalPlace(const QString& path) {
+    const QFileInfo info(cleanAbsolute(path));
+    const QString dir = QDir(info.absolutePath()).canonicalPath();
+    return dir.isEmpty() ? info.absoluteFilePath() : QDir(dir).absoluteFilePath(info.fileName());
+}
+
 bool samePath(const QString& a, const QString& b) {
-    return !a.isEmpty() && !b.isEmpty() && cleanAbsolute(a) == cleanAbsolute(b);
+    return !a.isEmpty() && !b.isEmpty() && canonicalPlace(a) == canonicalPlace(b);
 }
 
 // The installed program a staged copy stands for: the file of the same name
@@ -78,7 +102,8 @@ void removeStagingDir(const QString& dir) {
 bool isHandOffArgument(const QString& a) {
     const QStringList one{QString(), a};
     return a.contains(QLatin1String("--upgrading")) || HasOption(QStringLiteral("upgrading"), one) ||
-           HasOption(QStringLiteral("upgraded"), one);
+           HasOption(QStringLiteral("upgraded"), one) || HasOption(QStringLiteral("release_file"), one) ||
+           HasOption(QStringLiteral("handover_ack"), one);
 }
 
 QStringList ownArguments() {
@@ -98,28 +123,193 @@ QString acceptedUpgradingTarget(const QStringList& args) {
     return samePath(OptionValue(QStringLiteral("upgrading"), args), target) ? target : QString();
 }
 
+// Deletes a run folder with what is in it, one attempt each: a copy that
+// still runs from it keeps its file (Windows), and the next start tries
+// again. The decision file goes last: it tells that start the folder is
+// no longer waited for, and a late copy that its hand-over was refused.
+void removeRunDir(const QString& dir) {
+    const QFileInfo info(QDir::cleanPath(dir));
+    if (!info.fileName().startsWith(RunPrefix) || info.isSymLink() || !info.isDir())
+        return;
+    const QDir d(info.absoluteFilePath());
+    bool emptied = true;
+    for (const QString& name : d.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        if (name != AckFileName)
+            emptied = QFile::remove(d.absoluteFilePath(name)) && emptied;
+    if (emptied) {
+        QFile::remove(d.absoluteFilePath(AckFileName));
+        QDir().rmdir(info.absoluteFilePath());
+    }
+}
+
+// Run folders of earlier starts: those whose hand-over was decided, and
+// those a program left while it waited; never one whose copy is still
+// starting.
+void removeLeftoverRunDirs(const QString& parent) {
+    const QDir d(parent);
+    for (const QFileInfo& dir :
+         d.entryInfoList({RunPrefix + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        const bool decided = QFileInfo::exists(QDir(dir.absoluteFilePath()).filePath(AckFileName));
+        if (decided || dir.lastModified().msecsTo(QDateTime::currentDateTime()) > AbandonedRunAgeMs)
+            removeRunDir(dir.absoluteFilePath());
+    }
+}
+
+// The installed place a copy started from a run folder stands for: the file
+// of the same name beside that folder. Empty for any other file.
+QString runPlaceOf(const QString& exe) {
+    const QFileInfo file(cleanAbsolute(exe));
+    const QFileInfo dir(file.absolutePath());
+    if (!dir.fileName().startsWith(RunPrefix) || dir.isSymLink())
+        return QString();
+    return QDir(dir.absolutePath()).absoluteFilePath(file.fileName());
+}
+
+// The place --release_file names when this process runs from a run folder
+// beside it; else empty.
+QString acceptedReleasePlace(const QStringList& args) {
+    if (!HasOption(QStringLiteral("release_file"), args))
+        return QString();
+    const QString place = runPlaceOf(Platform::ExecutableFilePath());
+    return samePath(OptionValue(QStringLiteral("release_file"), args), place) ? place : QString();
+}
+
+struct TNewerCopy {
+    QString Path;
+    QByteArray Program;  // the bytes that were checked
+    QString Fingerprint; // size, time and hash: what a refusal remembers
+};
+
+QString fingerprintOf(const QString& path, const QByteArray& program) {
+    const QFileInfo info(path);
+    return QStringLiteral("%1 %2 %3")
+        .arg(program.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()));
+}
+
+QString refusedCopyRecord() {
+    return GetModuleConfigDir() + RefusedCopyFile;
+}
+
 // The per-user copy when it is a newer release of this module for this
-// system than the running build, signed by the trusted key; else empty. The
-// trailer is read first, so an ordinary copy (the same build, unsigned)
-// costs no signature check.
-QString newerPerUserCopy() {
+// system than the running build, signed by the trusted key, and not the copy
+// that failed to start before; else none. The trailer, read from the end of
+// the file, decides first, so an ordinary copy (the same build, unsigned)
+// is not read whole at every start.
+std::optional<TNewerCopy> newerPerUserCopy() {
     const QString self = Platform::ProgramFilePath();
     const QString copy = GetModuleConfigDir() + QFileInfo(self).fileName();
     if (samePath(copy, self) || !QFileInfo(copy).isFile())
-        return QString();
+        return std::nullopt;
+    const ReleaseSignature::TIdentity named = ReleaseSignature::TrailerIdentityOfFile(copy);
+    if (named.Module != ModulePath || named.TargetOS != TargetOS ||
+        named.Version.toUtf8().compare(ModuleVersion.toUtf8()) <= 0)
+        return std::nullopt;
     try {
-        const QByteArray program = readFile(copy);
-        const ReleaseSignature::TIdentity id = ReleaseSignature::TrailerIdentity(program);
-        if (id.Module != ModulePath || id.TargetOS != TargetOS ||
-            id.Version.toUtf8().compare(ModuleVersion.toUtf8()) <= 0)
-            return QString();
-        CheckRelease(program);
-        return copy;
+        TNewerCopy newer{copy, readFile(copy), QString()};
+        newer.Fingerprint = fingerprintOf(copy, newer.Program);
+        QFile record(refusedCopyRecord());
+        if (record.open(QIODevice::ReadOnly) &&
+            QString::fromUtf8(record.readAll()).trimmed() == newer.Fingerprint) {
+            LogInfoFmt(QStringLiteral("用户目录中的程序 %s 上次没有确认启动，在它被更换之前不再启动它"),
+                       QDir::toNativeSeparators(copy));
+            return std::nullopt;
+        }
+        CheckRelease(newer.Program);
+        return newer;
     } catch (const std::exception& e) {
         LogErrorFmt(QStringLiteral("不启动用户目录中的程序 %s：%s"), QDir::toNativeSeparators(copy),
                     QString::fromUtf8(e.what()));
-        return QString();
+        return std::nullopt;
     }
+}
+
+// True when the acknowledgement file holds the token; waits (bounded) for
+// one that is being written.
+bool acknowledged(const QString& ackFile, const QByteArray& token, int waitMs) {
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        QFile f(ackFile);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray got = f.readAll();
+            if (got == token)
+                return true;
+            if (!token.startsWith(got))
+                return false;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+// Starts the checked bytes of the newer copy from a fresh owner-only folder
+// beside it and waits for the copy to acknowledge that it runs. True when it
+// did: this program then ends. Otherwise the copy is remembered as refused
+// until it changes, and this program runs on.
+bool handOverTo(const TNewerCopy& copy) {
+    const QString native = QDir::toNativeSeparators(copy.Path);
+    // Whatever replaces the copy from here on is never started: the bytes
+    // are kept in memory and written where only this user can write.
+    if (!Platform::StepAllowed(QStringLiteral("checked")))
+        return false;
+    const QString dir = Platform::MakePrivateDirIn(QFileInfo(copy.Path).absolutePath(), RunPrefix);
+    if (dir.isEmpty()) {
+        LogErrorFmt(QStringLiteral("无法为用户目录中的新版本 %s 建立启动用的目录，本程序继续运行"), native);
+        return false;
+    }
+    const QString staged = dir + QFileInfo(copy.Path).fileName();
+    if (!Platform::WriteNewFile(staged, copy.Program) || readFile(staged) != copy.Program) {
+        removeRunDir(dir);
+        LogErrorFmt(QStringLiteral("无法写入用户目录中的新版本 %s，本程序继续运行"),
+                    QDir::toNativeSeparators(staged));
+        return false;
+    }
+    // Only the started copy knows the token; the folder is this user's alone.
+    const QByteArray token = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+                             QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    QStringList args{QStringLiteral("--release_file=%1").arg(quoted(copy.Path)),
+                     QStringLiteral("--handover_ack=%1").arg(QString::fromLatin1(token))};
+    args += ownArguments();
+    qint64 pid = 0;
+    if (!Platform::StartDetached(staged, args, QString(), &pid)) {
+        removeRunDir(dir);
+        LogErrorFmt(QStringLiteral("无法启动用户目录中的新版本 %s，本程序继续运行"), native);
+        return false;
+    }
+    const QString ackFile = dir + AckFileName;
+    QDeadlineTimer deadline(g_handOverWaitMs);
+    bool accepted = false;
+    bool ended = false;
+    while (!accepted && !ended && !deadline.hasExpired()) {
+        accepted = QFileInfo::exists(ackFile) && acknowledged(ackFile, token, 1000);
+        ended = !accepted && !Platform::ProcessRunning(pid);
+        if (!accepted && !ended)
+            QThread::msleep(50);
+    }
+    // The decision is one exclusive file: the copy's acknowledgement, or,
+    // made first, this program's refusal, after which the copy ends itself.
+    if (!accepted && !Platform::WriteNewFile(ackFile, QByteArrayLiteral("refused")))
+        accepted = acknowledged(ackFile, token, 2000);
+    if (accepted) {
+        LogInfoFmt(QStringLiteral("用户目录中有更新的版本，已启动 %s"), native);
+        removeRunDir(dir);
+        return true;
+    }
+    if (ended)
+        LogErrorFmt(QStringLiteral("用户目录中的新版本 %s 启动后没有运行起来（进程已结束），本程序继续运行；"
+                                   "在它被更换之前不再启动它"),
+                    native);
+    else
+        LogErrorFmt(QStringLiteral("用户目录中的新版本 %s 没有在 %d 秒内确认启动，本程序继续运行；"
+                                   "在它被更换之前不再启动它"),
+                    native, (g_handOverWaitMs + 999) / 1000);
+    QSaveFile record(refusedCopyRecord());
+    if (!record.open(QIODevice::WriteOnly) || record.write(copy.Fingerprint.toUtf8()) < 0 || !record.commit())
+        LogErrorFmt(QStringLiteral("无法记下没有启动的版本：%s"), record.errorString());
+    removeRunDir(dir);
+    return false;
 }
 
 QString refusedText(const QString& reason) {
@@ -473,13 +663,44 @@ bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError) 
     // Where the user may not write the program's folder, the upgrade went to
     // the per-user copy: the installed program hands over to it, so the
     // Start menu starts the new release too, with no second download.
-    const QString newer = newerPerUserCopy();
-    if (!newer.isEmpty() && Platform::StartDetached(newer, ownArguments())) {
-        LogInfoFmt(QStringLiteral("用户目录中有更新的版本，已启动 %s"), QDir::toNativeSeparators(newer));
+    removeLeftoverRunDirs(GetModuleConfigDir());
+    const std::optional<TNewerCopy> newer = newerPerUserCopy();
+    if (newer && handOverTo(*newer)) {
         QCoreApplication::quit();
         return true;
     }
     return false;
+}
+
+void AdoptReleasePlace() {
+    const QString place = acceptedReleasePlace(CommandLine());
+    if (!place.isEmpty())
+        Platform::SetProgramPlace(place);
+}
+
+bool AcknowledgeHandOver() {
+    static std::optional<bool> answer;
+    if (answer)
+        return *answer;
+    const QStringList args = CommandLine();
+    if (!HasOption(QStringLiteral("handover_ack"), args)) {
+        answer = true;
+        return true;
+    }
+    const QString exe = Platform::ExecutableFilePath();
+    const QString ackFile = QFileInfo(exe).absolutePath() + '/' + AckFileName;
+    // Created first, the file is the acknowledgement; one that is there
+    // already is the installed program's refusal after its wait.
+    answer = !acceptedReleasePlace(args).isEmpty() &&
+             Platform::WriteNewFile(ackFile, OptionValue(QStringLiteral("handover_ack"), args).toLatin1());
+    if (!*answer)
+        LogErrorFmt(QStringLiteral("安装的程序已不再等待本程序确认启动，它自己继续运行；本程序（%s）结束"),
+                    QDir::toNativeSeparators(exe));
+    return *answer;
+}
+
+void SetHandOverWait(int ms) {
+    g_handOverWaitMs = ms;
 }
 
 bool UpgradeSucceeded() {

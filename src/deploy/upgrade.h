@@ -127,8 +127,27 @@ bool InstallStagedProgram(const QString& staged, const QString& target, QString*
 // staged copy naming the program beside its folder, --upgraded naming a
 // staged copy of the running program. Without either option, a newer signed
 // release in the per-user copy (an upgrade made where the program's folder
-// could not be written) is started in this program's place.
+// could not be written) is started in this program's place: the bytes that
+// were checked, from a fresh owner-only folder beside it. That counts only
+// once the copy acknowledges (AcknowledgeHandOver) within the wait; else the
+// reason is logged, this program runs on (false), and that copy is not
+// started again until its size, time or content change.
 bool HandleUpgradeOptions(const std::function<void(const QString&)>& showError);
+
+// Before anything reads the program's place (the log, the configuration):
+// a copy that the installed program started from a run folder beside the
+// per-user copy, naming that copy with --release_file, stands for it from
+// now on (Platform::ProgramFilePath): its log, its upgrades and the links
+// are those of the per-user copy.
+void AdoptReleasePlace();
+
+// Called once the start-up has reached the main window: a copy started by
+// the installed program (--handover_ack) tells it that it runs. False when
+// the installed program has given up waiting and runs itself: this process
+// must then end. True for every other start.
+bool AcknowledgeHandOver();
+// How long the installed program waits for that (15 s); for tests.
+void SetHandOverWait(int ms);
 
 // True when this run finished an upgrade hand-off (a valid --upgraded).
 bool UpgradeSucceeded();

@@ -11,7 +11,7 @@ namespace Platform {
 
 // A seam for tests: called with the name of each step of an upgrade before
 // the step runs ("write", "group", "rights", "replace", "move aside",
-// "move in", "move back", "start"); answering false makes the step fail as
+// "move in", "move back", "start", "checked", "rename over"); answering false makes the step fail as
 // if the operating system had refused it.
 using TStepHook = std::function<bool(const QString& step)>;
 namespace Detail {
@@ -30,9 +30,12 @@ inline bool StepAllowed(const QString& step) {
 
 // Starts a program without waiting for it. Every argument reaches the new
 // process exactly as given (no shell, no word splitting). False when it could
-// not be started.
+// not be started; pid, when given, gets the new process's id.
 bool StartDetached(const QString& program, const QStringList& arguments,
-                   const QString& workingDir = QString());
+                   const QString& workingDir = QString(), qint64* pid = nullptr);
+
+// True while the process of that id (started by StartDetached) has not ended.
+bool ProcessRunning(qint64 pid);
 
 // Adds the right to run the file for its owner (and keeps read rights);
 // nothing to do where files carry no such right.
@@ -69,6 +72,11 @@ bool TakeRightsOf(const QString& model, const QString& file);
 // takes the inheritable rights of target's folder, not those of the folder
 // it came from. A file left in asideDir is the caller's to delete.
 bool ReplaceFile(const QString& source, const QString& target, const QString& asideDir);
+
+// Renames source over target in one step, so that target names the old or
+// the new file at every moment ("rename over"). Fails, changing nothing,
+// where the old file cannot be replaced (Windows, while it runs).
+bool RenameOver(const QString& source, const QString& target);
 
 // True when the current user may create and delete files in the directory.
 bool IsWritableDir(const QString& dir);

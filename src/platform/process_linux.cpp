@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ QByteArray native(const QString& path) {
 }
 } // namespace
 
-bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir) {
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir,
+                   qint64* pid) {
     if (!StepAllowed(QStringLiteral("start")))
         return false;
     QProcess p;
@@ -29,7 +31,22 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
     p.setArguments(arguments);
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
-    return p.startDetached();
+    return p.startDetached(pid);
+}
+
+bool ProcessRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    if (kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A detached process belongs to the init process, which in a container
+    // may leave it a zombie: that one has ended.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
 }
 
 bool MakeExecutable(const QString& path) {
@@ -116,6 +133,11 @@ bool TakeRightsOf(const QString& model, const QString& file) {
 bool ReplaceFile(const QString& source, const QString& target, const QString&) {
     // rename replaces the name in one step, also while the old program runs.
     return StepAllowed(QStringLiteral("replace")) &&
+           std::rename(native(source).constData(), native(target).constData()) == 0;
+}
+
+bool RenameOver(const QString& source, const QString& target) {
+    return StepAllowed(QStringLiteral("rename over")) &&
            std::rename(native(source).constData(), native(target).constData()) == 0;
 }
 

@@ -58,7 +58,8 @@ QString ownerOnlySddl() {
 
 } // namespace
 
-bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir) {
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir,
+                   qint64* pid) {
     if (!StepAllowed(QStringLiteral("start")))
         return false;
     QProcess p;
@@ -66,7 +67,19 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
     p.setArguments(arguments);
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
-    return p.startDetached();
+    return p.startDetached(pid);
+}
+
+bool ProcessRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!h)
+        return false;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
 }
 
 bool MakeExecutable(const QString&) {
@@ -168,6 +181,12 @@ bool ReplaceFile(const QString& source, const QString& target, const QString& as
     if (hadOld)
         moveRetry(QStringLiteral("move back"), aside, target);
     return false;
+}
+
+bool RenameOver(const QString& source, const QString& target) {
+    return StepAllowed(QStringLiteral("rename over")) &&
+           MoveFileExW(wide(QDir::toNativeSeparators(source)), wide(QDir::toNativeSeparators(target)),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool IsWritableDir(const QString& dir) {

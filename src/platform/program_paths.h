@@ -7,9 +7,16 @@
 // system names them.
 namespace Platform {
 
-// Full path of the running program file; after the file has been replaced
-// by another one, the path of that place.
+// Full path of the file the running program was started from; after the
+// file has been replaced by another one, the path of that place.
+QString ExecutableFilePath();
+
+// Where the running program stands: ExecutableFilePath, unless a copy
+// started from a staging folder was told the place of the release it runs
+// for (SetProgramPlace). Its log, configuration and upgrades go there.
 QString ProgramFilePath();
+// Sets the place ProgramFilePath answers; empty goes back to the file.
+void SetProgramPlace(const QString& path);
 
 // The per-user local application data folder with a trailing '/', or empty
 // when the platform cannot name it.

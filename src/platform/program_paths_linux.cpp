@@ -9,7 +9,23 @@
 
 namespace Platform {
 
+namespace {
+QString& programPlace() {
+    static QString place;
+    return place;
+}
+} // namespace
+
 QString ProgramFilePath() {
+    const QString& place = programPlace();
+    return place.isEmpty() ? ExecutableFilePath() : place;
+}
+
+void SetProgramPlace(const QString& path) {
+    programPlace() = path;
+}
+
+QString ExecutableFilePath() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)

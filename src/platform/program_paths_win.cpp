@@ -7,7 +7,23 @@
 
 namespace Platform {
 
+namespace {
+QString& programPlace() {
+    static QString place;
+    return place;
+}
+} // namespace
+
 QString ProgramFilePath() {
+    const QString& place = programPlace();
+    return place.isEmpty() ? ExecutableFilePath() : place;
+}
+
+void SetProgramPlace(const QString& path) {
+    programPlace() = path;
+}
+
+QString ExecutableFilePath() {
     wchar_t buf[32768];
     const DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(sizeof buf / sizeof buf[0]));
     if (n == 0 || n >= sizeof buf / sizeof buf[0])

@@ -19,6 +19,9 @@ int main(int argc, char* argv[]) {
     InstallQtTranslations();
     InstallGuiHooks();
     InitResources();
+    // A copy the installed program started for the per-user copy lives
+    // there: before the log and the configuration are found.
+    AdoptReleasePlace();
     std::unique_ptr<TModule> module;
     try {
         module = std::make_unique<TModule>();
@@ -37,7 +40,10 @@ int main(int argc, char* argv[]) {
         if (!HandleUpgradeOptions([](const QString& text) { MessageBox::ShowError(text); })) {
             auto fmMain = std::make_unique<TfmMain>(module->Context());
             fmMain->show();
-            rc = app.exec();
+            // Started by the installed program, which has stopped waiting:
+            // it runs itself, and two must not run.
+            if (AcknowledgeHandOver())
+                rc = app.exec();
         }
     } catch (const std::exception& e) {
         ShowException(e);

@@ -5,6 +5,7 @@
 #include "config/module_consts.h"
 #include "deploy/desktop_shortcut.h"
 #include "platform/desktop_links.h"
+#include "platform/process.h"
 #include "platform/program_paths.h"
 
 #include <QDir>
@@ -131,6 +132,31 @@ private slots:
                                   .arg(QDir::toNativeSeparators(local))),
                  qPrintable(log));
         QDir(local + QStringLiteral(".new")).removeRecursively();
+    }
+
+    // The new copy takes the old one's place in one rename: up to that step
+    // the link's target is the old copy, whole, and after it the new one; it
+    // never names nothing.
+    void copyReplacedInOneStep() {
+        const QString local = LocalProgramCopy();
+        QVERIFY(QDir().mkpath(GetModuleConfigDir()));
+        QFile old(local);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the copy made by an earlier version");
+        old.close();
+        QStringList seen;
+        Platform::SetStepHook([&](const QString& step) {
+            seen.append(step + QStringLiteral(": ") + readText(local));
+            return true;
+        });
+        const QString link = CreateDesktopShortcut();
+        Platform::SetStepHook({});
+        QCOMPARE(seen, QStringList{QStringLiteral("rename over: the copy made by an earlier version")});
+        QFile a(local), b(Platform::ProgramFilePath());
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY(a.readAll() == b.readAll());
+        QVERIFY(QFile::exists(link));
+        QVERIFY(!QFile::exists(local + QStringLiteral(".new")));
     }
 };
 

@@ -116,11 +116,23 @@ private slots:
         QTest::newRow("signed the older way") << legacySigned(sample(), FKeys.Secret) << false;
         QTest::newRow("cut short") << good.left(good.size() - 1) << false;
         QTest::newRow("empty") << QByteArray() << false;
+        // Longer than the end that is read of a file.
+        const QByteArray large = sample().repeated(1 + (1 << 20) / qMax<qsizetype>(1, sample().size()));
+        QTest::newRow("large, signed") << Sign(large, FOther.Secret, Id) << true;
+        QTest::newRow("large, unsigned") << large << false;
     }
+    // The file's end alone says the same as the whole file.
     void trailerIdentity() {
         QFETCH(QByteArray, data);
         QFETCH(bool, named);
         QCOMPARE(TrailerIdentity(data), named ? Id : TIdentity{});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("program"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+        f.close();
+        QCOMPARE(TrailerIdentityOfFile(file), named ? Id : TIdentity{});
+        QCOMPARE(TrailerIdentityOfFile(dir.filePath(QStringLiteral("none"))), TIdentity{});
     }
 
     // Clients built before the identity existed still install a release

@@ -54,6 +54,17 @@ QStringList entries(const QString& dir) {
     e.removeAll(QStringLiteral("merolan.log"));
     return e;
 }
+// Where the program remembers a per-user copy that did not start.
+const QString RefusedRecord = QStringLiteral(".merolan-refused-copy");
+
+// The per-user folders of Linux lie where the test says (XDG_DATA_HOME),
+// for this process and the programs it starts.
+struct TDataHome {
+    QByteArray Saved = qgetenv("XDG_DATA_HOME");
+    explicit TDataHome(const QString& dir) { qputenv("XDG_DATA_HOME", QFile::encodeName(dir)); }
+    ~TDataHome() { qputenv("XDG_DATA_HOME", Saved); }
+};
+
 ReleaseSignature::TIdentity identity(const QString& version, const QString& module = ModulePath,
                                      const QString& os = TargetOS) {
     return {module, os, version};
@@ -183,6 +194,41 @@ class tst_upgrade_handoff : public QObject {
         while (!run.stagingFolders().isEmpty() && !deadline.hasExpired())
             QThread::msleep(50);
         return run.stagingFolders().isEmpty();
+    }
+
+    // The per-user copy, as the program names it, holding program.
+    QString placePerUserCopy(const QByteArray& program) {
+        SetVendorName(VendorNameConst);
+        SetApplicationName(ApplicationNameConst);
+        const QString copy = EnsureModuleConfigDir() + programName();
+        QFile::remove(GetModuleConfigDir() + RefusedRecord);
+        if (!WriteWholeFile(copy, program) ||
+            !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return QString();
+        return copy;
+    }
+    static void removePerUserCopy() {
+        QFile::remove(GetModuleConfigDir() + programName());
+        QFile::remove(GetModuleConfigDir() + RefusedRecord);
+        QFile::remove(GetModuleConfigDir() + QStringLiteral("other"));
+    }
+    static QStringList runFolders() {
+        return QDir(GetModuleConfigDir())
+            .entryList({QStringLiteral(".merolan-run-*")}, QDir::Dirs | QDir::Hidden);
+    }
+    // Starts until the run folders are gone (a copy that has just ended may
+    // still hold its file for a moment on Windows), bounded.
+    static bool awaitRunFoldersGone(const std::function<bool()>& start) {
+        QDeadlineTimer deadline(20000);
+        for (;;) {
+            if (!start())
+                return false;
+            if (runFolders().isEmpty())
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(200);
+        }
     }
 
 private slots:
@@ -394,13 +440,26 @@ private slots:
     // program, started again (the Start menu), hands over to that copy
     // instead of running the old release. Needs an ordinary user: root may
     // write every folder. The Windows leg runs it as one.
+    void upgradeSticksForOrdinaryUser_data() {
+        QTest::addColumn<bool>("linkedDataFolder");
+        QTest::newRow("data folder") << false;
+#ifdef MEROLAN_TEST_POSIX
+        // The system names the running program by its resolved path.
+        QTest::newRow("data folder reached through a symlink") << true;
+#endif
+    }
     void upgradeSticksForOrdinaryUser() {
+        QFETCH(bool, linkedDataFolder);
         storeRelease(FRelease);
         Run run;
         // The per-user folders of Linux lie in the test's folder.
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(run.Dir.filePath(QStringLiteral("data"))));
-        const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        QString data = run.Dir.filePath(QStringLiteral("data"));
+        if (linkedDataFolder) {
+            QVERIFY(QDir().mkpath(data));
+            QVERIFY(QFile::link(data, run.Dir.filePath(QStringLiteral("data link"))));
+            data = run.Dir.filePath(QStringLiteral("data link"));
+        }
+        const TDataHome home(data);
         prepare(run, FProbe);
         // Windows keeps no read-only mark on a folder: there the caller lays
         // out the installed program in a folder this user may not write.
@@ -423,12 +482,18 @@ private slots:
         SetApplicationName(ApplicationNameConst);
         const QString copy = GetModuleConfigDir() + programName();
         QFile::remove(copy);
-        const auto noCopy = qScopeGuard([&] { QFile::remove(copy); });
+        QFile::remove(GetModuleConfigDir() + RefusedRecord);
+        const auto noCopy = qScopeGuard([&] {
+            QFile::remove(copy);
+            QFile::remove(GetModuleConfigDir() + RefusedRecord);
+        });
+        // As the system names it.
+        const QString runningCopy = QDir(EnsureModuleConfigDir()).canonicalPath() + '/' + programName();
 
         QVERIFY(launch(run, {QStringLiteral("--admin")}));
         QVERIFY(awaitReport(run, QStringLiteral("arg: --admin")));
         QStringList events = run.events();
-        QVERIFY2(events.contains(QStringLiteral("running: ") + copy), qPrintable(events.join('\n')));
+        QVERIFY2(events.contains(QStringLiteral("running: ") + runningCopy), qPrintable(events.join('\n')));
         QCOMPARE(ReadWholeFile(copy), FRelease);
         QCOMPARE(ReadWholeFile(run.Old), FProbe);
         QVERIFY(QDir(GetModuleConfigDir())
@@ -439,9 +504,102 @@ private slots:
         QFile::remove(run.Report);
         run.Env.insert(QStringLiteral("MEROLAN_PROBE_NO_UPGRADE"), QStringLiteral("1"));
         QVERIFY(launch(run, {QStringLiteral("--admin")}));
-        QVERIFY(awaitReport(run, QStringLiteral("started: ")));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
         events = run.events();
-        QCOMPARE(events, QStringList{QStringLiteral("started: ") + copy});
+        QCOMPARE(events, (QStringList{QStringLiteral("started: ") + runningCopy,
+                                      QStringLiteral("bytes: ") + md5(FRelease)}));
+    }
+
+    // The installed program starts exactly the bytes it checked: a file
+    // renamed over the per-user copy right after the check is not started.
+    // The started copy stands for the per-user copy, and its run folder goes.
+    void copyReplacedAfterCheck() {
+        Run run;
+        const TDataHome home(run.Dir.filePath(QStringLiteral("data")));
+        prepare(run, FProbe);
+        const QString copy = placePerUserCopy(FRelease);
+        const auto noCopy = qScopeGuard([&] { removePerUserCopy(); });
+        const QString other = GetModuleConfigDir() + QStringLiteral("other");
+        QVERIFY(WriteWholeFile(other, FProbe));
+        QVERIFY(QFile::setPermissions(other, QFile::permissions(copy)));
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_NO_UPGRADE"), QStringLiteral("1"));
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_SWAP"), other);
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        const QStringList events = run.events();
+        const QString runningCopy = QDir(GetModuleConfigDir()).canonicalPath() + '/' + programName();
+        QCOMPARE(events, (QStringList{QStringLiteral("swapped"), QStringLiteral("started: ") + runningCopy,
+                                      QStringLiteral("bytes: ") + md5(FRelease)}));
+        QCOMPARE(ReadWholeFile(copy), FProbe);
+#ifdef MEROLAN_TEST_POSIX
+        // Linux lets the folder go while its program runs.
+        QCOMPARE(runFolders(), QStringList());
+#endif
+        // The next start removes what is left; the unsigned copy is not started.
+        QFile::remove(run.Report);
+        run.Env.remove(QStringLiteral("MEROLAN_PROBE_SWAP"));
+        QVERIFY(awaitRunFoldersGone([&] { return launch(run, {QStringLiteral("--admin")}); }));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        QCOMPARE(run.events().value(0), QStringLiteral("started: ") + run.Old);
+    }
+
+    // A signed newer copy that does not get as far as its main window: the
+    // installed program logs why, runs itself, and starts that copy again only
+    // once it has changed. A copy that answers after the wait ends itself.
+    void unrunnableCopy_data() {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("copySays");
+        QTest::newRow("exits at once") << "exit" << "启动后没有运行起来（进程已结束）" << "copy exits";
+        QTest::newRow("answers after the wait") << "late" << "没有在 3 秒内确认启动" << "ended itself";
+    }
+    void unrunnableCopy() {
+        QFETCH(QString, behaviour);
+        QFETCH(QString, logged);
+        QFETCH(QString, copySays);
+        Run run;
+        const TDataHome home(run.Dir.filePath(QStringLiteral("data")));
+        prepare(run, FProbe);
+        const QString copy = placePerUserCopy(FRelease);
+        const auto noCopy = qScopeGuard([&] { removePerUserCopy(); });
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_NO_UPGRADE"), QStringLiteral("1"));
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_ACK"), behaviour);
+        run.Env.insert(QStringLiteral("MEROLAN_PROBE_ACK_WAIT"), QStringLiteral("3000"));
+        const QString log = run.App + QStringLiteral("/merolan.log");
+        const QString keptOn = QStringLiteral("本程序继续运行；在它被更换之前不再启动它");
+
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, copySays));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        QStringList events = run.events();
+        QVERIFY2(events.contains(QStringLiteral("started: ") + run.Old), qPrintable(events.join('\n')));
+        QCOMPARE(events.count(QStringLiteral("bytes: ") + md5(FProbe)), 1);
+        QVERIFY(!events.contains(QStringLiteral("bytes: ") + md5(FRelease)));
+        QString text = QString::fromUtf8(ReadWholeFile(log));
+        QVERIFY2(text.contains(logged) && text.contains(keptOn), qPrintable(text));
+        // The copy stays where the links find it.
+        QCOMPARE(ReadWholeFile(copy), FRelease);
+
+        // Started again: that copy is not tried.
+        QFile::remove(run.Report);
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        QCOMPARE(run.events(), (QStringList{QStringLiteral("started: ") + run.Old,
+                                            QStringLiteral("bytes: ") + md5(FProbe)}));
+        text = QString::fromUtf8(ReadWholeFile(log));
+        QVERIFY2(text.contains(QStringLiteral("上次没有确认启动，在它被更换之前不再启动它")),
+                 qPrintable(text));
+
+        // Once the copy has changed it is tried again, and runs.
+        QFile::remove(run.Report);
+        run.Env.remove(QStringLiteral("MEROLAN_PROBE_ACK"));
+        QVERIFY(
+            WriteWholeFile(copy, ReleaseSignature::Sign(FProbe, FKeys.Secret,
+                                                        identity(QStringLiteral("2999-01-02 00:00:00")))));
+        QVERIFY(launch(run, {QStringLiteral("--admin")}));
+        QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        const QString runningCopy = QDir(GetModuleConfigDir()).canonicalPath() + '/' + programName();
+        QCOMPARE(run.events().value(0), QStringLiteral("started: ") + runningCopy);
     }
 
     // After a failed hand-off the copy runs on from its staging folder; an

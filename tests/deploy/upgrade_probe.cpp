@@ -14,8 +14,15 @@
 //   MEROLAN_PROBE_RETRY    set: a staged copy whose hand-off failed upgrades again
 //   MEROLAN_PROBE_ROUNDS   number of upgrades to do one after the other (default 1)
 //   MEROLAN_PROBE_HELLO    set: report "hello" and end
-//   MEROLAN_PROBE_NO_UPGRADE  set: a plain start reports "started: <program file>" and ends
+//   MEROLAN_PROBE_NO_UPGRADE  set: a plain start acknowledges a hand-over, reports
+//                          "started: <program file>" and "bytes: <checksum of the running file>",
+//                          and ends ("ended itself" when the acknowledgement came too late)
+//   MEROLAN_PROBE_SWAP     file renamed over the per-user copy right after it was checked
+//   MEROLAN_PROBE_ACK      a copy started by a hand-over: "exit" ends at once ("copy exits"),
+//                          "late" acknowledges only once the installed program reports "started: "
+//   MEROLAN_PROBE_ACK_WAIT milliseconds the installed program waits for the acknowledgement
 #include "base/exception.h"
+#include "config/app_cfg.h"
 #include "config/command_line.h"
 #include "config/module_consts.h"
 #include "deploy/release_signature.h"
@@ -29,6 +36,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -103,9 +111,29 @@ int main(int argc, char* argv[]) {
         report(QStringLiteral("hello"));
         return 0;
     }
+    AdoptReleasePlace();
+    const QString ack = qEnvironmentVariable("MEROLAN_PROBE_ACK");
+    const bool handedTo = HasOption(QStringLiteral("handover_ack"));
+    if (handedTo && ack == QLatin1String("exit")) {
+        // As a copy that cannot run: it ends before its start-up is done.
+        report(QStringLiteral("copy exits"));
+        return 1;
+    }
+    if (qEnvironmentVariableIsSet("MEROLAN_PROBE_ACK_WAIT"))
+        SetHandOverWait(qEnvironmentVariableIntValue("MEROLAN_PROBE_ACK_WAIT"));
     // The names the program sets at start: they make its per-user folder.
     SetVendorName(VendorNameConst);
     SetApplicationName(ApplicationNameConst);
+    const QString swap = qEnvironmentVariable("MEROLAN_PROBE_SWAP");
+    if (!swap.isEmpty() && !handedTo)
+        Platform::SetStepHook([swap](const QString& step) {
+            if (step == QLatin1String("checked")) {
+                const QString copy = GetModuleConfigDir() + QFileInfo(Platform::ProgramFilePath()).fileName();
+                report(Platform::RenameOver(swap, copy) ? QStringLiteral("swapped")
+                                                        : QStringLiteral("not swapped"));
+            }
+            return true;
+        });
     // The key the program has built in.
     SetTrustedPublicKey(QByteArray::fromHex(qgetenv("MEROLAN_PROBE_PUBKEY")));
     const bool handOff = HasOption(QStringLiteral("upgrading"));
@@ -133,7 +161,21 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (qEnvironmentVariableIsSet("MEROLAN_PROBE_NO_UPGRADE")) {
+        if (handedTo && ack == QLatin1String("late")) {
+            QDeadlineTimer deadline(60000);
+            while (reportCount(QStringLiteral("started: ")) == 0 && !deadline.hasExpired())
+                QThread::msleep(20);
+        }
+        // The file that runs, read while the installed program still waits
+        // for it (its folder goes once it has acknowledged).
+        const QString bytes = checksum(Platform::ExecutableFilePath());
+        // Where the program has shown its main window.
+        if (!AcknowledgeHandOver()) {
+            report(QStringLiteral("ended itself"));
+            return 0;
+        }
         report(QStringLiteral("started: ") + Platform::ProgramFilePath());
+        report(QStringLiteral("bytes: ") + bytes);
         return 0;
     }
     upgrade();
