@@ -227,12 +227,17 @@ void TOutOfLimitsTable::Build(const TMachineEnvRecords& records, const std::map<
     for (int m = 0; m < machines.size(); ++m) {
         const QString& num = machines[m];
         const auto [first, last] = records.FindMachine(num);
-        const auto begin = records.Recs.begin() + first, end = records.Recs.begin() + last + 1;
-        const auto lo =
-            last < first ? end : std::partition_point(begin, end, [from](const TMachineEnvRec& r) {
+        // A machine without rows answers (0, -1): no iterator may be formed
+        // from that, the record set may be empty.
+        bool readings = last >= first;
+        if (readings) {
+            const auto begin = records.Recs.begin() + first, end = records.Recs.begin() + last + 1;
+            const auto lo = std::partition_point(begin, end, [from](const TMachineEnvRec& r) {
                 return r.RecTime < from;
             });
-        if (lo == end || !(lo->RecTime < to)) {
+            readings = lo != end && lo->RecTime < to;
+        }
+        if (!readings) {
             FRows.push_back({TKind::NoReadings, m});
             continue;
         }
