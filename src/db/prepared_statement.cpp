@@ -81,7 +81,7 @@ void bindParam(const TParam& p, size_t i, MYSQL_BIND& b, std::vector<MYSQL_TIME>
         b.buffer_length = (unsigned long)bytes[i].size();
         break;
     case TParam::Kind::DateTime: {
-        const QDateTime dt = FromDateTime(p.FloatValue());
+        const QDateTime dt = WallClock(p.FloatValue());
         MYSQL_TIME& t = times[i];
         t.year = unsigned(dt.date().year());
         t.month = unsigned(dt.date().month());

@@ -235,8 +235,8 @@ private slots:
         };
         for (const auto& r : rows)
             QTest::addRow("%s %s", r.definition, r.value)
-                << QString::fromUtf8(r.definition) << QString::fromUtf8(r.value) << QString::fromUtf8(r.asFloat)
-                << QString::fromUtf8(r.asLargeInt);
+                << QString::fromUtf8(r.definition) << QString::fromUtf8(r.value)
+                << QString::fromUtf8(r.asFloat) << QString::fromUtf8(r.asLargeInt);
     }
     void numbersReadAlikeByCursorAndFields() {
         QFETCH(QString, definition);
