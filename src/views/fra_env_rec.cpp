@@ -23,7 +23,6 @@
 
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -472,12 +471,12 @@ void TfraEnvRec::sbtDailyReportClick() {
         return;
     const QDate day = dlg.Day();
     const bool checkedOnly = dlg.CheckedOnly();
-    QString fileName = FileDialogs::AskSaveFileName(
+    // A bare name gets its ".pdf" in the dialog, before it asks about
+    // replacing the file of that name.
+    const QString fileName = FileDialogs::AskSaveFileName(
         this, QStringLiteral("日报"), ProposedDailyReportName(day), QStringLiteral("PDF 文件 (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().toLower() != QLatin1String("pdf"))
-        fileName += QStringLiteral(".pdf");
     WriteDailyReportTo(fileName, day, checkedOnly ? checked : all);
 }
 

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -430,6 +431,13 @@ private slots:
         exportTo(dir.filePath(QStringLiteral("chart.png")));
         const QImage png(dir.filePath(QStringLiteral("chart.png")));
         QCOMPARE(png.size(), child<QWidget>("pbMachineEnvCurves")->size());
+        QVERIFY(F.Boxes.isEmpty());
+
+        // A name with a suffix of its own, as the dialog answered it, is the
+        // file written: nothing is added after the dialog asked about it.
+        exportTo(dir.filePath(QStringLiteral("own.txt")));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("own.txt"))).size() > 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("own.txt.csv"))));
         QVERIFY(F.Boxes.isEmpty());
 
         const QString bad = dir.filePath(QStringLiteral("missing/out.csv"));
