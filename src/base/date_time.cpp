@@ -5,6 +5,21 @@
 namespace {
 const QDate Epoch(1899, 12, 30);
 constexpr qint64 MsPerDay = 86400000;
+
+// The calendar date and the time of day of a value.
+void split(TDateTime value, QDate& date, QTime& time) {
+    // Round to the millisecond first so 0.5 s steps do not drift down a tick.
+    const qint64 totalMs = qint64(std::llround(value * double(MsPerDay)));
+    qint64 days = totalMs / MsPerDay;
+    qint64 ms = totalMs % MsPerDay;
+    if (ms < 0) {
+        ms += MsPerDay;
+        --days;
+    }
+    date = Epoch.addDays(days);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
 } // namespace
 
 TDateTime ToDateTime(const QDateTime& dt) {
@@ -14,15 +29,17 @@ TDateTime ToDateTime(const QDateTime& dt) {
 }
 
 QDateTime FromDateTime(TDateTime value) {
-    // Round to the millisecond first so 0.5 s steps do not drift down a tick.
-    const qint64 totalMs = qint64(std::llround(value * double(MsPerDay)));
-    qint64 days = totalMs / MsPerDay;
-    qint64 ms = totalMs % MsPerDay;
-    if (ms < 0) {
-        ms += MsPerDay;
-        --days;
-    }
-    return QDateTime(Epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    QDate date;
+    QTime time;
+    split(value, date, time);
+    return QDateTime(date, time);
+}
+
+QDateTime WallClock(TDateTime value) {
+    QDate date;
+    QTime time;
+    split(value, date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 TDateTime Now() {
@@ -34,5 +51,7 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
     qtPattern.replace(QLatin1String("mm"), QLatin1String("MM"));
     qtPattern.replace(QLatin1String("nn"), QLatin1String("mm"));
     qtPattern.replace(QLatin1String("hh"), QLatin1String("HH"));
-    return FromDateTime(value).toString(qtPattern);
+    // Not through local time: a local QDateTime inside a daylight-saving gap
+    // (in some zones a whole day's midnight) is invalid and writes "".
+    return WallClock(value).toString(qtPattern);
 }

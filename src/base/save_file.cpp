@@ -4,6 +4,7 @@
 #include "base/format.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -13,9 +14,25 @@ namespace {
         Fmt(QStringLiteral("无法写入文件“%s”：%s"), QDir::toNativeSeparators(fileName), reason));
 }
 
+// The reason a write to file failed. A write cut short (a full disk takes
+// what fits) leaves the file "Unknown error"; the rest, tried once more,
+// fails with the system's reason.
+QString writeFailure(QSaveFile& file, const QString& said) {
+    if (file.error() == QFileDevice::NoError)
+        return said;
+    return file.flush() ? said : file.errorString();
+}
+
 } // namespace
 
 bool SaveFile(const QString& fileName, const std::function<bool(QIODevice& out)>& write) {
+    // The temporary file would be renamed over whatever has the name: a
+    // folder, a device or a pipe would become a plain file.
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        cannotWrite(fileName, QStringLiteral("这是一个文件夹"));
+    if (target.exists() && !target.isFile())
+        cannotWrite(fileName, QStringLiteral("这不是普通文件（是设备、管道或套接字）"));
     // An uncommitted QSaveFile removes its temporary file when it goes, on
     // every way out of here.
     QSaveFile file(fileName);
@@ -27,7 +44,7 @@ bool SaveFile(const QString& fileName, const std::function<bool(QIODevice& out)>
             return false;
         }
     } catch (const EInOutError& e) {
-        cannotWrite(fileName, e.Message());
+        cannotWrite(fileName, writeFailure(file, e.Message()));
     }
     // A write the writer did not check still fails the commit.
     if (!file.commit())

@@ -67,29 +67,30 @@ TDateTime TField::AsDateTime() const {
     const QString s = QString::fromLatin1(**FValue).trimmed();
     if (s.startsWith(QLatin1String("0000-00-00")))
         return 0;
-    QDateTime dt;
-    if (s.size() > 19)
-        dt = QDateTime::fromString(s.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    else if (s.size() == 19)
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    else if (s.size() == 10)
-        dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    if (!dt.isValid()) {
-        // Fewer than three fraction digits. Only a dot and up to six digits
-        // count as a fraction: any other tail is no date-time (and a number
-        // read from it could overflow the milliseconds).
+    // The date and the time of day apart, never as a local QDateTime, which
+    // is invalid at a time that daylight saving skipped: the time is read as
+    // it is stored.
+    const QDate date = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    QTime time(0, 0);
+    bool ok = date.isValid() && (s.size() == 10 || (s.size() >= 19 && s[10] == QLatin1Char(' ')));
+    if (ok && s.size() > 10) {
+        time = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        // Only a dot and up to six digits count as a fraction: any other
+        // tail is no date-time. Milliseconds are kept, the rest cut off.
         const QString fraction = s.mid(19);
-        const bool isFraction =
-            fraction.size() >= 2 && fraction.size() <= 7 && fraction[0] == QLatin1Char('.') &&
-            std::all_of(fraction.begin() + 1, fraction.end(), [](QChar c) { return c >= '0' && c <= '9'; });
-        if (isFraction)
-            dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                     .addMSecs(std::llround(fraction.toDouble() * 1000.0));
-        if (!dt.isValid())
-            throw EDatabaseError(
-                QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));
+        ok = time.isValid() &&
+             (fraction.isEmpty() ||
+              (fraction.size() >= 2 && fraction.size() <= 7 && fraction[0] == QLatin1Char('.') &&
+               std::all_of(fraction.begin() + 1, fraction.end(),
+                           [](QChar c) { return c >= '0' && c <= '9'; })));
+        if (ok && !fraction.isEmpty())
+            time = time.addMSecs(fraction.mid(1, 3).leftJustified(3, QLatin1Char('0')).toInt());
     }
-    return ToDateTime(dt);
+    if (!ok)
+        throw EDatabaseError(
+            QStringLiteral("\"%1\" is not a valid date-time value of field \"%2\"").arg(s, FName));
+    return double(DaysSinceEpoch(date.year(), date.month(), date.day())) +
+           double(time.msecsSinceStartOfDay()) / 86400000.0;
 }
 
 // ------------------------------------------------------- the server's texts

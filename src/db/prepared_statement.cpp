@@ -81,7 +81,7 @@ void bindParam(const TParam& p, size_t i, MYSQL_BIND& b, std::vector<MYSQL_TIME>
         b.buffer_length = (unsigned long)bytes[i].size();
         break;
     case TParam::Kind::DateTime: {
-        const QDateTime dt = FromDateTime(p.FloatValue());
+        const QDateTime dt = WallClock(p.FloatValue());
         MYSQL_TIME& t = times[i];
         t.year = unsigned(dt.date().year());
         t.month = unsigned(dt.date().month());
@@ -292,6 +292,11 @@ QByteArray TPreparedStatement::ColumnName(int col) const {
     return FColumns[size_t(col)].Name;
 }
 
+// Apart from the binary buffers that hold the value itself, a cell is
+// converted from the text the stored path reads (CellText), by the same
+// functions: a number reads alike whichever way its rows came. Through a
+// double on the way, an unsigned 64-bit integer went negative and a decimal
+// lost its last digits or overflowed.
 double TPreparedStatement::AsFloat(int col) const {
     const Column& c = FColumns[size_t(col)];
     if (c.IsNull)
@@ -302,21 +307,17 @@ double TPreparedStatement::AsFloat(int col) const {
         std::memcpy(&v, c.Buffer.data(), sizeof v);
         return v;
     }
-    case CellKind::Float: {
-        float v;
-        std::memcpy(&v, c.Buffer.data(), sizeof v);
-        return v;
-    }
-    case CellKind::Integer:
-        return double(AsLargeInt(col));
     case CellKind::DateTime:
         return AsDateTime(col);
     case CellKind::Text:
     case CellKind::Decimal:
     case CellKind::Time:
+        return FieldTextToFloat(AsBytes(col), QString::fromUtf8(c.Name));
+    case CellKind::Float:
+    case CellKind::Integer:
         break;
     }
-    return FieldTextToFloat(AsBytes(col), QString::fromUtf8(c.Name));
+    return FieldTextToFloat(*CellText(col), QString::fromUtf8(c.Name));
 }
 
 qint64 TPreparedStatement::AsLargeInt(int col) const {
@@ -326,11 +327,13 @@ qint64 TPreparedStatement::AsLargeInt(int col) const {
     if (c.Kind == CellKind::Integer) {
         long long v;
         std::memcpy(&v, c.Buffer.data(), sizeof v);
-        return v;
+        // An unsigned value beyond the signed range is no qint64.
+        if (!c.Unsigned || v >= 0)
+            return v;
     }
-    if (c.Kind == CellKind::Double || c.Kind == CellKind::Float || c.Kind == CellKind::Decimal)
-        return qint64(AsFloat(col));
-    return FieldTextToLargeInt(AsBytes(col), QString::fromUtf8(c.Name));
+    if (c.Kind == CellKind::Text || c.Kind == CellKind::Decimal || c.Kind == CellKind::Time)
+        return FieldTextToLargeInt(AsBytes(col), QString::fromUtf8(c.Name));
+    return FieldTextToLargeInt(*CellText(col), QString::fromUtf8(c.Name));
 }
 
 TDateTime TPreparedStatement::AsDateTime(int col) const {
@@ -370,8 +373,11 @@ std::optional<QByteArray> TPreparedStatement::CellText(int col) const {
     case CellKind::Decimal:
     case CellKind::Time:
         return AsBytes(col).toByteArray();
-    case CellKind::Integer:
-        return ServerIntegerText(AsLargeInt(col), c.Unsigned, c.ZeroFillWidth);
+    case CellKind::Integer: {
+        long long v;
+        std::memcpy(&v, c.Buffer.data(), sizeof v);
+        return ServerIntegerText(v, c.Unsigned, c.ZeroFillWidth);
+    }
     case CellKind::Float: {
         float v;
         std::memcpy(&v, c.Buffer.data(), sizeof v);

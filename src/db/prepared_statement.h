@@ -39,7 +39,9 @@ public:
     int ColumnType(int col) const { return FColumns[size_t(col)].Type; }
 
     bool IsNull(int col) const { return FColumns[size_t(col)].IsNull; }
-    // Numbers of any kind as double; NULL reads as 0.
+    // Numbers as TField reads the cell's text (CellText), raising where it
+    // raises (an integer beyond qint64, a fraction as an integer); NULL
+    // reads as 0.
     double AsFloat(int col) const;
     qint64 AsLargeInt(int col) const;
     // Date and date-time columns; NULL and the zero date read as 0.

@@ -23,7 +23,6 @@
 
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,8 +49,8 @@ using NamedColours::MoneyGreen, NamedColours::SkyBlue;
 } // namespace
 
 TDateTime TfraEnvRec::ShiftMonths(TDateTime value, int months) {
-    const QDateTime dt = FromDateTime(value);
-    return ToDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
+    const QDateTime dt = WallClock(value);
+    return ToDateTime(QDateTime(dt.date().addMonths(months), dt.time(), Qt::UTC));
 }
 
 TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
@@ -128,6 +127,10 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
         auto* dtp = new QDateTimeEdit(Panel2);
         dtp->setObjectName(QLatin1String(name));
         dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        // The wall-clock times the records are stored in, of no zone: a local
+        // picker refuses a time that daylight saving skipped (in some zones a
+        // day's midnight) and would keep its old value.
+        dtp->setTimeSpec(Qt::UTC);
         dtp->setFont(PixelFont(QStringLiteral("Times New Roman"), 15));
         pickers->addWidget(new QLabel(label, Panel2), row, 0);
         pickers->addWidget(dtp, row, 1);
@@ -339,8 +342,8 @@ void TfraEnvRec::TimeRangeClick(QRadioButton* sender) {
         from = ShiftMonths(to, -12);
     else
         from = to - 1;
-    dtpTo->setDateTime(FromDateTime(to));
-    dtpFrom->setDateTime(FromDateTime(from));
+    dtpTo->setDateTime(WallClock(to));
+    dtpFrom->setDateTime(WallClock(from));
     const bool free = rbInputTimeRange->isChecked();
     dtpFrom->setEnabled(free);
     dtpTo->setEnabled(free);
@@ -472,12 +475,12 @@ void TfraEnvRec::sbtDailyReportClick() {
         return;
     const QDate day = dlg.Day();
     const bool checkedOnly = dlg.CheckedOnly();
-    QString fileName = FileDialogs::AskSaveFileName(
+    // A bare name gets its ".pdf" in the dialog, before it asks about
+    // replacing the file of that name.
+    const QString fileName = FileDialogs::AskSaveFileName(
         this, QStringLiteral("日报"), ProposedDailyReportName(day), QStringLiteral("PDF 文件 (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().toLower() != QLatin1String("pdf"))
-        fileName += QStringLiteral(".pdf");
     WriteDailyReportTo(fileName, day, checkedOnly ? checked : all);
 }
 
@@ -519,7 +522,7 @@ void TfraEnvRec::LoadDay(const QDate& day) {
     rbInputTimeRange->setChecked(true);
     dtpFrom->setEnabled(true);
     dtpTo->setEnabled(true);
-    dtpFrom->setDateTime(QDateTime(day, QTime(0, 0)));
-    dtpTo->setDateTime(QDateTime(day.addDays(1), QTime(0, 0)));
+    dtpFrom->setDateTime(QDateTime(day, QTime(0, 0), Qt::UTC));
+    dtpTo->setDateTime(QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC));
     sbtRefreshClick();
 }

@@ -44,19 +44,25 @@ void TRecordsExportAction::Run() {
         CsvFilter + QStringLiteral(";;") + PngFilter, &filter);
     if (fileName.isEmpty())
         return;
-    write(snapshot, fileName, filter == PngFilter);
+    // The dialog gave a bare name the kind's suffix before it asked about
+    // replacing the file: the name is written as it is, nothing added.
+    write(snapshot, fileName, isPng(fileName, filter == PngFilter));
+}
+
+bool TRecordsExportAction::isPng(const QString& fileName, bool pngWhenNoSuffix) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("png") || (suffix != QLatin1String("csv") && pngWhenNoSuffix);
 }
 
 bool TRecordsExportAction::ExportTo(const QString& fileName, bool pngWhenNoSuffix) {
-    return write(take(), fileName, pngWhenNoSuffix);
+    const bool png = isPng(fileName, pngWhenNoSuffix);
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("csv"))
+        return write(take(), fileName, png);
+    return write(take(), fileName + (png ? QStringLiteral(".png") : QStringLiteral(".csv")), png);
 }
 
-bool TRecordsExportAction::write(const TRecordsExportSnapshot& snapshot, QString fileName,
-                                 bool pngWhenNoSuffix) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    const bool png = suffix == QLatin1String("png") || (suffix != QLatin1String("csv") && pngWhenNoSuffix);
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("csv"))
-        fileName += png ? QStringLiteral(".png") : QStringLiteral(".csv");
+bool TRecordsExportAction::write(const TRecordsExportSnapshot& snapshot, const QString& fileName, bool png) {
     if (png) {
         savePng(snapshot.Chart, fileName);
         return true;

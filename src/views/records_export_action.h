@@ -47,7 +47,9 @@ public:
 
 private:
     TRecordsExportSnapshot take() const;
-    bool write(const TRecordsExportSnapshot& snapshot, QString fileName, bool pngWhenNoSuffix);
+    // PNG by the name's suffix, or when asked and it is neither .png nor .csv.
+    static bool isPng(const QString& fileName, bool pngWhenNoSuffix);
+    bool write(const TRecordsExportSnapshot& snapshot, const QString& fileName, bool png);
     static void savePng(const QImage& image, const QString& fileName);
 
     QWidget* FParent; // not owned

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 const QString DbName = QStringLiteral("merolan_t_prepared");
@@ -202,6 +203,69 @@ private slots:
         q.Open();
         QCOMPARE(q.Fields(0).IsNull(), !expected.has_value());
         QCOMPARE(q.Fields(0).AsBytes(), expected.value_or(QByteArray()));
+        q.Free();
+    }
+
+    // A number read as double and as 64-bit integer: the forward-only
+    // cursor answers what the stored rows' fields answer, raising where they
+    // raise. "error" stands for EDatabaseError; doubles are written with 17
+    // significant digits.
+    void numbersReadAlikeByCursorAndFields_data() {
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("asFloat");
+        QTest::addColumn<QString>("asLargeInt");
+        const struct {
+            const char *definition, *value, *asFloat, *asLargeInt;
+        } rows[] = {
+            {"bigint", "-9223372036854775808", "-9.2233720368547758e+18", "-9223372036854775808"},
+            {"bigint unsigned", "18446744073709551615", "1.8446744073709552e+19", "error"},
+            {"bigint unsigned", "9223372036854775807", "9.2233720368547758e+18", "9223372036854775807"},
+            {"bigint(20) unsigned zerofill", "7", "7", "7"},
+            {"int", "NULL", "0", "0"},
+            {"decimal(20,0)", "9007199254740993", "9007199254740992", "9007199254740993"},
+            {"decimal(20,0)", "12345678901234567890", "1.2345678901234567e+19", "error"},
+            {"decimal(20,0)", "-9223372036854775808", "-9.2233720368547758e+18", "-9223372036854775808"},
+            {"decimal(10,3)", "-1.5", "-1.5", "error"},
+            {"double", "42", "42", "42"},
+            {"double", "0.5", "0.5", "error"},
+            {"float", "23.456789", "23.456800000000001", "error"},
+            {"varchar(20)", "'12'", "12", "12"},
+            {"varchar(20)", "'x'", "error", "error"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s %s", r.definition, r.value)
+                << QString::fromUtf8(r.definition) << QString::fromUtf8(r.value)
+                << QString::fromUtf8(r.asFloat) << QString::fromUtf8(r.asLargeInt);
+    }
+    void numbersReadAlikeByCursorAndFields() {
+        QFETCH(QString, definition);
+        QFETCH(QString, value);
+        QFETCH(QString, asFloat);
+        QFETCH(QString, asLargeInt);
+        createTable(definition);
+        FDb->ExecuteDirect(QStringLiteral("insert into tv values (1, %1)").arg(value).toUtf8());
+        const auto answer = [](const auto& read) {
+            try {
+                const auto v = read();
+                if constexpr (std::is_integral_v<decltype(v)>)
+                    return QString::number(v);
+                else
+                    return QString::number(v, 'g', 17);
+            } catch (const EDatabaseError&) {
+                return QStringLiteral("error");
+            }
+        };
+        TSQLQueryEx q(FDb.get());
+        q.SetSQL(QStringLiteral("select v from tv"));
+        q.Open();
+        QCOMPARE(answer([&] { return q.Fields(0).AsFloat(); }), asFloat);
+        QCOMPARE(answer([&] { return q.Fields(0).AsLargeInt(); }), asLargeInt);
+        TForwardCursor rows = q.OpenForwardOnly();
+        QVERIFY(!rows.Eof());
+        QCOMPARE(answer([&] { return rows.AsFloat(0); }), asFloat);
+        QCOMPARE(answer([&] { return rows.AsLargeInt(0); }), asLargeInt);
+        rows.Close();
         q.Free();
     }
 

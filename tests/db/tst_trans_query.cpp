@@ -265,6 +265,10 @@ private slots:
         QTest::newRow("seconds") << QByteArray("2019-08-24 20:11:22") << "2019-08-24 20:11:22.000";
         QTest::newRow("one fraction digit")
             << QByteArray("2019-08-24 20:11:22.5") << "2019-08-24 20:11:22.500";
+        QTest::newRow("two fraction digits")
+            << QByteArray("2019-08-24 20:11:22.05") << "2019-08-24 20:11:22.050";
+        QTest::newRow("seven fraction digits") << QByteArray("2019-08-24 20:11:22.1234567") << "";
+        QTest::newRow("no time after the blank") << QByteArray("2019-08-24 2x:11:22") << "";
         QTest::newRow("six fraction digits")
             << QByteArray("2019-08-24 20:11:22.123456") << "2019-08-24 20:11:22.123";
         QTest::newRow("date only") << QByteArray("2019-08-24") << "2019-08-24 00:00:00.000";

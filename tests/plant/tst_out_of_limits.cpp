@@ -254,6 +254,34 @@ private slots:
         for (int r = 0; r < table.RowCount(); ++r)
             QCOMPARE(table.IsTotal(r), table.Row(r)[1].contains(QStringLiteral("累计超限")));
     }
+
+    // The table names a machine with no reading in the range "无记录" and
+    // goes on with the next one, also when no machine has any rows at all.
+    void tableOfMachinesWithoutReadings_data() {
+        QTest::addColumn<QList<double>>("aTimes"); // minutes from Day0 of A's readings, in range
+        QTest::addColumn<QStringList>("expected"); // machine and kind of each row
+        QTest::newRow("no rows at all") << QList<double>{} << QStringList{"A 无记录", "X 无记录"};
+        QTest::newRow("A only, in range")
+            << QList<double>{0, 1, 2}
+            << QStringList{"A 温度过高", "A 温度累计超限", "X 无记录"};
+        QTest::newRow("A only, before the range") << QList<double>{-3, -2} << QStringList{"A 无记录", "X 无记录"};
+    }
+    void tableOfMachinesWithoutReadings() {
+        QFETCH(QList<double>, aTimes);
+        QFETCH(QStringList, expected);
+        TArrayOfMachineEnvRec recs;
+        for (const double m : aTimes)
+            recs.push_back(rec(QStringLiteral("A"), Day0 + m * Minute, 40, 65));
+        TMachineEnvRecords records;
+        records.Assign(Day0 - 1, Day0 + 1, std::move(recs));
+
+        TOutOfLimitsTable table;
+        table.Build(records, {}, Day0, Day0 + 10 * Minute, {"A", "X"});
+        QStringList rows;
+        for (int r = 0; r < table.RowCount(); ++r)
+            rows << table.Row(r)[0] + QLatin1Char(' ') + table.Row(r)[1];
+        QCOMPARE(rows, expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_out_of_limits)

@@ -30,7 +30,7 @@ public:
     // A row as the table keeps it: the time in whole seconds (DATETIME cuts
     // the fraction off).
     void Add(const QString& machineNum, TDateTime recTime, double temperature, double rh) {
-        QDateTime t = FromDateTime(recTime);
+        QDateTime t = WallClock(recTime);
         t = t.addMSecs(-t.time().msec());
         FRows.push_back({machineNum, ToDateTime(t), temperature, rh});
     }

@@ -7,6 +7,7 @@
 #include "widgets/sys_tree_view.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -212,6 +213,28 @@ private slots:
     }
 
     // The dialog's choice decides whose curves and periods go in.
+    // The name the save dialog answered is the file written: a suffix of its
+    // own is kept, with nothing added after the dialog.
+    void nameAsTheDialogAnswered_data() {
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name") << "report"
+                                   << "report.pdf";
+        QTest::newRow("a suffix of its own") << "report.txt"
+                                             << "report.txt";
+    }
+    void nameAsTheDialogAnswered() {
+        QFETCH(QString, answered);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        report(dir.filePath(answered));
+        QVERIFY(F.Boxes.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QFile f(dir.filePath(written));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+    }
+
     void machinesChosen_data() {
         QTest::addColumn<QStringList>("checked");
         QTest::addColumn<bool>("checkedOnly");

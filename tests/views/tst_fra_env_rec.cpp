@@ -5,6 +5,7 @@
 #include "plant/machine_latest_status.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
+#include "support/local_zone.h"
 #include "support/memory_fixture.h"
 #include "support/view_window.h"
 #include "views/dlg_month_overview.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -289,6 +291,29 @@ private slots:
         QVERIFY(child<QLabel>("lbRabgeTitle")->isVisible() && grid()->isVisible());
     }
 
+#ifdef MEROLAN_TEST_POSIX
+    // A day whose midnight the zone's clocks skipped (daylight saving began
+    // there in Santiago): the pickers take it as it is and the day is what
+    // is loaded. The zone is set through TZ, which Wine does not read.
+    void dayWhoseMidnightWasSkipped() {
+        const LocalZone santiago("America/Santiago");
+        const QDate day(2019, 9, 8);
+        QVERIFY(LocalZone::Skipped(day, QTime(0, 0)));
+        const TDateTime midnight = ToDateTime(QDateTime(day, QTime(0, 0), Qt::UTC));
+        for (int seq = 0; seq < 24; ++seq)
+            F.Records.Add(QStringLiteral("B-01"), midnight + seq / 24.0, 30, 65);
+        F.Records.Add(QStringLiteral("B-01"), midnight - 1.0 / 24, 30, 65);
+        checkSensors({QStringLiteral("B-01")});
+        child<QRadioButton>("rbInputTimeRange")->click();
+        FView->LoadDay(day);
+        QCOMPARE(child<QDateTimeEdit>("dtpFrom")->text(), QStringLiteral("2019-09-08 00:00"));
+        QCOMPARE(child<QDateTimeEdit>("dtpTo")->text(), QStringLiteral("2019-09-09 00:00"));
+        QCOMPARE(FView->Records().Count(), 24);
+        QCOMPARE(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), FView->Records().Recs[0].RecTime),
+                 QStringLiteral("2019-09-08 00:00"));
+    }
+#endif
+
     // 月度概览 of the checked machines for the month of 到: one row each,
     // a cell per day with its minutes out of limits, the day's figures on
     // hover; a click on a day loads that day into the chart.
@@ -475,6 +500,13 @@ private slots:
         exportTo(dir.filePath(QStringLiteral("chart.png")));
         const QImage png(dir.filePath(QStringLiteral("chart.png")));
         QCOMPARE(png.size(), child<QWidget>("pbMachineEnvCurves")->size());
+        QVERIFY(F.Boxes.isEmpty());
+
+        // A name with a suffix of its own, as the dialog answered it, is the
+        // file written: nothing is added after the dialog asked about it.
+        exportTo(dir.filePath(QStringLiteral("own.txt")));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("own.txt"))).size() > 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("own.txt.csv"))));
         QVERIFY(F.Boxes.isEmpty());
 
         const QString bad = dir.filePath(QStringLiteral("missing/out.csv"));

@@ -4,10 +4,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef MEROLAN_TEST_POSIX
+#include <sys/stat.h>
+#endif
 
 // merolan-report run as a scheduler runs it: a process of its own, with the
 // family's global.cfg, no display and no login.
@@ -112,6 +117,21 @@ private slots:
         QCOMPARE(contents(out), QByteArray("an older report"));
         QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("missing"))));
     }
+
+#ifdef MEROLAN_TEST_POSIX
+    // A pipe named by --out is no file to replace: refused with code 1,
+    // saying why, and left a pipe.
+    void outThatIsNoFile() {
+        const QString pipe = FDir.filePath(QStringLiteral("pipe.pdf"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const TRun r = run({QStringLiteral("--area"), QStringLiteral("车间B"), QStringLiteral("--day"), day(),
+                            QStringLiteral("--out"), pipe});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(pipe) && r.Err.contains(QStringLiteral("不是普通文件")), qPrintable(r.Err));
+        QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
+        QVERIFY(QFile::remove(pipe));
+    }
+#endif
 
     // A path below the root, with only some machines.
     void subAreaAndMachines() {
