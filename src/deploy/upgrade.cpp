@@ -297,14 +297,22 @@ bool handOverTo(const TNewerCopy& copy) {
         removeRunDir(dir);
         return true;
     }
-    if (ended)
+    if (ended) {
         LogErrorFmt(QStringLiteral("用户目录中的新版本 %s 启动后没有运行起来（进程已结束），本程序继续运行；"
                                    "在它被更换之前不再启动它"),
                     native);
-    else
+    } else {
         LogErrorFmt(QStringLiteral("用户目录中的新版本 %s 没有在 %d 秒内确认启动，本程序继续运行；"
                                    "在它被更换之前不再启动它"),
                     native, (g_handOverWaitMs + 999) / 1000);
+        // Never two instances: a copy stuck before its main window is ended.
+        // Should it live on all the same, it ends itself when it finds the
+        // refusal at its acknowledgement.
+        if (Platform::EndProcess(pid))
+            LogInfoFmt(QStringLiteral("已结束没有确认启动的新版本的进程（%s）"), QString::number(pid));
+        else
+            LogErrorFmt(QStringLiteral("无法结束没有确认启动的新版本的进程（%s）"), QString::number(pid));
+    }
     QSaveFile record(refusedCopyRecord());
     if (!record.open(QIODevice::WriteOnly) || record.write(copy.Fingerprint.toUtf8()) < 0 || !record.commit())
         LogErrorFmt(QStringLiteral("无法记下没有启动的版本：%s"), record.errorString());

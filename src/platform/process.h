@@ -11,7 +11,7 @@ namespace Platform {
 
 // A seam for tests: called with the name of each step of an upgrade before
 // the step runs ("write", "group", "rights", "replace", "move aside",
-// "move in", "move back", "start", "checked", "rename over"); answering false makes the step fail as
+// "move in", "move back", "start", "checked", "rename over", "end copy"); answering false makes the step fail as
 // if the operating system had refused it.
 using TStepHook = std::function<bool(const QString& step)>;
 namespace Detail {
@@ -36,6 +36,10 @@ bool StartDetached(const QString& program, const QStringList& arguments,
 
 // True while the process of that id (started by StartDetached) has not ended.
 bool ProcessRunning(qint64 pid);
+
+// Ends the process of that id (started by StartDetached) at once, without
+// its cooperation (step "end copy"). False when it could not be ended.
+bool EndProcess(qint64 pid);
 
 // Adds the right to run the file for its owner (and keeps read rights);
 // nothing to do where files carry no such right.

@@ -49,6 +49,12 @@ bool ProcessRunning(qint64 pid) {
     return close < 0 || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
 }
 
+bool EndProcess(qint64 pid) {
+    if (pid <= 0 || !StepAllowed(QStringLiteral("end copy")))
+        return false;
+    return kill(pid_t(pid), SIGKILL) == 0 || errno == ESRCH;
+}
+
 bool MakeExecutable(const QString& path) {
     struct stat st {};
     const QByteArray p = native(path);

@@ -82,6 +82,17 @@ bool ProcessRunning(qint64 pid) {
     return running;
 }
 
+bool EndProcess(qint64 pid) {
+    if (pid <= 0 || !StepAllowed(QStringLiteral("end copy")))
+        return false;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!h)
+        return false;
+    const bool ended = TerminateProcess(h, 1) != 0;
+    CloseHandle(h);
+    return ended;
+}
+
 bool MakeExecutable(const QString&) {
     return true; // Windows runs files by their extension
 }

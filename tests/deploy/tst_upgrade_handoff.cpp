@@ -551,7 +551,10 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("copySays");
         QTest::newRow("exits at once") << "exit" << "启动后没有运行起来（进程已结束）" << "copy exits";
-        QTest::newRow("answers after the wait") << "late" << "没有在 3 秒内确认启动" << "ended itself";
+        // Ended by the installed program once the wait is over.
+        QTest::newRow("stuck before its window") << "hang" << "已结束没有确认启动的新版本的进程" << "copy pid: ";
+        // Where the system would not end it, it ends itself on finding the refusal.
+        QTest::newRow("answers after the wait") << "late" << "无法结束没有确认启动的新版本的进程" << "ended itself";
     }
     void unrunnableCopy() {
         QFETCH(QString, behaviour);
@@ -571,6 +574,11 @@ private slots:
         QVERIFY(launch(run, {QStringLiteral("--admin")}));
         QVERIFY(awaitReport(run, copySays));
         QVERIFY(awaitReport(run, QStringLiteral("bytes: ")));
+        // Never two instances: the copy is gone once the program runs on.
+        const QStringList pids = run.events().filter(QStringLiteral("copy pid: "));
+        QCOMPARE(pids.size(), 1);
+        const qint64 copyPid = pids[0].mid(10).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(!Platform::ProcessRunning(copyPid), 20000);
         QStringList events = run.events();
         QVERIFY2(events.contains(QStringLiteral("started: ") + run.Old), qPrintable(events.join('\n')));
         QCOMPARE(events.count(QStringLiteral("bytes: ") + md5(FProbe)), 1);

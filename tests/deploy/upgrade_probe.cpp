@@ -18,8 +18,10 @@
 //                          "started: <program file>" and "bytes: <checksum of the running file>",
 //                          and ends ("ended itself" when the acknowledgement came too late)
 //   MEROLAN_PROBE_SWAP     file renamed over the per-user copy right after it was checked
-//   MEROLAN_PROBE_ACK      a copy started by a hand-over: "exit" ends at once ("copy exits"),
-//                          "late" acknowledges only once the installed program reports "started: "
+//   MEROLAN_PROBE_ACK      a copy started by a hand-over reports "copy pid: <its id>", then: "exit"
+//                          ends at once ("copy exits"), "late" acknowledges only once the installed
+//                          program reports "started: " (which then may not end it), "hang" never
+//                          acknowledges (a minute at most)
 //   MEROLAN_PROBE_ACK_WAIT milliseconds the installed program waits for the acknowledgement
 #include "base/exception.h"
 #include "config/app_cfg.h"
@@ -114,6 +116,14 @@ int main(int argc, char* argv[]) {
     AdoptReleasePlace();
     const QString ack = qEnvironmentVariable("MEROLAN_PROBE_ACK");
     const bool handedTo = HasOption(QStringLiteral("handover_ack"));
+    if (handedTo && !ack.isEmpty())
+        report(QStringLiteral("copy pid: %1").arg(QCoreApplication::applicationPid()));
+    if (handedTo && ack == QLatin1String("hang")) {
+        // As a copy stuck before its main window.
+        QThread::sleep(60);
+        report(QStringLiteral("copy still there"));
+        return 1;
+    }
     if (handedTo && ack == QLatin1String("exit")) {
         // As a copy that cannot run: it ends before its start-up is done.
         report(QStringLiteral("copy exits"));
@@ -124,6 +134,10 @@ int main(int argc, char* argv[]) {
     // The names the program sets at start: they make its per-user folder.
     SetVendorName(VendorNameConst);
     SetApplicationName(ApplicationNameConst);
+    // The late copy must live to find the refusal: as where the system
+    // refuses to end it.
+    if (!handedTo && ack == QLatin1String("late"))
+        Platform::SetStepHook([](const QString& step) { return step != QLatin1String("end copy"); });
     const QString swap = qEnvironmentVariable("MEROLAN_PROBE_SWAP");
     if (!swap.isEmpty() && !handedTo)
         Platform::SetStepHook([swap](const QString& step) {
