@@ -156,6 +156,9 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
+    // Its scroll bar takes room from the page instead of covering it: the
+    // page is as wide as what is left, and the refresh time wraps to fit.
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* statsPage = new QWidget;
     auto* pageLayout = new QVBoxLayout(statsPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -163,6 +166,7 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     lbRefreshTime = new QLabel(statsPage);
     lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
     SetTextColour(lbRefreshTime, InfoBk);
+    lbRefreshTime->setWordWrap(true);
     lbStatus = new QLabel(statsPage);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);

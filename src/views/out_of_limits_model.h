@@ -3,6 +3,7 @@
 #include "plant/out_of_limits.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QStringList>
 
 class QTableView;
@@ -23,6 +24,8 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The totals' bold face: the view's own, so they measure as its rows do.
+    QFont TotalsFont;
 
 private:
     const TOutOfLimitsTable* FTable; // not owned
@@ -31,5 +34,6 @@ private:
 
 // The table view of the model over table ("sgOutOfLimits", announced as
 // 超限时段): whole rows selected, read-only, its columns as wide as their
-// longest texts.
+// longest texts in its own smaller face, so that every column shows beside
+// the sensor list on a 1280-pixel screen.
 QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent);
