@@ -1,15 +1,18 @@
 #include "views/dlg_month_overview.h"
 
+#include "widgets/form_helpers.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& overview)
-    : QDialog(parent), FMonth(overview.Month) {
+    : QDialog(parent, DialogFrameFlags), FMonth(overview.Month) {
     setObjectName(QStringLiteral("dlgMonthOverview"));
     setWindowTitle(QStringLiteral("月度概览"));
     auto* layout = new QVBoxLayout(this);
@@ -65,7 +68,10 @@ TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& over
     int width = tblMonthOverview->verticalHeader()->width() + 4;
     for (int c = 0; c <= days; ++c)
         width += tblMonthOverview->columnWidth(c);
-    resize(std::min(width + 24, 1500), std::min(160 + 30 * int(overview.Rows.size()), 600));
+    // A fixed frame that fits the screen; the table scrolls inside it.
+    const QRect screen = this->screen()->availableGeometry();
+    setFixedSize(std::min({width + 24, 1500, screen.width() - 40}),
+                 std::min({160 + 30 * int(overview.Rows.size()), 600, screen.height() - 80}));
 }
 
 void TdlgMonthOverview::tblMonthOverviewCellClicked(int, int column) {

@@ -3,6 +3,7 @@
 #include "base/date_time.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "support/dialog_frame.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
 #include "support/memory_fixture.h"
@@ -306,6 +307,7 @@ private slots:
             auto* t = d->findChild<QTableWidget*>(QStringLiteral("tblMonthOverview"));
             QVERIFY(t);
             QCOMPARE(t->accessibleName(), QStringLiteral("月度概览"));
+            QCOMPARE(DialogFrameFault(*qobject_cast<QDialog*>(d)), QString());
             QCOMPARE(t->rowCount(), 2);
             QCOMPARE(t->columnCount(), 32); // the machine, then 1 … 31 March
             QCOMPARE(t->item(0, 0)->text(), QStringLiteral("B-01"));
