@@ -64,7 +64,7 @@ QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent) 
                                   QStringLiteral("0000-00-00 00:00:00"),
                                   QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
         for (int c = 0; c < 5; ++c)
-            view->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 14);
+            view->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 10);
     }
     return view;
 }
