@@ -56,7 +56,8 @@ QTableView* NewOutOfLimitsView(const TOutOfLimitsTable* table, QWidget* parent) 
     // The last column fills what is left, down to the room its title needs
     // (stretching it as the last section would keep it at least 100 wide).
     view->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
-    view->horizontalHeader()->setMinimumSectionSize(QFontMetrics(f).horizontalAdvance(QStringLiteral("极值")) + 12);
+    view->horizontalHeader()->setMinimumSectionSize(
+        QFontMetrics(f).horizontalAdvance(QStringLiteral("极值")) + 12);
     {
         // Wide enough for the longest text each column holds, totals in bold.
         const QFontMetrics fm(model->TotalsFont);

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int Margin = 8;   // left and right of the row
-constexpr int Spacing = 6;  // between neighbours
+constexpr int Margin = 8;    // left and right of the row
+constexpr int Spacing = 6;   // between neighbours
 constexpr int GroupGap = 12; // between the radio buttons, the pickers and the buttons
 
 int widthOf(const QWidget* w) {
@@ -73,9 +73,10 @@ int TToolRowLayout::WidthFor(TArrangement a) const {
 bool TToolRowLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FRow && event->type() == QEvent::Resize) {
         const int w = FRow->width();
-        const TArrangement a = w >= WidthFor(TArrangement::OneLine)           ? TArrangement::OneLine
-                               : w >= WidthFor(TArrangement::RadiosInTwoLines) ? TArrangement::RadiosInTwoLines
-                                                                               : TArrangement::TwoRows;
+        const TArrangement a = w >= WidthFor(TArrangement::OneLine) ? TArrangement::OneLine
+                               : w >= WidthFor(TArrangement::RadiosInTwoLines)
+                                   ? TArrangement::RadiosInTwoLines
+                                   : TArrangement::TwoRows;
         if (a != FArrangement)
             Arrange(a);
     }
@@ -89,7 +90,8 @@ void TToolRowLayout::Arrange(TArrangement a) {
     auto* radios = new QGridLayout;
     radios->setHorizontalSpacing(Spacing);
     radios->setVerticalSpacing(2);
-    const int columns = a == TArrangement::RadiosInTwoLines ? int(FRadios.size() + 1) / 2 : int(FRadios.size());
+    const int columns =
+        a == TArrangement::RadiosInTwoLines ? int(FRadios.size() + 1) / 2 : int(FRadios.size());
     for (int i = 0; i < FRadios.size(); ++i)
         radios->addWidget(FRadios[i], i / columns, i % columns);
 

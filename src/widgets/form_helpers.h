@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qt>
 #include <QRect>
+#include <Qt>
 
 class QColor;
 class QFont;

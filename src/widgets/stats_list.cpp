@@ -24,7 +24,8 @@ TStatsList::TStatsList(const QString& objectName, const QString& accessibleName,
     // cells elide rather than push the column out of sight (as the stretched
     // last section it would stay at least 100 wide).
     this->header()->setSectionResizeMode(int(header.size()) - 1, QHeaderView::Stretch);
-    this->header()->setMinimumSectionSize(QFontMetrics(this->header()->font()).horizontalAdvance(header.last()) + 12);
+    this->header()->setMinimumSectionSize(
+        QFontMetrics(this->header()->font()).horizontalAdvance(header.last()) + 12);
     QFont small = font();
     small.setPixelSize(12);
     setFont(small);

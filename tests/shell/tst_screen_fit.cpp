@@ -67,7 +67,8 @@ QString misfit(const QWidget* w) {
     if (auto* area = qobject_cast<const QScrollArea*>(w); area && area->widgetResizable() && area->widget()) {
         // Once the page scrolls, its bar takes room beside it: the page must
         // still fit what is left, or the bar covers its right edge.
-        const int room = area->width() - 2 * area->frameWidth() - area->verticalScrollBar()->sizeHint().width();
+        const int room =
+            area->width() - 2 * area->frameWidth() - area->verticalScrollBar()->sizeHint().width();
         const int need = area->widget()->minimumSizeHint().width();
         return need > room ? QStringLiteral("page needs %1 beside its scroll bar, has %2").arg(need).arg(room)
                            : QString();
@@ -77,8 +78,8 @@ QString misfit(const QWidget* w) {
             return {};
         const QFontMetrics fm(l->font());
         const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-        const QRect need = fm.boundingRect(cr, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0),
-                                           l->text());
+        const QRect need =
+            fm.boundingRect(cr, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
         if (need.width() > cr.width() || need.height() > cr.height())
             return QStringLiteral("\"%1\" needs %2×%3 in %4×%5")
                 .arg(l->text())
@@ -103,7 +104,8 @@ QString misfit(const QWidget* w) {
             room -= 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
         }
         const int need = fm.horizontalAdvance(b->text());
-        return need > room ? QStringLiteral("\"%1\" needs %2 in %3").arg(b->text()).arg(need).arg(room) : QString();
+        return need > room ? QStringLiteral("\"%1\" needs %2 in %3").arg(b->text()).arg(need).arg(room)
+                           : QString();
     }
     if (qobject_cast<const QAbstractSpinBox*>(w)) {
         auto* e = w->findChild<QLineEdit*>();
@@ -114,7 +116,8 @@ QString misfit(const QWidget* w) {
         // The edit keeps two pixels each side of its text.
         const int room = e->contentsRect().width() - m.left() - m.right() - 4;
         const int need = fm.horizontalAdvance(e->text());
-        return need > room ? QStringLiteral("\"%1\" needs %2 in %3").arg(e->text()).arg(need).arg(room) : QString();
+        return need > room ? QStringLiteral("\"%1\" needs %2 in %3").arg(e->text()).arg(need).arg(room)
+                           : QString();
     }
     if (auto* h = qobject_cast<const QHeaderView*>(w)) {
         if (!h->model() || h->orientation() != Qt::Horizontal)
@@ -134,7 +137,8 @@ QString misfit(const QWidget* w) {
                     .arg(h->viewport()->width());
             QString lines = text;
             lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            const int need = fm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, lines).width() + 2 * margin;
+            const int need =
+                fm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, lines).width() + 2 * margin;
             if (need > size)
                 return QStringLiteral("section \"%1\" needs %2 in %3").arg(text).arg(need).arg(size);
         }
@@ -207,10 +211,12 @@ private slots:
         // What a Chinese Windows gives programs (its Latin letters those of
         // Segoe UI), and where it is missing the look-alike the Linux
         // packages install; and this system's own default face.
-        QFont::insertSubstitution(QStringLiteral("Microsoft YaHei UI"), QStringLiteral("WenQuanYi Micro Hei"));
+        QFont::insertSubstitution(QStringLiteral("Microsoft YaHei UI"),
+                                  QStringLiteral("WenQuanYi Micro Hei"));
         QFont plant(QStringLiteral("Microsoft YaHei UI"));
         plant.setPointSize(9);
-        const std::pair<const char*, QFont> faces[] = {{"plant PC face", plant}, {"system face", FSystemFont}};
+        const std::pair<const char*, QFont> faces[] = {{"plant PC face", plant},
+                                                       {"system face", FSystemFont}};
         for (const auto& [faceName, face] : faces) {
             QTest::addRow("1366x768 maximised, %s", faceName) << QSize(1366, 768 - 40 - 31) << face;
             QTest::addRow("1280x1024 maximised, %s", faceName) << QSize(1280, 1024 - 40 - 31) << face;
@@ -250,7 +256,8 @@ private slots:
         NamedChild<QAbstractButton>(FHost.Frame, "sbtAbsH")->click();
         QTRY_VERIFY(FHost.Window->findChild<QWidget*>(QStringLiteral("fraAbsRH"))->isVisible());
         bad = misfits(FHost.Window.get());
-        QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("humidity table:\n") + bad.join(QLatin1Char('\n'))));
+        QVERIFY2(bad.isEmpty(),
+                 qPrintable(QStringLiteral("humidity table:\n") + bad.join(QLatin1Char('\n'))));
     }
 };
 

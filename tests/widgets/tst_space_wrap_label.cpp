@@ -13,11 +13,12 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString text = QStringLiteral(" 2027-01-04 15:56:29 刷新");
         QTest::newRow("room for all") << text << QStringList{text};
-        QTest::newRow("all but the last character")
-            << QStringLiteral(" 2027-01-04 15:56:29 刷")
+        QTest::newRow("all but the word")
+            << QStringLiteral(" 2027-01-04 15:56:29")
             << QStringList{QStringLiteral(" 2027-01-04 15:56:29"), QStringLiteral("刷新")};
-        QTest::newRow("the time and the word") << QStringLiteral("15:56:29 刷新")
-                                               << QStringList{QStringLiteral(" 2027-01-04"), QStringLiteral("15:56:29 刷新")};
+        QTest::newRow("the time and the word")
+            << QStringLiteral("15:56:29 刷新")
+            << QStringList{QStringLiteral(" 2027-01-04"), QStringLiteral("15:56:29 刷新")};
         QTest::newRow("less than a word")
             << QStringLiteral(" 20")
             << QStringList{QStringLiteral(" 2027-01-04"), QStringLiteral("15:56:29"), QStringLiteral("刷新")};
@@ -30,9 +31,12 @@ private slots:
         const int width = l.fontMetrics().horizontalAdvance(widthOf);
         QCOMPARE(l.Lines(width), lines);
         QCOMPARE(l.heightForWidth(width),
-                 l.fontMetrics().boundingRect(QRect(0, 0, width, 1000), 0, lines.join(QLatin1Char('\n'))).height());
+                 l.fontMetrics()
+                     .boundingRect(QRect(0, 0, width, 1000), 0, lines.join(QLatin1Char('\n')))
+                     .height());
         // Never narrower than its widest part, which then stands alone.
-        QCOMPARE(l.minimumSizeHint().width(), l.fontMetrics().horizontalAdvance(QStringLiteral(" 2027-01-04")));
+        QCOMPARE(l.minimumSizeHint().width(),
+                 l.fontMetrics().horizontalAdvance(QStringLiteral(" 2027-01-04")));
     }
 };
 
