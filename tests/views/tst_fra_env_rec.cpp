@@ -189,6 +189,39 @@ private slots:
         FView = nullptr;
     }
 
+    // The tool row at three widths of the view: one line; the radio buttons
+    // in two lines within the design height; a second row for the pickers
+    // and buttons. Never is a radio button or picker narrower than its text.
+    void toolRowRearranges_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("radiosInTwoLines");
+        QTest::addColumn<bool>("secondRow");
+        QTest::newRow("wide") << 1400 << false << false;
+        QTest::newRow("narrower") << 1100 << true << false;
+        QTest::newRow("narrowest") << 900 << true << true;
+    }
+    void toolRowRearranges() {
+        QFETCH(int, width);
+        QFETCH(bool, radiosInTwoLines);
+        QFETCH(bool, secondRow);
+        FWindow.Window->resize(width, 800);
+        QTRY_COMPARE(FView->width(), width);
+        auto* row = child<QFrame>("Panel2");
+        QTRY_COMPARE(row->height() > 58, secondRow);
+        auto* day = child<QRadioButton>("rbLastDay");
+        auto* year = child<QRadioButton>("rbLastYear");
+        auto* from = child<QDateTimeEdit>("dtpFrom");
+        QTRY_COMPARE(year->y() > day->y(), radiosInTwoLines && !secondRow);
+        QCOMPARE(from->y() > day->y() + day->height(), secondRow);
+        for (QWidget* w : std::initializer_list<QWidget*>{day, year, child<QRadioButton>("rbLastMonth"), from,
+                                                          child<QDateTimeEdit>("dtpTo")}) {
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+            QVERIFY2(row->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        }
+        const auto* monthOverview = child<QToolButton>("sbtMonthOverview");
+        QVERIFY(row->rect().contains(monthOverview->geometry()));
+    }
+
     void rootNodeRunsNoQuery() {
         select(5);
         QCOMPARE(reads([&] { select(1); }), 0);
