@@ -10,6 +10,7 @@
 #include "support/view_window.h"
 #include "views/env_chart.h"
 #include "views/range_panel.h"
+#include "views/tool_row_layout.h"
 #include "widgets/chart_box.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
@@ -189,29 +190,39 @@ private slots:
         FView = nullptr;
     }
 
-    // The tool row at three widths of the view: one line; the radio buttons
-    // in two lines within the design height; a second row for the pickers
-    // and buttons. Never is a radio button or picker narrower than its text.
+    // The tool row at three widths of the view, between those its own
+    // fonts need for each arrangement: one line; the radio buttons in two
+    // lines within the design height; a second row for the pickers and
+    // buttons. Never is a radio button or picker narrower than its text.
     void toolRowRearranges_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("radiosInTwoLines");
-        QTest::addColumn<bool>("secondRow");
-        QTest::newRow("wide") << 1400 << false << false;
-        QTest::newRow("narrower") << 1100 << true << false;
-        QTest::newRow("narrowest") << 900 << true << true;
+        using A = TToolRowLayout::TArrangement;
+        QTest::addColumn<int>("arrangement");
+        QTest::newRow("wide") << int(A::OneLine);
+        QTest::newRow("narrower") << int(A::RadiosInTwoLines);
+        QTest::newRow("narrowest") << int(A::TwoRows);
     }
     void toolRowRearranges() {
-        QFETCH(int, width);
-        QFETCH(bool, radiosInTwoLines);
-        QFETCH(bool, secondRow);
-        FWindow.Window->resize(width, 800);
-        QTRY_COMPARE(FView->width(), width);
+        using A = TToolRowLayout::TArrangement;
+        QFETCH(int, arrangement);
+        const A a = A(arrangement);
         auto* row = child<QFrame>("Panel2");
+        const auto* layout = row->findChild<TToolRowLayout*>();
+        QVERIFY(layout);
+        // Midway between the width this arrangement needs and the next one's.
+        const int oneLine = layout->WidthFor(A::OneLine), twoLines = layout->WidthFor(A::RadiosInTwoLines),
+                  twoRows = layout->WidthFor(A::TwoRows);
+        QVERIFY(twoRows < twoLines && twoLines < oneLine);
+        const int rowWidth = a == A::OneLine            ? oneLine + 100
+                             : a == A::RadiosInTwoLines ? (twoLines + oneLine) / 2
+                                                        : (twoRows + twoLines) / 2;
+        FWindow.Window->resize(FWindow.Window->width() - row->width() + rowWidth, 800);
+        QTRY_COMPARE(layout->Arrangement(), a);
+        const bool secondRow = a == A::TwoRows;
         QTRY_COMPARE(row->height() > 58, secondRow);
         auto* day = child<QRadioButton>("rbLastDay");
         auto* year = child<QRadioButton>("rbLastYear");
         auto* from = child<QDateTimeEdit>("dtpFrom");
-        QTRY_COMPARE(year->y() > day->y(), radiosInTwoLines && !secondRow);
+        QTRY_COMPARE(year->y() > day->y(), a == A::RadiosInTwoLines);
         QCOMPARE(from->y() > day->y() + day->height(), secondRow);
         for (QWidget* w : std::initializer_list<QWidget*>{day, year, child<QRadioButton>("rbLastMonth"), from,
                                                           child<QDateTimeEdit>("dtpTo")}) {
