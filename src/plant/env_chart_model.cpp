@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -274,6 +275,7 @@ TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const
     // The shown rows [lo, hi) and the reading on either side of them, which
     // the curve comes from and goes to.
     const auto [first, last] = Records->FindMachine(machine);
+    const int firstRow = first, lastRow = last;
     int a = 0, b = 0;
     if (last >= first) {
         const auto begin = recs.begin();
@@ -372,11 +374,20 @@ TEnvChartModel::TZoomed TEnvChartModel::MakeZoomed(const QString& machine) const
             line.emplace_back(int(x0), bottom);
             line.emplace_back(int(x1), bottom);
         };
+        // Nothing is drawn before the machine's first reading of the quantity.
+        TDateTime firstReading = std::numeric_limits<double>::infinity();
+        for (int i = firstRow; i <= lastRow; ++i)
+            if (!std::isnan(recs[size_t(i)].*field)) {
+                firstReading = recs[size_t(i)].RecTime;
+                break;
+            }
         if (cols.empty()) {
-            flat(left, right);
+            if (firstReading <= from)
+                flat(left, right);
             return;
         }
-        flat(left, cols.front().X - 1);
+        if (firstReading < cols.front().First)
+            flat(left, cols.front().X - 1);
         for (size_t s = 0; s < cols.size();) {
             size_t e = s + 1;
             while (e < cols.size() && cols[e].First - cols[e - 1].Last <= gap)
@@ -435,6 +446,15 @@ TEnvChartModel::TCurves TEnvChartModel::CurvesOf(const QString& machine) const {
     c.T.reserve(size_t(n) + 1);
     c.RH.reserve(size_t(n) + 1);
     c.AbsH.reserve(size_t(n) + 1);
+    // Before a quantity's first window with readings there is nothing to
+    // draw: a line from the bottom edge up to that reading would claim a
+    // rise. One that never reads keeps its line on the bottom edge, as
+    // missing data does.
+    size_t firstT = SIZE_MAX, firstRH = SIZE_MAX, firstAbsH = SIZE_MAX;
+    const auto seen = [](double v, size_t k, size_t& first) {
+        if (first == SIZE_MAX && !std::isnan(v))
+            first = k;
+    };
     TDateTime t = Records->FromTime;
     for (int k = 0; k <= n; ++k) {
         const TMachineEnvRec r = cached ? (*cached)[size_t(k)] : Records->AverageAt(machine, t, dt);
@@ -442,8 +462,18 @@ TEnvChartModel::TCurves TEnvChartModel::CurvesOf(const QString& machine) const {
         c.T.emplace_back(x, TToY(r.Temperature));
         c.RH.emplace_back(x, RHToY(r.RH));
         c.AbsH.emplace_back(x, AbsHToY(r.AbsH));
+        seen(r.Temperature, size_t(k), firstT);
+        seen(r.RH, size_t(k), firstRH);
+        seen(r.AbsH, size_t(k), firstAbsH);
         t = t + dt;
     }
+    const auto dropBefore = [](std::vector<QPoint>& line, size_t first) {
+        if (first != SIZE_MAX)
+            line.erase(line.begin(), line.begin() + std::ptrdiff_t(first));
+    };
+    dropBefore(c.T, firstT);
+    dropBefore(c.RH, firstRH);
+    dropBefore(c.AbsH, firstAbsH);
     return c;
 }
 

@@ -38,6 +38,9 @@ TfmMain::TfmMain(const TModuleContext& context, QWidget* parent)
     setObjectName(QStringLiteral("fmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     resize(DesignWidth, DesignHeight);
+    // Below this every view would cut its texts; the window still opens at
+    // its design size where the screen allows and is then maximised.
+    setMinimumSize(MainWindowMinimumSize);
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);

@@ -4,6 +4,7 @@
 #include "views/fra_function_base.h"
 
 #include <QEvent>
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +13,10 @@ class QToolButton;
 // Window messages of the main window (WM_USER + 1 and WM_USER + 3).
 constexpr QEvent::Type StartMessage = QEvent::Type(1025);
 constexpr QEvent::Type LogoutMessage = QEvent::Type(1027);
+
+// The smallest client area at which every view shows all its texts whole,
+// wider and taller than the design size 1125 × 596.
+constexpr QSize MainWindowMinimumSize(1230, 640);
 
 // The main window: start view with title and version, the connection and
 // login at start-up, and the module frame over the start view once a person

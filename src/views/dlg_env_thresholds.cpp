@@ -7,6 +7,7 @@
 #include "plant/machine_latest_status.h"
 #include "plant/machine_state.h"
 #include "store/store_interfaces.h"
+#include "widgets/form_helpers.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/message_box.h"
 #include "widgets/speed_button.h"
@@ -34,7 +35,7 @@ void setAlarmColour(QLabel* label, bool red) {
 } // namespace
 
 TdlgEnvThresholds::TdlgEnvThresholds(const IThresholdsStore& store, QWidget* parent)
-    : QDialog(parent), FStore(store) {
+    : QDialog(parent, DialogFrameFlags), FStore(store) {
     setObjectName(QStringLiteral("dlgEnvThresholds"));
     setWindowTitle(QStringLiteral("机台详情及温湿度报警设置"));
     QFont f = font();

@@ -1,18 +1,20 @@
 #include "views/dlg_month_overview.h"
 
 #include "base/user_messages.h"
+#include "widgets/form_helpers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& overview, TLoader load)
-    : QDialog(parent), FLoad(std::move(load)) {
+    : QDialog(parent, DialogFrameFlags), FLoad(std::move(load)) {
     setObjectName(QStringLiteral("dlgMonthOverview"));
     setWindowTitle(QStringLiteral("月度概览"));
     auto* layout = new QVBoxLayout(this);
@@ -50,7 +52,12 @@ TdlgMonthOverview::TdlgMonthOverview(QWidget* parent, const TMonthOverview& over
     int width = tblMonthOverview->verticalHeader()->width() + 4;
     for (int c = 0; c < tblMonthOverview->columnCount(); ++c)
         width += tblMonthOverview->columnWidth(c);
-    resize(std::min(width + 24, 1500), std::min(190 + 30 * int(overview.Rows.size()), 600));
+    // A fixed frame that fits the screen; the table scrolls inside it (a
+    // month of 31 days is the widest one stepped to).
+    const QRect screen = this->screen()->availableGeometry();
+    width += (31 - FMonth.daysInMonth()) * 38;
+    setFixedSize(std::min({width + 24, 1500, screen.width() - 40}),
+                 std::min({190 + 30 * int(overview.Rows.size()), 600, screen.height() - 80}));
 }
 
 void TdlgMonthOverview::fill(const TMonthOverview& overview) {

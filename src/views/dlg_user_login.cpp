@@ -28,8 +28,7 @@ const QString ReadyPrompt = QStringLiteral("请刷卡或输入登录名、密码
 } // namespace
 
 TdlgUserLogin::TdlgUserLogin(const TModuleContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, DialogFrameFlags),
       FContext(context), FStore(context.EmployeeStore()) {
     setObjectName(QStringLiteral("dlgUserLogin"));
     setWindowTitle(QStringLiteral("登录"));

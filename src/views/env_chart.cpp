@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,14 @@ void TEnvChartDrawing::DrawValueAxis(QPainter& p, int x, int tick, int yBottom, 
     // Labels and full ticks from vmin + step up; vmin lies on a base line.
     const QColor textColour = Qt::white;
     p.drawLine(x, yTop, x, yBottom);
+    // Every step keeps its tick; a label that would lie on the one above it
+    // (a low panel on a small screen) is left out, the top one always drawn.
+    struct TLabel {
+        QPoint At;
+        QString Text;
+        int Height;
+    };
+    std::vector<TLabel> labels;
     double v = vmin;
     for (;;) {
         if (m > 1) {
@@ -100,11 +109,18 @@ void TEnvChartDrawing::DrawValueAxis(QPainter& p, int x, int tick, int yBottom, 
         p.drawLine(x, y, x + tick, y);
         const QString label = Fmt(format, v);
         const QSize s = TextSize(p, label);
-        const QPen pen = p.pen();
-        p.setPen(textColour);
-        TextOut(p, tick > 0 ? x - s.width() - 4 : x + 4, y - s.height() / 2, label);
-        p.setPen(pen);
+        labels.push_back({QPoint(tick > 0 ? x - s.width() - 4 : x + 4, y - s.height() / 2), label, s.height()});
     }
+    const QPen pen = p.pen();
+    p.setPen(textColour);
+    int below = INT_MIN; // the bottom of the last label drawn
+    for (auto l = labels.rbegin(); l != labels.rend(); ++l) {
+        if (l->At.y() < below)
+            continue;
+        TextOut(p, l->At.x(), l->At.y(), l->Text);
+        below = l->At.y() + l->Height;
+    }
+    p.setPen(pen);
 }
 
 void TEnvChartDrawing::DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from, TDateTime to) {
@@ -128,6 +144,7 @@ void TEnvChartDrawing::DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from
         t = std::ceil(from);
     }
     const QColor textColour = Qt::white;
+    int labelsEnd = INT_MIN; // the right end of the last labels drawn
     while (t <= to) {
         const int x = floorInt(mapValue(from, left, to, right, t));
         p.drawLine(x, y, x, y + tick);
@@ -138,10 +155,16 @@ void TEnvChartDrawing::DrawTimeAxis(QPainter& p, int y, int tick, TDateTime from
         const QSize ds = TextSize(p, date), ts = TextSize(p, time);
         const QPen pen = p.pen();
         p.setPen(textColour);
-        if (tick < 0) {
+        // On a narrow plot a tick whose labels would run into the last ones
+        // keeps only its tick.
+        const int half = std::max(ds.width(), ts.width()) / 2;
+        const bool room = x - half > labelsEnd + 4;
+        if (room)
+            labelsEnd = x + half;
+        if (room && tick < 0) {
             TextOut(p, x - ds.width() / 2, y + 4, date);
             TextOut(p, x - ts.width() / 2, y + 4 + ts.height() + 2, time);
-        } else {
+        } else if (room) {
             TextOut(p, x - ts.width() / 2, y - 4 - ts.height(), time);
             TextOut(p, x - ds.width() / 2, y - 4 - 2 * ds.height() - 2, date);
         }

@@ -15,6 +15,7 @@
 #include "views/out_of_limits_model.h"
 #include "views/range_panel.h"
 #include "views/records_export_action.h"
+#include "views/tool_row_layout.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/form_helpers.h"
 #include "widgets/message_box.h"
@@ -38,6 +39,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -102,15 +104,13 @@ TfraEnvRec::TfraEnvRec(QWidget* parent, const TModuleContext& context)
 QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
     Panel2 = new QFrame(page);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(58);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetBackground(Panel2, MoneyGreen);
-    auto* bar = new QHBoxLayout(Panel2);
-    bar->setContentsMargins(8, 0, 8, 0);
+    QList<QWidget*> radios, buttons;
     auto radio = [&](const char* name, const QString& text) {
         auto* rb = new QRadioButton(text, Panel2);
         rb->setObjectName(QLatin1String(name));
-        bar->addWidget(rb);
+        radios.append(rb);
         connect(rb, &QRadioButton::clicked, this,
                 [this, rb] { RunGuarded(this, [&] { TimeRangeClick(rb); }); });
         return rb;
@@ -120,10 +120,8 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
     rbLastMonth = radio("rbLastMonth", QStringLiteral("最近一个月"));
     rbLastYear = radio("rbLastYear", QStringLiteral("最近一年"));
     rbInputTimeRange = radio("rbInputTimeRange", QStringLiteral("自由输入"));
-    bar->addSpacing(12);
-    auto* pickers = new QGridLayout;
-    pickers->setVerticalSpacing(1);
-    auto picker = [&](const char* name, const QString& label, int row) {
+    QList<QPair<QLabel*, QWidget*>> pickers;
+    auto picker = [&](const char* name, const QString& label) {
         auto* dtp = new QDateTimeEdit(Panel2);
         dtp->setObjectName(QLatin1String(name));
         dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -132,19 +130,16 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
         // day's midnight) and would keep its old value.
         dtp->setTimeSpec(Qt::UTC);
         dtp->setFont(PixelFont(QStringLiteral("Times New Roman"), 15));
-        pickers->addWidget(new QLabel(label, Panel2), row, 0);
-        pickers->addWidget(dtp, row, 1);
+        pickers.append({new QLabel(label, Panel2), dtp});
         connect(dtp, &QDateTimeEdit::editingFinished, this,
                 [this] { RunGuarded(this, [&] { InputTimeRangeDone(); }); });
         return dtp;
     };
-    dtpFrom = picker("dtpFrom", QStringLiteral("从"), 0);
-    dtpTo = picker("dtpTo", QStringLiteral("到"), 1);
+    dtpFrom = picker("dtpFrom", QStringLiteral("从"));
+    dtpTo = picker("dtpTo", QStringLiteral("到"));
     // Screen readers announce the pickers by what they bound.
     dtpFrom->setAccessibleName(QStringLiteral("开始时间"));
     dtpTo->setAccessibleName(QStringLiteral("结束时间"));
-    bar->addLayout(pickers);
-    bar->addStretch(1);
     sbtRefresh = new TSpeedButton(Panel2);
     sbtRefresh->setObjectName(QStringLiteral("sbtRefresh"));
     sbtRefresh->setAccessibleName(QStringLiteral("刷新"));
@@ -154,8 +149,9 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
     sbtRefresh->setToolTip(QStringLiteral("刷新"));
     connect(sbtRefresh, &QToolButton::clicked, this,
             [this] { RunGuarded(this, [&] { sbtRefreshClick(); }); });
-    bar->addWidget(sbtRefresh);
-    // The tool row's text buttons, each running its handler guarded.
+    buttons.append(sbtRefresh);
+    // The tool row's text buttons, each running its handler guarded and as
+    // wide as its text needs.
     const auto textButton = [&](const char* name, const QString& text, const QString& tip,
                                 void (TfraEnvRec::*click)()) {
         auto* b = new TSpeedButton(Panel2);
@@ -164,10 +160,10 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
         b->setAccessibleName(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
-        b->setFixedSize(48, 40);
+        b->setFixedSize(std::max(44, b->fontMetrics().horizontalAdvance(text) + 14), 40);
         connect(b, &QToolButton::clicked, this,
                 [this, click] { RunGuarded(this, [&] { (this->*click)(); }); });
-        bar->addWidget(b);
+        buttons.append(b);
         return b;
     };
     sbtExport = textButton("sbtExport", QStringLiteral("导出"),
@@ -187,7 +183,7 @@ QFrame* TfraEnvRec::buildToolRow(QWidget* page) {
         textButton("sbtMonthOverview", QStringLiteral("月度概览"),
                    QStringLiteral("勾选机台在“到”所在月份每天的超限分钟数；单击某天查看当天曲线"),
                    &TfraEnvRec::sbtMonthOverviewClick);
-    sbtMonthOverview->setFixedSize(80, 40);
+    new TToolRowLayout(Panel2, 58, radios, pickers, buttons);
     return Panel2;
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/map_box.h"
 #include "widgets/message_box.h"
 #include "widgets/paint_box.h"
+#include "widgets/space_wrap_label.h"
 #include "widgets/speed_button.h"
 #include "widgets/stats_list.h"
 #include "widgets/sys_tree_view.h"
@@ -156,11 +157,15 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
+    // Its scroll bar takes room from the page instead of covering it: the
+    // page is as wide as what is left, and the refresh time wraps at its
+    // spaces to fit.
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* statsPage = new QWidget;
     auto* pageLayout = new QVBoxLayout(statsPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    lbRefreshTime = new QLabel(statsPage);
+    lbRefreshTime = new TSpaceWrapLabel(statsPage);
     lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
     SetTextColour(lbRefreshTime, InfoBk);
     lbStatus = new QLabel(statsPage);

@@ -44,12 +44,7 @@ QVariant TOutOfLimitsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return FTable->Row(index.row()).value(index.column());
     case Qt::FontRole:
-        if (FTable->IsTotal(index.row())) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        return {};
+        return FTable->IsTotal(index.row()) ? QVariant(TotalsFont) : QVariant();
     case Qt::TextAlignmentRole:
         // Durations and values line up by their digits.
         return index.column() >= 4 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
@@ -62,23 +57,34 @@ QTableView* NewOutOfLimitsView(TOutOfLimitsTable* table, QWidget* parent) {
     auto* view = new QTableView(parent);
     view->setObjectName(QStringLiteral("sgOutOfLimits"));
     view->setAccessibleName(QStringLiteral("超限时段"));
-    view->setModel(new TOutOfLimitsModel(table, view));
+    QFont f = parent->font();
+    f.setPixelSize(13);
+    view->setFont(f);
+    view->horizontalHeader()->setFont(f);
+    auto* model = new TOutOfLimitsModel(table, view);
+    model->TotalsFont = f;
+    model->TotalsFont.setBold(true);
+    view->setModel(model);
     view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->horizontalHeader()->setStretchLastSection(true);
+    // The last column fills what is left, down to the room its title needs
+    // (stretching it as the last section would keep it at least 100 wide).
+    view->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    view->horizontalHeader()->setMinimumSectionSize(
+        QFontMetrics(f).horizontalAdvance(QStringLiteral("极值")) + 12);
     // The indicator first, so that turning sorting on keeps Build's order.
     view->horizontalHeader()->setSortIndicator(TOutOfLimitsTable::ColStart, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     {
-        // Wide enough for the longest text each column holds.
-        const QFontMetrics fm(view->font());
-        const QString widest[] = {QStringLiteral("机台号机台"), QStringLiteral("相对湿度累计超限"),
+        // Wide enough for the longest text each column holds, totals in bold.
+        const QFontMetrics fm(model->TotalsFont);
+        const QString widest[] = {QStringLiteral("机台号机"), QStringLiteral("相对湿度累计超限"),
                                   QStringLiteral("0000-00-00 00:00:00"),
                                   QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("0000:00:00")};
         for (int c = 0; c < 5; ++c)
-            view->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 16);
+            view->setColumnWidth(c, fm.horizontalAdvance(widest[c]) + 10);
     }
     return view;
 }

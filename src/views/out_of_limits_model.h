@@ -3,6 +3,7 @@
 #include "plant/out_of_limits.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QStringList>
 
 class QTableView;
@@ -27,6 +28,8 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The totals' bold face: the view's own, so they measure as its rows do.
+    QFont TotalsFont;
 
 private:
     void applySort();
@@ -38,5 +41,6 @@ private:
 
 // The table view of the model over table ("sgOutOfLimits", announced as
 // 超限时段): whole rows selected, read-only, sorted by a header click, its
-// columns as wide as their longest texts.
+// columns as wide as their longest texts in its own smaller face, so that
+// every column shows beside the sensor list on a 1280-pixel screen.
 QTableView* NewOutOfLimitsView(TOutOfLimitsTable* table, QWidget* parent);

@@ -66,8 +66,14 @@ TRangePanel::TRangePanel(QWidget* parent) : QFrame(parent) {
     SetTextColour(this, Yellow);
     Label2 = new QLabel(QStringLiteral("数据量较大，正在查询\n请稍候..."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(40, 96, 220, 42);
     Label2->setAlignment(Qt::AlignCenter);
+    // 42 high holds its two lines in 楷体; a face with more leading (the
+    // substitutes elsewhere) gets what its lines need.
+    Label2->setGeometry(
+        40, 96, 220,
+        std::max(42, Label2->fontMetrics()
+                         .boundingRect(QRect(0, 0, 220, 1000), Qt::AlignCenter, Label2->text())
+                         .height()));
     auto* panelLayout = new QVBoxLayout(this);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);

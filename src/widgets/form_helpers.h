@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <Qt>
 
 class QColor;
 class QFont;
@@ -8,6 +9,12 @@ class QString;
 class QDialog;
 class QPushButton;
 class QWidget;
+
+// A dialog's frame: a single border with the caption and the system menu's
+// close, no minimise or maximise button, not resized by dragging (with a
+// fixed size, which the dialog sets).
+constexpr Qt::WindowFlags DialogFrameFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
 // Places a form at the centre of the desktop, as the forms are designed to open.
 void CentreOnDesktop(QWidget* form);

@@ -18,8 +18,14 @@ TStatsList::TStatsList(const QString& objectName, const QString& accessibleName,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    this->header()->setStretchLastSection(true);
+    this->header()->setStretchLastSection(false);
     this->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The last column takes what is left, never more: on a narrow panel its
+    // cells elide rather than push the column out of sight (as the stretched
+    // last section it would stay at least 100 wide).
+    this->header()->setSectionResizeMode(int(header.size()) - 1, QHeaderView::Stretch);
+    this->header()->setMinimumSectionSize(
+        QFontMetrics(this->header()->font()).horizontalAdvance(header.last()) + 12);
     QFont small = font();
     small.setPixelSize(12);
     setFont(small);

@@ -112,6 +112,54 @@ private slots:
         QVERIFY(after >= 4);
     }
 
+    // Readings that begin inside the range, however long: each curve begins
+    // at the first window holding one, with no line up from the bottom edge.
+    void curveBeginsAtTheFirstReading_data() {
+        QTest::addColumn<double>("days");
+        QTest::newRow("a day") << 1.0;
+        QTest::newRow("a month") << 31.0;
+        QTest::newRow("a year") << 365.0;
+    }
+    void curveBeginsAtTheFirstReading() {
+        QFETCH(double, days);
+        TArrayOfMachineEnvRec recs;
+        for (int i = ChartReadings::SpikeMinute; i < 1440; ++i)
+            recs.push_back(ChartReadings::Reading(QStringLiteral("K3"), i, 27, 65));
+        TMachineEnvRecords records;
+        records.Assign(Day0 + 1 - days, Day0 + 1, std::move(recs));
+        TEnvChartModel m;
+        m.Records = &records;
+        m.Machines = {QStringLiteral("K3")};
+        m.FromTime = records.FromTime;
+        m.ToTime = records.ToTime;
+        m.Layout(QSize(800, 580));
+        double dt = 0;
+        records.CurveWindows(dt);
+        const TDateTime firstReading = Day0 + ChartReadings::SpikeMinute * Minute;
+        const int firstX = m.TimeToX(firstReading - dt / 2);
+        const TEnvChartModel::TCurves c = m.CurvesOf(QStringLiteral("K3"));
+        const struct {
+            const std::vector<QPoint>& Line;
+            int Bottom;
+        } lines[] = {{c.T, m.TempRect.bottom()}, {c.RH, m.RHRect.bottom()}, {c.AbsH, m.AbsHRect.bottom()}};
+        for (const auto& l : lines) {
+            QVERIFY(!l.Line.empty());
+            QVERIFY(l.Line.front().x() >= firstX);
+            QVERIFY(l.Line.front().y() != l.Bottom);
+            QCOMPARE(l.Line.back().x(), m.PlotRect.right());
+        }
+        QCOMPARE(c.T.front().y(), m.TToY(27));
+
+        // Zoomed over the beginning, the curve begins at the first reading.
+        m.ZoomTo(firstReading - 20 * Minute, firstReading + 40 * Minute);
+        const TEnvChartModel::TCurves z = m.CurvesOf(QStringLiteral("K3"));
+        QCOMPARE(z.T.front(), QPoint(m.TimeToX(firstReading), m.TToY(27)));
+        QCOMPARE(z.RH.front(), QPoint(m.TimeToX(firstReading), m.RHToY(65)));
+        // Zoomed before it, nothing is drawn at all.
+        m.ZoomTo(firstReading - 60 * Minute, firstReading - 30 * Minute);
+        QVERIFY(m.CurvesOf(QStringLiteral("K3")).T.empty());
+    }
+
     void noCurvesWithoutRows() {
         TEnvChartModel m = model({QStringLiteral("K9")});
         QVERIFY(m.CurvesOf(QStringLiteral("K9")).T.size() == 65); // windows of the range, all NaN

@@ -51,12 +51,17 @@ private slots:
         QVERIFY(!w.findChild<QLabel*>(QStringLiteral("imgBackground"))->pixmap().isNull());
         auto* login = w.findChild<QToolButton*>(QStringLiteral("sbtLogin"));
         QVERIFY(login);
+        // Never smaller than every view needs, though designed smaller.
+        QCOMPARE(w.minimumSize(), MainWindowMinimumSize);
+        QVERIFY(MainWindowMinimumSize.width() >= 1125 && MainWindowMinimumSize.height() >= 596);
         // Anchored as designed: labels stretch with the width, the button keeps to the right edge.
         w.show();
         w.setWindowState(Qt::WindowNoState);
         w.resize(1125, 596);
-        QTRY_COMPARE(login->geometry(), QRect(992, 16, 120, 48));
-        QCOMPARE(name->geometry(), QRect(112, 88, 934, 106));
+        QTRY_COMPARE(w.size(), MainWindowMinimumSize);
+        const int width = MainWindowMinimumSize.width();
+        QTRY_COMPARE(login->geometry(), QRect(width - (1125 - 992), 16, 120, 48));
+        QCOMPARE(name->geometry(), QRect(112, 88, width - (1125 - 934), 106));
         w.resize(1600, 900);
         QTRY_COMPARE(login->geometry(), QRect(1467, 16, 120, 48));
         QCOMPARE(name->geometry(), QRect(112, 88, 1409, 106));

@@ -4,6 +4,7 @@
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
+#include "support/dialog_frame.h"
 #include "support/memory_fixture.h"
 #include "support/status_machine.h"
 
@@ -103,6 +104,7 @@ private slots:
         QCOMPARE(got, edits);
         QCOMPARE(child<QLabel>(dlg, "lbAbsRHRange")->text(), absH);
         QCOMPARE(child<QLabel>(dlg, "lbMachineNum")->text(), QStringLiteral("机台号：") + num);
+        QCOMPARE(DialogFrameFault(dlg), QString());
     }
 
     void valueLabels_data() {

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using ChartReadings::Day0;
 
@@ -92,6 +94,48 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("plot %1, expected %2; drawn into %3")
                                  .arg(QString::fromLatin1(actual), QString::fromLatin1(hash), path)));
         }
+    }
+
+    // On a chart too small for every label, the labels left out keep the
+    // rest apart: no two value labels of the absolute-humidity panel touch,
+    // the top one is drawn, and neither do two time labels.
+    void labelsNeverPile() {
+        TEnvChartDrawing c;
+        prepare(c.Model);
+        QImage img(420, 360, QImage::Format_RGB32);
+        c.Paint(img);
+        const QRect& abs = c.Model.AbsHRect;
+        // Text is white, smoothed at its edges; ticks and curves are coloured.
+        const auto white = [&](int x, int y) {
+            const QRgb p = img.pixel(x, y);
+            return qRed(p) > 128 && qGreen(p) > 128 && qBlue(p) > 128;
+        };
+        // Rows of the labels left of the axis, and columns of those under the plot.
+        std::vector<bool> rows, columns;
+        for (int y = abs.top() - 8; y <= abs.bottom(); ++y) {
+            bool any = false;
+            for (int x = 0; x < abs.left() - 2 && !any; ++x)
+                any = white(x, y);
+            rows.push_back(any);
+        }
+        const int plotBottom = c.Model.PlotRect.bottom();
+        for (int x = 0; x < img.width(); ++x) {
+            bool any = false;
+            for (int y = plotBottom + 3; y < img.height() && !any; ++y)
+                any = white(x, y);
+            columns.push_back(any);
+        }
+        const auto longestRun = [](const std::vector<bool>& v) {
+            int best = 0, run = 0;
+            for (bool b : v)
+                best = std::max(best, run = b ? run + 1 : 0);
+            return best;
+        };
+        const QFontMetrics fm(ChartFont(QStringLiteral("Times New Roman"), 11), &img);
+        QVERIFY2(longestRun(rows) <= fm.height(), qPrintable(QString::number(longestRun(rows))));
+        QVERIFY(std::count(rows.begin(), rows.begin() + 16, true) > 0); // 50.0g/m³ at the top
+        QVERIFY2(longestRun(columns) <= fm.horizontalAdvance(QStringLiteral("0000/00/00")) + 2,
+                 qPrintable(QString::number(longestRun(columns))));
     }
 
     void axesAt580() {

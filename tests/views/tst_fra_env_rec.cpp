@@ -3,6 +3,7 @@
 #include "base/date_time.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
+#include "support/dialog_frame.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
 #include "support/local_zone.h"
@@ -11,6 +12,7 @@
 #include "views/dlg_month_overview.h"
 #include "views/env_chart.h"
 #include "views/range_panel.h"
+#include "views/tool_row_layout.h"
 #include "widgets/chart_box.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/sys_tree_view.h"
@@ -193,6 +195,49 @@ private slots:
         FView = nullptr;
     }
 
+    // The tool row at three widths of the view, between those its own
+    // fonts need for each arrangement: one line; the radio buttons in two
+    // lines within the design height; a second row for the pickers and
+    // buttons. Never is a radio button or picker narrower than its text.
+    void toolRowRearranges_data() {
+        using A = TToolRowLayout::TArrangement;
+        QTest::addColumn<int>("arrangement");
+        QTest::newRow("wide") << int(A::OneLine);
+        QTest::newRow("narrower") << int(A::RadiosInTwoLines);
+        QTest::newRow("narrowest") << int(A::TwoRows);
+    }
+    void toolRowRearranges() {
+        using A = TToolRowLayout::TArrangement;
+        QFETCH(int, arrangement);
+        const A a = A(arrangement);
+        auto* row = child<QFrame>("Panel2");
+        const auto* layout = row->findChild<TToolRowLayout*>();
+        QVERIFY(layout);
+        // Midway between the width this arrangement needs and the next one's.
+        const int oneLine = layout->WidthFor(A::OneLine), twoLines = layout->WidthFor(A::RadiosInTwoLines),
+                  twoRows = layout->WidthFor(A::TwoRows);
+        QVERIFY(twoRows < twoLines && twoLines < oneLine);
+        const int rowWidth = a == A::OneLine            ? oneLine + 100
+                             : a == A::RadiosInTwoLines ? (twoLines + oneLine) / 2
+                                                        : (twoRows + twoLines) / 2;
+        FWindow.Window->resize(FWindow.Window->width() - row->width() + rowWidth, 800);
+        QTRY_COMPARE(layout->Arrangement(), a);
+        const bool secondRow = a == A::TwoRows;
+        QTRY_COMPARE(row->height() > 58, secondRow);
+        auto* day = child<QRadioButton>("rbLastDay");
+        auto* year = child<QRadioButton>("rbLastYear");
+        auto* from = child<QDateTimeEdit>("dtpFrom");
+        QTRY_COMPARE(year->y() > day->y(), a == A::RadiosInTwoLines);
+        QCOMPARE(from->y() > day->y() + day->height(), secondRow);
+        for (QWidget* w : std::initializer_list<QWidget*>{day, year, child<QRadioButton>("rbLastMonth"), from,
+                                                          child<QDateTimeEdit>("dtpTo")}) {
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+            QVERIFY2(row->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        }
+        const auto* monthOverview = child<QToolButton>("sbtMonthOverview");
+        QVERIFY(row->rect().contains(monthOverview->geometry()));
+    }
+
     void rootNodeRunsNoQuery() {
         select(5);
         QCOMPARE(reads([&] { select(1); }), 0);
@@ -334,6 +379,7 @@ private slots:
             auto* t = d->findChild<QTableWidget*>(QStringLiteral("tblMonthOverview"));
             QVERIFY(t);
             QCOMPARE(t->accessibleName(), QStringLiteral("月度概览"));
+            QCOMPARE(DialogFrameFault(*qobject_cast<QDialog*>(d)), QString());
             QCOMPARE(t->rowCount(), 2);
             QCOMPARE(t->columnCount(), 32); // the machine, then 1 … 31 March
             QCOMPARE(t->item(0, 0)->text(), QStringLiteral("B-01"));

@@ -3,6 +3,7 @@
 #include "config/app_cfg.h"
 #include "db/db_errors.h"
 #include "store/session_holder.h"
+#include "support/dialog_frame.h"
 #include "support/dialog_script.h"
 #ifdef MEROLAN_TEST_EVDEV
 #include "support/fake_evdev.h"
@@ -44,6 +45,7 @@ private slots:
         TdlgUserLogin d(F.Context());
         QCOMPARE(d.windowTitle(), QStringLiteral("登录"));
         QCOMPARE(d.size(), QSize(406, 318));
+        QCOMPARE(DialogFrameFault(d), QString());
         QCOMPARE(edit(&d, "leLoginID")->geometry(), QRect(88, 24, 288, 36));
         QCOMPARE(edit(&d, "lePasswd")->geometry(), QRect(88, 168, 288, 36));
         QCOMPARE(edit(&d, "lePasswd")->echoMode(), QLineEdit::Password);
