@@ -12,6 +12,7 @@
 #include "store/session_holder.h"
 #include "store/store_interfaces.h"
 #include "users/org_employees.h"
+#include "views/alarm_actions.h"
 #include "views/alarm_list.h"
 #include "views/auto_refresh_setting.h"
 #include "views/dlg_env_thresholds.h"
@@ -91,10 +92,17 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
     connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
     connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
+    connect(seDataStop, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
     FAlarmList->SetNotificationSink(context.Notifications);
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
     pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
+    pb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pb, &QWidget::customContextMenuRequested, this, &TfraStatus::pbContextMenu);
+    FAlarmActions->OnChanged = [this] {
+        showStats();
+        pb->update();
+    };
 
     FLayout = std::make_unique<TFacoriesLayout>();
     const ILayoutStore& store = Context().LayoutStore();
@@ -151,6 +159,8 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     seNoticeDelay->setAccessibleName(QStringLiteral("超限持续 N 分钟后提醒"));
     seNoticeDelay->setPalette(seAutoRefreshInterval->palette());
     statsLayout->addWidget(seNoticeDelay);
+    seDataStop = NewDataStopBox(Panel3, seAutoRefreshInterval->palette());
+    statsLayout->addWidget(seDataStop);
 
     ScrollBox1 = new QScrollArea(Panel3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -168,10 +178,13 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     SetTextColour(lbStatus, Lime);
-    FAlarmList = std::make_unique<TAlarmList>(statsPage);
+    FAlarmList = std::make_unique<TAlarmList>(statsPage, Context().Alarms, Context().Thresholds);
+    FAlarmActions = new TAlarmActions(*FAlarmList, Context(), statsPage);
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
     pageLayout->addWidget(FAlarmList->AlarmsList());
+    pageLayout->addWidget(FAlarmActions->Buttons());
+    pageLayout->addWidget(FAlarmList->Legend());
     pageLayout->addWidget(FAlarmList->NoticesList());
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
@@ -268,9 +281,8 @@ void TfraStatus::tvLayoutsSelectionChanged() {
             auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
             Context().LayoutStore().LoadArea(*area, *areaID);
             setArea(std::move(area));
-            // The first statuses read are where watching for new alarms starts.
-            if (!FAlarmList->Alarms().Started())
-                watchAlarms();
+            // The area's data stops and alarm starts are read with it.
+            watchAlarms();
         } catch (const std::exception& e) {
             showStats();
             reportError(e);
@@ -299,7 +311,8 @@ void TfraStatus::showStats() {
 }
 
 void TfraStatus::watchAlarms() {
-    FAlarmList->Watch(Context().AllMachinesStatus(), FClock(), seNoticeDelay->value() / 1440.0);
+    FAlarmList->Watch(Context().AllMachinesStatus(), FArea.get(), FClock(), seNoticeDelay->value() / 1440.0,
+                      seDataStop->value());
 }
 
 QString TfraStatus::SettingsFile() {
@@ -317,15 +330,18 @@ void TfraStatus::loadAutoRefreshSetting() {
     const TAutoRefreshSetting setting = TAutoRefreshSetting::Load(login);
     const QSignalBlocker block(seAutoRefreshInterval);
     const QSignalBlocker blockDelay(seNoticeDelay);
+    const QSignalBlocker blockStop(seDataStop);
     seAutoRefreshInterval->setValue(setting.Seconds);
     seNoticeDelay->setValue(setting.NoticeDelayMinutes);
+    seDataStop->setValue(setting.DataStopMinutes);
     sbtAutoRefresh->setChecked(setting.On);
     if (!setting.On)
         stopAutoRefresh();
 }
 
 void TfraStatus::saveAutoRefreshSetting() {
-    TAutoRefreshSetting{sbtAutoRefresh->isChecked(), seAutoRefreshInterval->value(), seNoticeDelay->value()}
+    TAutoRefreshSetting{sbtAutoRefresh->isChecked(), seAutoRefreshInterval->value(), seNoticeDelay->value(),
+                        seDataStop->value()}
         .Save(FSettingLogin);
 }
 
@@ -401,8 +417,12 @@ void TfraStatus::pbPaint(QPainter& painter) {
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        TAreaMapPainter(canvas).PaintMap(*FArea,
-                                         QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
+        TAreaMapPainter map(canvas);
+        const TAlarmMonitor& alarms = FAlarmList->Monitor();
+        map.Marks = [&alarms](const TMachineArea& m) {
+            return TMachineMarks{alarms.Shelved(m.FTitle), alarms.Stopped().count(m.FTitle) > 0};
+        };
+        map.PaintMap(*FArea, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
         const QString message = ExceptionText(e);
@@ -461,4 +481,9 @@ QString TfraStatus::pbShowHint(const QPoint& point) const {
     if (!machine || !machine->FStatus)
         return QString();
     return MachineHintText(machine->FTitle, *machine->FStatus);
+}
+
+void TfraStatus::pbContextMenu(const QPoint& point) {
+    if (const auto* machine = FArea ? dynamic_cast<const TMachineArea*>(FArea->FindChildAt(point)) : nullptr)
+        FAlarmActions->MachineMenu(machine->FTitle, pb->mapToGlobal(point));
 }
