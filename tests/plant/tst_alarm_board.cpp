@@ -61,22 +61,29 @@ private slots:
         QTest::addColumn<QString>("alerts");
         QTest::addColumn<TAlarmSince>("from");
         QTest::addColumn<int>("minute"); // of the start; -1 the look back's start
-        QTest::newRow("one reading out") << "30/65 30/65 36/65" << "T" << TAlarmSince::Reading << 2;
-        QTest::newRow("out since the look back began") << "36/65 37/65" << "T" << TAlarmSince::BeforeLookBack << -1;
-        QTest::newRow("another quantity out before does not count")
-            << "30/80 36/65 36/65" << "T" << TAlarmSince::Reading << 1;
-        QTest::newRow("words change, one excursion")
-            << "30/65 36/65 36/80 30/80" << "RH T" << TAlarmSince::Reading << 1;
+        QTest::newRow("one reading out") << "30/65 30/65 36/65"
+                                         << "T" << TAlarmSince::Reading << 2;
+        QTest::newRow("out since the look back began") << "36/65 37/65"
+                                                       << "T" << TAlarmSince::BeforeLookBack << -1;
+        QTest::newRow("another quantity out before does not count") << "30/80 36/65 36/65"
+                                                                    << "T" << TAlarmSince::Reading << 1;
+        QTest::newRow("words change, one excursion") << "30/65 36/65 36/80 30/80"
+                                                     << "RH T" << TAlarmSince::Reading << 1;
         QTest::newRow("a glitch of 85 °C is no reading, as in the records")
-            << "30/65 85/0 36/65" << "T" << TAlarmSince::Reading << 2;
-        QTest::newRow("a reading without temperature is no reading")
-            << "30/65 36/65 -/65 36/65" << "T" << TAlarmSince::Reading << 1;
-        QTest::newRow("newest within limits: nothing records it") << "36/65 30/65" << "T" << TAlarmSince::FirstSeen << 0;
-        QTest::newRow("no readings") << "" << "T" << TAlarmSince::FirstSeen << 0;
-        QTest::newRow("no values: the stretch without them")
-            << "30/65 -/- -/-" << "S" << TAlarmSince::Reading << 1;
-        QTest::newRow("no values all along") << "-/- -/-" << "S" << TAlarmSince::BeforeLookBack << -1;
-        QTest::newRow("one value is a value") << "-/- 30/-" << "S" << TAlarmSince::FirstSeen << 0;
+            << "30/65 85/0 36/65"
+            << "T" << TAlarmSince::Reading << 2;
+        QTest::newRow("a reading without temperature is no reading") << "30/65 36/65 -/65 36/65"
+                                                                     << "T" << TAlarmSince::Reading << 1;
+        QTest::newRow("newest within limits: nothing records it") << "36/65 30/65"
+                                                                  << "T" << TAlarmSince::FirstSeen << 0;
+        QTest::newRow("no readings") << ""
+                                     << "T" << TAlarmSince::FirstSeen << 0;
+        QTest::newRow("no values: the stretch without them") << "30/65 -/- -/-"
+                                                             << "S" << TAlarmSince::Reading << 1;
+        QTest::newRow("no values all along") << "-/- -/-"
+                                             << "S" << TAlarmSince::BeforeLookBack << -1;
+        QTest::newRow("one value is a value") << "-/- 30/-"
+                                              << "S" << TAlarmSince::FirstSeen << 0;
     }
     void episodeStarts() {
         QFETCH(QString, rows);
@@ -84,10 +91,9 @@ private slots:
         QFETCH(TAlarmSince, from);
         QFETCH(int, minute);
         const TDateTime lookBack = T0 - Minute;
-        const TEpisodeStart start = alerts == "S"
-                                        ? NoValuesEpisodeStart(readings(rows), lookBack)
-                                        : ClimateEpisodeStart(readings(rows), TEnvThresholds{}, *status("M", alerts),
-                                                              lookBack);
+        const TEpisodeStart start = alerts == "S" ? NoValuesEpisodeStart(readings(rows), lookBack)
+                                                  : ClimateEpisodeStart(readings(rows), TEnvThresholds{},
+                                                                        *status("M", alerts), lookBack);
         QCOMPARE(start.From, from);
         if (from == TAlarmSince::Reading)
             QCOMPARE(start.Since, T0 + minute * Minute);
@@ -111,7 +117,7 @@ private slots:
 
     // An acknowledgement holds for the episode it was written in.
     void acknowledgements_data() {
-        QTest::addColumn<double>("ackAt");   // hours after T0
+        QTest::addColumn<double>("ackAt"); // hours after T0
         QTest::addColumn<QString>("machine");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("anyTime");
@@ -131,7 +137,8 @@ private slots:
         const TAlarm a{"A", "车间A.线1", TAlarmKind::Climate, T0 + Hour, TAlarmSince::Reading, "温度↑"};
         TAlarmLog log;
         QCOMPARE(log.Add({row(7, T0 + ackAt * Hour, AcknowledgeRow(a, "看过了"))}), 1);
-        QCOMPARE(log.Add({row(7, T0 + ackAt * Hour, AcknowledgeRow(a, "看过了"))}), 0); // read twice, held once
+        QCOMPARE(log.Add({row(7, T0 + ackAt * Hour, AcknowledgeRow(a, "看过了"))}),
+                 0); // read twice, held once
         const TAlarmAnswer answer = log.Acknowledgement(machine, TAlarmKind(kind), T0 + Hour, anyTime);
         QCOMPARE(bool(answer), holds);
         if (holds) {
@@ -152,8 +159,8 @@ private slots:
         QTest::newRow("until normal, returned") << QStringList{"shelve:0@1"} << 5.0 << NaN << false;
         QTest::newRow("until normal, a new episode") << QStringList{"shelve:0@1"} << 5.0 << 3.0 << false;
         QTest::newRow("ended early") << QStringList{"shelve:24@1", "unshelve@2"} << 3.0 << NaN << false;
-        QTest::newRow("shelved again") << QStringList{"shelve:24@1", "unshelve@2", "shelve:1@3"} << 3.5 << NaN
-                                       << true;
+        QTest::newRow("shelved again")
+            << QStringList{"shelve:24@1", "unshelve@2", "shelve:1@3"} << 3.5 << NaN << true;
     }
     void shelvings() {
         QFETCH(QStringList, rows);
@@ -165,8 +172,9 @@ private slots:
         for (const QString& r : rows) {
             const double at = T0 + r.section('@', 1).toDouble() * Hour;
             log.Add({row(++id, at,
-                         r.startsWith("shelve") ? ShelveRow("A", r.section(':', 1).section('@', 0, 0).toInt(), "检修")
-                                                : UnshelveRow("A", QString()))});
+                         r.startsWith("shelve")
+                             ? ShelveRow("A", r.section(':', 1).section('@', 0, 0).toInt(), "检修")
+                             : UnshelveRow("A", QString()))});
         }
         const std::optional<TDateTime> since =
             std::isnan(alarmSince) ? std::nullopt : std::optional<TDateTime>(T0 + alarmSince * Hour);
@@ -183,7 +191,8 @@ private slots:
         all.Replace({status("A", "T"), status("B", "T"), status("C", "T")});
         TAlarmBoard board;
         TAlarm b{"B", "车间A.线1", TAlarmKind::Climate, T0, TAlarmSince::FirstSeen, "温度↑"};
-        board.Log().Add({row(1, T0 - Hour, AcknowledgeRow(b, "已知")), row(2, T0 - Hour, ShelveRow("C", 8, "检修"))});
+        board.Log().Add(
+            {row(1, T0 - Hour, AcknowledgeRow(b, "已知")), row(2, T0 - Hour, ShelveRow("C", 8, "检修"))});
         const TDateTime now = T0;
         std::vector<TAlarm> due = board.Update(TAlarmBoard::Present(all, {}), now, "车间A");
         QCOMPARE(due.size(), size_t(1));

@@ -12,20 +12,30 @@ private slots:
     void roundTrip_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("written"); // the value as it stands in the text
-        QTest::newRow("bare") << "S1-02" << "S1-02";
-        QTest::newRow("chinese bare") << "温湿度报警" << "温湿度报警";
-        QTest::newRow("empty") << "" << "\"\"";
-        QTest::newRow("space") << "相对湿度↓ 温度↑" << "\"相对湿度↓ 温度↑\"";
-        QTest::newRow("quotes") << "say \"hi\"" << "\"say \\\"hi\\\"\"";
-        QTest::newRow("line breaks") << "a\r\nb\tc" << "\"a\\r\\nb\\tc\"";
-        QTest::newRow("backslash") << "C:\\x\\" << "\"C:\\\\x\\\\\"";
-        QTest::newRow("equals") << "a=b" << "\"a=b\"";
-        QTest::newRow("looks like a field") << "x machine=S9" << "\"x machine=S9\"";
+        QTest::newRow("bare") << "S1-02"
+                              << "S1-02";
+        QTest::newRow("chinese bare") << "温湿度报警"
+                                      << "温湿度报警";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
+        QTest::newRow("space") << "相对湿度↓ 温度↑"
+                               << "\"相对湿度↓ 温度↑\"";
+        QTest::newRow("quotes") << "say \"hi\""
+                                << "\"say \\\"hi\\\"\"";
+        QTest::newRow("line breaks") << "a\r\nb\tc"
+                                     << "\"a\\r\\nb\\tc\"";
+        QTest::newRow("backslash") << "C:\\x\\"
+                                   << "\"C:\\\\x\\\\\"";
+        QTest::newRow("equals") << "a=b"
+                                << "\"a=b\"";
+        QTest::newRow("looks like a field") << "x machine=S9"
+                                            << "\"x machine=S9\"";
     }
     void roundTrip() {
         QFETCH(QString, value);
         QFETCH(QString, written);
-        const TOpDescText text = FormatOpDesc({{"machine", "S1-02"}, {"comment", value}, {"kind", "数据中断"}});
+        const TOpDescText text =
+            FormatOpDesc({{"machine", "S1-02"}, {"comment", value}, {"kind", "数据中断"}});
         QCOMPARE(text.Text, "machine=S1-02 comment=" + written + " kind=数据中断");
         QVERIFY(!text.Cut);
         const std::optional<TOpDescFields> back = ParseOpDesc(text.Text);
@@ -93,11 +103,14 @@ private slots:
     // Another writer's row (a limit changed, with machine, before/after and
     // reason) fits the same format and reads back.
     void anotherKindOfRow() {
-        const TOpDescText text = FormatOpDesc(
-            {{"machine", "S1-02"}, {"before", "T 18~28; RH 40~70"}, {"after", "T 18~30; RH 40~70"}, {"reason", "换季"}},
-            "reason");
+        const TOpDescText text = FormatOpDesc({{"machine", "S1-02"},
+                                               {"before", "T 18~28; RH 40~70"},
+                                               {"after", "T 18~30; RH 40~70"},
+                                               {"reason", "换季"}},
+                                              "reason");
         QCOMPARE(text.Text,
-                 QStringLiteral("machine=S1-02 before=\"T 18~28; RH 40~70\" after=\"T 18~30; RH 40~70\" reason=换季"));
+                 QStringLiteral(
+                     "machine=S1-02 before=\"T 18~28; RH 40~70\" after=\"T 18~30; RH 40~70\" reason=换季"));
         QCOMPARE(OpDescValue(*ParseOpDesc(text.Text), "after"), QStringLiteral("T 18~30; RH 40~70"));
     }
 };
