@@ -35,6 +35,16 @@ void bindMachines(TSQLQueryEx& q, const QStringList& nums) {
         q.ParamByName(QStringLiteral("m%1").arg(i)).SetAsString(nums[i]);
 }
 
+QString likeLiteral(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('!');
+        out += c;
+    }
+    return out;
+}
+
 QString text(const TForwardCursor& rows, int col) {
     return QString::fromUtf8(rows.AsBytes(col));
 }
@@ -105,19 +115,24 @@ TAlarmLogPage TAlarmStore::ReadAlarmPage(qint64 afterID, qint64 toID) const {
     return page;
 }
 
-std::map<QString, TDateTime> TAlarmStore::ReadLatestReadingTimes(const QStringList& machineNums) const {
+std::map<QString, TDateTime> TAlarmStore::ReadLatestReadingTimes(const QString& location) const {
     std::map<QString, TDateTime> latest;
-    if (machineNums.isEmpty())
-        return latest;
     TSQLQueryEx q(FDb);
     q.SetReadOnly(true);
-    q.SetSQL(
-        QStringLiteral("select machine_num, max(rec_time) from machine_running_rec where machine_num in (") +
-        machineList(machineNums) + QStringLiteral(") group by machine_num"));
-    bindMachines(q, machineNums);
+    // The path goes into LIKE escaped, as the layout store reads the area's
+    // machines; the empty path is the whole plant.
+    q.SetSQL(QStringLiteral(
+        "select m.machine_num, (select r.rec_time from machine_running_rec r where r.machine_num = "
+        "m.machine_num order by r.rec_time desc limit 1) from machines m where m.t_sensor = 1 and "
+        "((:m_location = '') or (m.machine_location = :m_location2) or "
+        "(m.machine_location like concat(:m_location_pattern, '.%') escape '!'))"));
+    q.ParamByName(QStringLiteral("m_location")).SetAsString(location);
+    q.ParamByName(QStringLiteral("m_location2")).SetAsString(location);
+    q.ParamByName(QStringLiteral("m_location_pattern")).SetAsString(likeLiteral(location));
     TForwardCursor rows = q.OpenForwardOnly();
     while (!rows.Eof()) {
-        latest[text(rows, 0)] = rows.AsDateTime(1);
+        if (!rows.IsNull(1))
+            latest[text(rows, 0)] = rows.AsDateTime(1);
         rows.Next();
     }
     q.Free();

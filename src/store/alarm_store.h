@@ -18,9 +18,10 @@ public:
     // The alarm rows with afterID < log_id <= toID, and the op_time of the
     // first row of any kind in that range.
     TAlarmLogPage ReadAlarmPage(qint64 afterID, qint64 toID) const override;
-    // The time of each machine's latest reading, in one statement; a
-    // machine without any reading is not in the answer.
-    std::map<QString, TDateTime> ReadLatestReadingTimes(const QStringList& machineNums) const override;
+    // The time of the latest reading of each machine with a sensor at the
+    // location or below it, in one statement (one dive into the readings'
+    // key per machine); a machine without any reading is not in the answer.
+    std::map<QString, TDateTime> ReadLatestReadingTimes(const QString& location) const override;
     // The machines' readings from fromTime on, oldest first, in one statement.
     TAlarmReadings ReadReadings(const QStringList& machineNums, TDateTime fromTime) const override;
     // The rows, with the server's NOW(), in one transaction: all of them or none.

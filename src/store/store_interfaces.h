@@ -103,7 +103,7 @@ public:
     virtual ~IAlarmStore() = default;
     virtual TAlarmLogRead ReadAlarmRows(qint64 afterID) const = 0;
     virtual TAlarmLogPage ReadAlarmPage(qint64 afterID, qint64 toID) const = 0;
-    virtual std::map<QString, TDateTime> ReadLatestReadingTimes(const QStringList& machineNums) const = 0;
+    virtual std::map<QString, TDateTime> ReadLatestReadingTimes(const QString& location) const = 0;
     virtual TAlarmReadings ReadReadings(const QStringList& machineNums, TDateTime fromTime) const = 0;
     virtual std::vector<qint64> WriteAlarmRows(const QString& operatorName, const QString& client,
                                                const std::vector<TAlarmLogWrite>& rows) const = 0;

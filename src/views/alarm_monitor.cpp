@@ -4,31 +4,33 @@
 #include "plant/machine_latest_status.h"
 #include "store/store_interfaces.h"
 
-#include <QSet>
-
 #include <limits>
 #include <stdexcept>
 
 void TAlarmMonitor::readFirst() {
-    // The server's time and highest key, then pages back by key until a
-    // page begins before the look back: op_log may have no index but its key.
+    // The server's time and highest key, then pages back by key, each twice
+    // the one before, until a page begins before the look back: op_log may
+    // have no index but its key.
     const TAlarmLogRead head = FStore->ReadAlarmRows(std::numeric_limits<qint64>::max());
     FNow = head.ServerNow;
     qint64 hi = head.MaxLogID;
-    qint64 lowest = hi;
+    qint64 size = FirstPageIDs;
+    // The low end of the first page that began before the late-commit
+    // window: a row still uncommitted at this read got its id after it.
+    qint64 seed = -1;
     for (int page = 0; page < MaxPages && hi > 0; ++page) {
-        const qint64 lo = qMax<qint64>(0, hi - PageIDs);
+        const qint64 lo = qMax<qint64>(0, hi - size);
         const TAlarmLogPage rows = FStore->ReadAlarmPage(lo, hi);
         FBoard.Log().Add(rows.Rows);
-        lowest = lo;
-        if (rows.FirstTime != 0 && rows.FirstTime < FNow - TAlarmBoard::LookBackDays)
+        if (seed < 0 && (lo == 0 || (rows.FirstTime != 0 && rows.FirstTime < FNow - LateCommitDays)))
+            seed = lo;
+        if (lo == 0 || (rows.FirstTime != 0 && rows.FirstTime < FNow - TAlarmBoard::LookBackDays))
             break;
         hi = lo;
+        size = qMin(size * 2, PageIDs);
     }
-    // Until a mark is old enough, reads start at the first page's low end:
-    // a row that held an id there but was not committed yet is seen then.
     FMarks.clear();
-    FMarks.emplace_back(-std::numeric_limits<double>::infinity(), qMax(lowest, head.MaxLogID - PageIDs));
+    FMarks.emplace_back(-std::numeric_limits<double>::infinity(), qMax<qint64>(0, seed < 0 ? hi : seed));
     FMarks.emplace_back(head.ServerNow, head.MaxLogID);
     FFirstRead = true;
 }
@@ -66,14 +68,8 @@ std::vector<TAlarm> TAlarmMonitor::Refresh(const TAllMachinesStatus& statuses, c
         machines = area->FMachineNums;
         scope = area->FLocation;
         if (dataStopMinutes > 0) {
-            // Only machines with a sensor can stop reporting.
-            QStringList sensors;
-            const QSet<QString> inArea(machines.begin(), machines.end());
-            for (int i = 0; i < statuses.Count(); ++i)
-                if (statuses.Items(i)->HasSensor && inArea.contains(statuses.Items(i)->MachineNum))
-                    sensors.append(statuses.Items(i)->MachineNum);
             // A sensor that never reported has not stopped: it has no data to stop.
-            const std::map<QString, TDateTime> latest = FStore->ReadLatestReadingTimes(sensors);
+            const std::map<QString, TDateTime> latest = FStore->ReadLatestReadingTimes(scope);
             FStopped = StoppedMachines(statuses, latest, FNow, dataStopMinutes);
         }
     }

@@ -30,10 +30,12 @@ public:
     // A row given its id but not yet committed is seen within this long by
     // the server's clock; reads look back that far by key (docs/op-log-format.md).
     static constexpr double LateCommitDays = 10.0 / 1440.0;
-    // The ids of one page of the first read, back from the newest.
+    // The ids of the first read's pages back from the newest: the first
+    // page's, doubling up to the largest.
+    static constexpr qint64 FirstPageIDs = 1000;
     static constexpr qint64 PageIDs = 100000;
     // At most this many pages: a first read never walks the whole log.
-    static constexpr int MaxPages = 50;
+    static constexpr int MaxPages = 60;
 
     // Without a store nothing is read or written: the alarms follow the
     // statuses alone, by the PC's clock.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "plant/alarm_board.h"
 #include "plant/alarm_log.h"
 #include "store/store_interfaces.h"
+#include "support/memory_layout_store.h"
 
 #include <QStringList>
 
@@ -22,6 +24,9 @@ public:
     // The readings of machine_running_rec by machine, oldest first.
     std::map<QString, std::vector<TAlarmReading>> Readings;
     std::function<TDateTime()> Clock = &Now;
+    // The machines and their places, as machines holds them; without it,
+    // every machine of Readings has a sensor and stands everywhere.
+    const TMemoryLayoutStore* Layout = nullptr;
     // Each call as it came ("ReadAlarmRows", "ReadReadings(A1-02)"), oldest first.
     mutable QStringList Calls;
 
@@ -53,12 +58,20 @@ public:
         }
         return page;
     }
-    std::map<QString, TDateTime> ReadLatestReadingTimes(const QStringList& machineNums) const override {
+    std::map<QString, TDateTime> ReadLatestReadingTimes(const QString& location) const override {
         Calls.append(QStringLiteral("ReadLatestReadingTimes"));
         std::map<QString, TDateTime> latest;
-        for (const QString& num : machineNums)
-            if (const auto it = Readings.find(num); it != Readings.end() && !it->second.empty())
-                latest[num] = it->second.back().Time;
+        for (const auto& [num, rows] : Readings) {
+            if (rows.empty())
+                continue;
+            bool there = !Layout;
+            if (Layout)
+                for (const TMStatus& m : Layout->Machines)
+                    there = there || (m.MachineNum == num && m.HasSensor &&
+                                      (location.isEmpty() || InLocation(m.MachineLocation, location)));
+            if (there)
+                latest[num] = rows.back().Time;
+        }
         return latest;
     }
     TAlarmReadings ReadReadings(const QStringList& machineNums, TDateTime fromTime) const override {

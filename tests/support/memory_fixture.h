@@ -31,6 +31,7 @@ public:
 
     void SetUp() {
         InstallGuiHooks();
+        Alarms.Layout = &Layout;
         InitResources();
         RecordBoxesInto(Boxes, FAnswers);
     }
