@@ -17,10 +17,11 @@ QString fullTime(TDateTime t) {
     return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), t);
 }
 
-// The clock time when that was today.
+// The clock time to the minute when that was today: the list shares the
+// panel's width with four columns; the tooltip has the seconds.
 QString shortTime(TDateTime t, TDateTime now) {
     const bool today = std::floor(t) == std::floor(now);
-    return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("mm-dd hh:nn"), t);
+    return FormatDateTime(today ? QStringLiteral("hh:nn") : QStringLiteral("mm-dd hh:nn"), t);
 }
 
 } // namespace

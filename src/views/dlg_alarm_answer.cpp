@@ -52,6 +52,8 @@ TdlgAlarmAnswer::TdlgAlarmAnswer(TMode mode, const QString& subject, const QStri
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // The words are what the person has to give; the duration has its default.
+    cbComment->setFocus(Qt::OtherFocusReason);
     connect(cbComment, &QComboBox::editTextChanged, this, [this] { update(); });
     if (cbDuration)
         connect(cbDuration, &QComboBox::currentIndexChanged, this, [this] { update(); });

@@ -538,9 +538,8 @@ private slots:
         const QString a101 = rows.filter(QStringLiteral("A1-01|通信故障|")).value(0);
         // Nothing records when a controller's link went: the first refresh
         // that saw it, marked as no start.
-        QVERIFY(QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|≤\\d\\d:\\d\\d:\\d\\d$"))
-                    .match(a101)
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|≤\\d\\d:\\d\\d$")).match(a101).hasMatch());
 
         child<QToolButton>("sbtRefresh")->click();
         fireAutoRefresh();
