@@ -7,12 +7,20 @@
 #include "store/layout_store.h"
 #include "store/thresholds_store.h"
 #include "support/app_fixture.h"
+#include "support/memory_alarm_store.h"
+#include "support/memory_layout_store.h"
 #include "views/alarm_monitor.h"
 
 #include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
 
 namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A connection to one node of the cluster (to the server when there is none).
 std::unique_ptr<TSQLConnection> connectTo(const TestServer& server, const QString& database, int node) {
@@ -239,6 +247,80 @@ private slots:
             QCOMPARE(stop->Alarm.LastReading, climate->Alarm.Since);
         // A1-04's sensor never reported: it has no data to stop.
         QVERIFY(!a.Entry(QStringLiteral("A1-04"), TAlarmKind::DataStopped));
+    }
+
+    // The memory store that the view tests run over answers as this store
+    // does, given the same rows: op_log's alarm rows by key, the pages, the
+    // latest readings of an area's sensors and the readings from a time.
+    void memoryStoreAnswersAsTheServer() {
+        const TAlarmStore server(F.DM->AppDB.get());
+        F.Exec("insert into op_log(op_time, operator, client, op_type, op_desc) values (NOW(), 'a', 'b', "
+               "'登录成功', NULL)");
+        server.WriteAlarmRows(ByA.Operator, ByA.Client,
+                              {ShelveRow(QStringLiteral("A1-05"), 8, QStringLiteral("检修 \"x\"")),
+                               UnshelveRow(QStringLiteral("A1-05"), QString())});
+        F.Exec("insert into op_log(op_time, operator, client, op_type, op_desc) values (NOW(), 'a', 'b', "
+               "'登录注销', 'x')");
+
+        TMemoryLayoutStore layout;
+        layout.LoadTestPlant();
+        TMemoryAlarmStore memory;
+        memory.Layout = &layout;
+        const auto time = [](const std::optional<QByteArray>& v) {
+            return ToDateTime(
+                QDateTime::fromString(QString::fromUtf8(*v), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        };
+        TResultSet rs;
+        F.Obs().ExecuteDirect(
+            "select log_id, op_time, operator, client, op_type, op_desc from op_log order by log_id", &rs);
+        for (const auto& r : rs.Rows)
+            memory.Rows.push_back({r[0]->toLongLong(), time(r[1]), QString::fromUtf8(*r[2]),
+                                   QString::fromUtf8(*r[3]), QString::fromUtf8(*r[4]),
+                                   r[5] ? QString::fromUtf8(*r[5]) : QString()});
+        TResultSet readings;
+        F.Obs().ExecuteDirect(
+            "select machine_num, rec_time, temperature, RH from machine_running_rec order by "
+            "machine_num, rec_time",
+            &readings);
+        for (const auto& r : readings.Rows)
+            memory.Readings[QString::fromUtf8(*r[0])].push_back(
+                {time(r[1]), r[2] ? r[2]->toDouble() : NaN, r[3] ? r[3]->toDouble() : NaN});
+        QCOMPARE(memory.Rows.size(), size_t(4));
+        const TAlarmLogRead fromServer = server.ReadAlarmRows(memory.Rows[0].LogID);
+        memory.Clock = [&] { return fromServer.ServerNow; };
+        const TAlarmLogRead fromMemory = memory.ReadAlarmRows(memory.Rows[0].LogID);
+        QCOMPARE(fromMemory.MaxLogID, fromServer.MaxLogID);
+        QCOMPARE(describe(fromMemory.Rows), describe(fromServer.Rows));
+        QCOMPARE(fromServer.Rows.size(), size_t(2));
+        const TAlarmLogPage pageServer = server.ReadAlarmPage(0, memory.Rows[2].LogID);
+        const TAlarmLogPage pageMemory = memory.ReadAlarmPage(0, memory.Rows[2].LogID);
+        QCOMPARE(describe(pageMemory.Rows), describe(pageServer.Rows));
+        QCOMPARE(pageMemory.FirstTime, pageServer.FirstTime);
+        for (const QString& location : {QStringLiteral("车间A"), QStringLiteral("车间A.线1"), QString()})
+            QCOMPARE(memory.ReadLatestReadingTimes(location), server.ReadLatestReadingTimes(location));
+        const QStringList nums{QStringLiteral("A1-01"), QStringLiteral("A1-03"), QStringLiteral("B-05")};
+        const TDateTime from = time(QByteArray("2024-03-01 08:01:00"));
+        const TAlarmReadings a = memory.ReadReadings(nums, from), b = server.ReadReadings(nums, from);
+        QCOMPARE(a.size(), b.size());
+        for (const auto& [num, rows] : b) {
+            QCOMPARE(a.at(num).size(), rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                QCOMPARE(a.at(num)[i].Time, rows[i].Time);
+                QCOMPARE(std::isnan(a.at(num)[i].T), std::isnan(rows[i].T));
+                QCOMPARE(std::isnan(a.at(num)[i].RH), std::isnan(rows[i].RH));
+            }
+        }
+    }
+
+private:
+    static QStringList describe(const std::vector<TAlarmLogRow>& rows) {
+        QStringList out;
+        for (const TAlarmLogRow& r : rows)
+            out.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                           .arg(r.LogID)
+                           .arg(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), r.OpTime), r.Operator,
+                                r.Client, r.OpType, r.OpDesc));
+        return out;
     }
 };
 
