@@ -200,15 +200,22 @@ std::vector<TAlarm> TAlarmBoard::Update(std::vector<TAlarm> present, TDateTime n
         it = running.count(it->first) ? std::next(it) : FStarts.erase(it);
 
     FPresent = present;
-    for (TAlarm& a : FPresent)
-        if (a.SinceFrom == TAlarmSince::FirstSeen)
-            a.AtStart = !FWatch.Started(), a.Since = now;
+    for (TAlarm& a : FPresent) {
+        if (a.SinceFrom == TAlarmSince::FirstSeen) {
+            a.AtStart = !FWatch.Started();
+            a.Since = now;
+        }
+    }
     // The watch's own first sights win over the one just guessed above.
-    for (const TAlarm& old : FWatch.Alarms())
-        for (TAlarm& a : FPresent)
+    for (const TAlarm& old : FWatch.Alarms()) {
+        for (TAlarm& a : FPresent) {
             if (!old.Returned && a.MachineNum == old.MachineNum && a.Kind == old.Kind &&
-                a.SinceFrom == TAlarmSince::FirstSeen)
-                a.Since = old.Since, a.AtStart = old.AtStart;
+                a.SinceFrom == TAlarmSince::FirstSeen) {
+                a.Since = old.Since;
+                a.AtStart = old.AtStart;
+            }
+        }
+    }
 
     TAlarmRules rules;
     rules.Silenced = [&](const TAlarm& a) {

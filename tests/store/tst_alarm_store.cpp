@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -65,13 +66,11 @@ struct Pc {
         Layout->LoadArea(*Area, 2);
         return Monitor->Refresh(Statuses, Area.get(), 0, dataStopMinutes, 0);
     }
-    const TAlarmEntry* Entry(const QString& num, TAlarmKind kind) const {
-        static std::vector<TAlarmEntry> entries;
-        entries = Monitor->Entries();
-        for (const TAlarmEntry& e : entries)
+    std::optional<TAlarmEntry> Entry(const QString& num, TAlarmKind kind) const {
+        for (const TAlarmEntry& e : Monitor->Entries())
             if (e.Alarm.MachineNum == num && e.Alarm.Kind == kind)
-                return &e;
-        return nullptr;
+                return e;
+        return std::nullopt;
     }
 };
 
@@ -96,7 +95,7 @@ private slots:
         Pc a(F.Server, F.Database, 0), b(F.Server, F.Database, 1);
         a.Refresh();
         b.Refresh();
-        const TAlarmEntry* climate = a.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
+        const std::optional<TAlarmEntry> climate = a.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
         QVERIFY(climate);
         QCOMPARE(climate->State, TAlarmState::Unacknowledged);
         QVERIFY(!a.Monitor->Acknowledge({climate->Alarm}, QStringLiteral("已通知设备科"), ByA));
@@ -105,7 +104,7 @@ private slots:
 
         QCOMPARE(b.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate)->State, TAlarmState::Unacknowledged);
         b.Refresh();
-        const TAlarmEntry* seen = b.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
+        const std::optional<TAlarmEntry> seen = b.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
         QCOMPARE(seen->State, TAlarmState::Acknowledged);
         QCOMPARE(seen->Answer.Operator, ByA.Operator);
         QCOMPARE(seen->Answer.Client, ByA.Client);
@@ -235,13 +234,13 @@ private slots:
         a.SetServerTime(QDateTime::fromString(serverTime, Qt::ISODate));
         a.Refresh(30);
         // A1-02: 34 °C at 08:01 within 25–35, 36 °C at 08:02 above it.
-        const TAlarmEntry* climate = a.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
+        const std::optional<TAlarmEntry> climate = a.Entry(QStringLiteral("A1-02"), TAlarmKind::Climate);
         QVERIFY(climate);
         QCOMPARE(climate->Alarm.SinceFrom, TAlarmSince::Reading);
         QCOMPARE(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), climate->Alarm.Since),
                  QStringLiteral("2024-03-01 08:02:00"));
-        const TAlarmEntry* stop = a.Entry(QStringLiteral("A1-02"), TAlarmKind::DataStopped);
-        QCOMPARE(stop != nullptr, stopped);
+        const std::optional<TAlarmEntry> stop = a.Entry(QStringLiteral("A1-02"), TAlarmKind::DataStopped);
+        QCOMPARE(stop.has_value(), stopped);
         QCOMPARE(a.Monitor->Stopped().count(QStringLiteral("A1-02")) > 0, stopped);
         if (stop)
             QCOMPARE(stop->Alarm.LastReading, climate->Alarm.Since);
