@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; the loading figures use a private MariaDB
 # (127.0.0.1:$BENCH_DB_PORT, default 23506, data in build/benchdb) that is stopped again afterwards.
-# BENCH_ONLY=records runs just the records figures, BENCH_ONLY=cluster just the
+# BENCH_ONLY=records runs just the records figures, BENCH_ONLY=alarms just the
+# alarm states against the status refresh, BENCH_ONLY=cluster just the
 # cluster figures, BENCH_ONLY=start just the start to the login dialog, with
 # the programs already built. The cluster figures start a
 # three-node Galera cluster (build/benchcluster, ports $BENCH_CLUSTER_PORT +0/+10/+20,
@@ -63,12 +64,32 @@ if [ -z "$only" ] || [ "$only" = cluster ]; then
     both bench_cluster
   [ "$only" = cluster ] && exit 0
 fi
+rsql() { "$root/scripts/lib/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
+if [ -z "$only" ] || [ "$only" = alarms ]; then
+  # The alarm states against the status refresh, side by side, in a database
+  # of their own: 500 machines with a day of readings (refilled each run) and
+  # 10,000,000 op_log rows with no index but the key (filled once, kept).
+  adb=merolan_bench_alarms
+  rsql -e "CREATE DATABASE IF NOT EXISTS $adb CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
+  have_log=$(rsql -N "$adb" -e "SELECT COUNT(*) FROM op_log WHERE log_id = 10000000" 2>/dev/null || echo 0)
+  if [ "$have_log" != 1 ]; then
+    echo "Filling op_log with 10,000,000 rows (once; a few minutes)…" >&2
+    MYSQL_PWD=$pw "$root/scripts/lib/db_load.sh" --data none "$adb" --protocol=TCP -h 127.0.0.1 -P "$port" -u root >/dev/null
+    rsql "$adb" < "$root/sql/bench_alarms_log.sql"
+  else
+    echo "Reusing the alarm benchmark's op_log in $build/benchdb" >&2
+  fi
+  rsql "$adb" < "$root/sql/bench_alarms.sql"
+  MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
+  MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$adb QT_QPA_PLATFORM=offscreen \
+    both bench_alarm_states
+  [ "$only" = alarms ] && exit 0
+fi
 # The records figures, in a database of their own (the status map benchmark
 # empties machine_running_rec): a year of readings of five machines, filled
 # once and reused while it still covers the benchmark's last 366 days, and a
 # day of 500 machines, refilled on every run.
 rdb=merolan_bench_records
-rsql() { "$root/scripts/lib/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
 rsql -e "CREATE DATABASE IF NOT EXISTS $rdb CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
 year_rows=$(rsql -N "$rdb" -e "SELECT COUNT(*) FROM machine_running_rec WHERE machine_num LIKE 'BY-%'
   AND (SELECT MAX(rec_time) FROM machine_running_rec WHERE machine_num = 'BY-1') >= NOW() - INTERVAL 20 HOUR" \

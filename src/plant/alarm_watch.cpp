@@ -13,8 +13,18 @@ QString AlarmKindText(TAlarmKind kind) {
         return QStringLiteral("传感器故障");
     case TAlarmKind::CommFailure:
         return QStringLiteral("通信故障");
+    case TAlarmKind::DataStopped:
+        return QStringLiteral("数据中断");
     }
     return QString();
+}
+
+std::optional<TAlarmKind> AlarmKindFromText(const QString& text) {
+    for (TAlarmKind k :
+         {TAlarmKind::Climate, TAlarmKind::SensorFailure, TAlarmKind::CommFailure, TAlarmKind::DataStopped})
+        if (AlarmKindText(k) == text)
+            return k;
+    return std::nullopt;
 }
 
 std::vector<TAlarmKind> AlarmsOf(const TMStatus& s) {
@@ -33,29 +43,68 @@ QString TAlarmWatch::key(const QString& machineNum, TAlarmKind kind) {
 }
 
 std::vector<TAlarm> TAlarmWatch::Update(const TAllMachinesStatus& statuses, TDateTime now) {
+    std::vector<TAlarm> present;
+    for (int i = 0; i < statuses.Count(); ++i) {
+        const TMStatus* s = statuses.Items(i);
+        for (TAlarmKind kind : AlarmsOf(*s))
+            present.push_back({s->MachineNum, s->MachineLocation, kind, 0, TAlarmSince::FirstSeen,
+                               kind == TAlarmKind::Climate ? s->AlertText() : QString()});
+    }
+    return Update(present, now, nullptr);
+}
+
+std::vector<TAlarm> TAlarmWatch::Update(const std::vector<TAlarm>& present, TDateTime now,
+                                        const TAlarmRules* rules) {
     // Times are whole milliseconds apart; a delay reached to the millisecond is reached.
     constexpr double Tolerance = 0.0005 / 86400.0;
     std::vector<TAlarm> current, due;
     QHash<QString, TSeen> seen;
-    for (int i = 0; i < statuses.Count(); ++i) {
-        const TMStatus* s = statuses.Items(i);
-        for (TAlarmKind kind : AlarmsOf(*s)) {
-            const QString k = key(s->MachineNum, kind);
-            if (seen.contains(k))
-                continue; // a machine number listed twice is one machine
-            const auto old = FSeen.constFind(k);
-            // What the first refresh sees was there before anyone looked: no news.
-            TSeen state = old != FSeen.constEnd() ? old.value() : TSeen{now, !FStarted};
-            TAlarm a{s->MachineNum, s->MachineLocation, kind, state.Since};
-            if (!state.Announced && now - state.Since + Tolerance >= FDelay) {
+    for (const TAlarm& p : present) {
+        const QString k = key(p.MachineNum, p.Kind);
+        if (seen.contains(k))
+            continue; // a machine number listed twice is one machine
+        const auto old = FSeen.constFind(k);
+        TSeen state;
+        if (old != FSeen.constEnd()) {
+            state = old.value();
+        } else {
+            // Without rules, what the first refresh sees was there before
+            // anyone looked: no news. With them, it is announced unless answered.
+            state = TSeen{now, !FStarted && !rules, TAlarmSince::FirstSeen, !FStarted};
+        }
+        // A start found in the readings replaces the first sight, once.
+        if (state.From == TAlarmSince::FirstSeen && p.SinceFrom != TAlarmSince::FirstSeen) {
+            state.Since = p.Since;
+            state.From = p.SinceFrom;
+        }
+        TAlarm a = p;
+        a.Since = state.Since;
+        a.SinceFrom = state.From;
+        a.AtStart = state.AtStart;
+        a.Returned = false;
+        if (!state.Announced && now - state.Since + Tolerance >= FDelay) {
+            if (!rules || !rules->Silenced || !rules->Silenced(a)) {
                 state.Announced = true;
                 due.push_back(a);
             }
-            seen.insert(k, state);
-            current.push_back(std::move(a));
+        }
+        seen.insert(k, state);
+        current.push_back(std::move(a));
+    }
+    // Alarms that ended are forgotten, so their return is news again; with
+    // rules, one nobody acknowledged stays listed as returned.
+    if (rules) {
+        for (const TAlarm& old : FAlarms) {
+            const QString k = key(old.MachineNum, old.Kind);
+            if (seen.contains(k))
+                continue;
+            if (rules->Settled && rules->Settled(old))
+                continue;
+            TAlarm r = old;
+            r.Returned = true;
+            current.push_back(std::move(r));
         }
     }
-    // Alarms that ended are forgotten, so their return is news again.
     FSeen = std::move(seen);
     FAlarms = std::move(current);
     FStarted = true;

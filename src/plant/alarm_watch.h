@@ -5,23 +5,48 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class TAllMachinesStatus;
 class TMStatus;
 
-// The three states the statistics call alarms, in the order they list them.
-enum class TAlarmKind { Climate, SensorFailure, CommFailure };
+// The three states the statistics call alarms, in the order they list them,
+// and a sensor whose readings stopped coming.
+enum class TAlarmKind { Climate, SensorFailure, CommFailure, DataStopped };
 
-// "温湿度报警", "传感器故障", "通信故障".
+// "温湿度报警", "传感器故障", "通信故障", "数据中断".
 QString AlarmKindText(TAlarmKind kind);
+std::optional<TAlarmKind> AlarmKindFromText(const QString& text);
 
-// One alarm of one machine and the time of the first refresh that saw it.
+// Where an alarm's start comes from: the readings, the readings' look back
+// (the episode began before it), or the first refresh that saw the alarm
+// (nothing records its start).
+enum class TAlarmSince { Reading, BeforeLookBack, FirstSeen };
+
+// One alarm of one machine: one episode, from its start (Since) until the
+// machine returns to normal.
 struct TAlarm {
     QString MachineNum;
     QString Location; // the area path the machine stands in
     TAlarmKind Kind = TAlarmKind::Climate;
     TDateTime Since = 0;
+    TAlarmSince SinceFrom = TAlarmSince::FirstSeen;
+    QString Words;             // the alert words of a climate alarm
+    TDateTime LastReading = 0; // a stopped sensor's last reading; 0 for none at all
+    bool Returned = false;     // back to normal, listed until acknowledged
+    // The episode was there when this program first looked: it may have
+    // begun long before anything here saw it.
+    bool AtStart = false;
+};
+
+// What the watch asks about an alarm: is it silenced (acknowledged or its
+// machine shelved), and, once ended, is it settled (acknowledged, or out of
+// what the watch is told about) so that it need not stay listed.
+struct TAlarmRules {
+    std::function<bool(const TAlarm&)> Silenced;
+    std::function<bool(const TAlarm&)> Settled;
 };
 
 // The alarms of a machine status, as the statistics count them: a machine
@@ -41,6 +66,12 @@ public:
     // announced. The first refresh only takes note: with nothing before it,
     // nothing is new, and what it saw is never announced.
     std::vector<TAlarm> Update(const TAllMachinesStatus& statuses, TDateTime now);
+    // The same over the alarms present now, each with its start when one is
+    // known (SinceFrom other than FirstSeen). With rules, the first refresh
+    // announces what is neither silenced nor acknowledged, a silenced alarm
+    // is not announced while it stays so, and an alarm that ended stays in
+    // Alarms (Returned) until settled or back again.
+    std::vector<TAlarm> Update(const std::vector<TAlarm>& present, TDateTime now, const TAlarmRules* rules);
     bool Started() const { return FStarted; }
 
     // How long an alarm must last before it is announced, in days; 0 at once.
@@ -55,6 +86,8 @@ private:
     struct TSeen {
         TDateTime Since = 0;
         bool Announced = false;
+        TAlarmSince From = TAlarmSince::FirstSeen;
+        bool AtStart = false;
     };
     bool FStarted = false;
     double FDelay = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TAllMachinesStatus;
+class TAlarmStore;
 class TEmployeeStore;
 class TLayoutStore;
 class TRecordsStore;
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<TRecordsStore> FRecordsStore;
     std::unique_ptr<TThresholdsStore> FThresholdsStore;
     std::unique_ptr<TEmployeeStore> FEmployeeStore;
+    std::unique_ptr<TAlarmStore> FAlarmStore;
     std::unique_ptr<TSessionHolder> FSession;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;

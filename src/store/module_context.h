@@ -36,6 +36,9 @@ struct TModuleContext {
     const IRecordsStore* Records = nullptr;
     const IThresholdsStore* Thresholds = nullptr;
     const IEmployeeStore* Employees = nullptr;
+    // The alarms' answers and the readings behind their states; the status
+    // view goes without them when a context has none.
+    const IAlarmStore* Alarms = nullptr;
 
     TSQLConnection* AppDB() const {
         if (!DM)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "plant/alarm_board.h"
+#include "plant/alarm_log.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/machine_latest_status.h"
@@ -81,4 +83,28 @@ public:
     virtual qint64 AddOpLog(const TOpLogEntry& entry) const = 0;
     virtual void StartSession(TUserSession& session) const = 0;
     virtual void EndSession(const TUserSession& session) const = 0;
+};
+
+// One read of the alarm rows: the rows of the alarm kinds above a log_id,
+// with the server's time and the highest log_id it had then.
+struct TAlarmLogRead {
+    TDateTime ServerNow = 0;
+    qint64 MaxLogID = 0;
+    std::vector<TAlarmLogRow> Rows; // by log_id
+};
+// One page of the alarm rows by key, read back from the newest.
+struct TAlarmLogPage {
+    std::vector<TAlarmLogRow> Rows; // by log_id
+    TDateTime FirstTime = 0;        // op_time of the page's first row of any kind; 0 when it has none
+};
+
+class IAlarmStore {
+public:
+    virtual ~IAlarmStore() = default;
+    virtual TAlarmLogRead ReadAlarmRows(qint64 afterID) const = 0;
+    virtual TAlarmLogPage ReadAlarmPage(qint64 afterID, qint64 toID) const = 0;
+    virtual std::map<QString, TDateTime> ReadLatestReadingTimes(const QString& location) const = 0;
+    virtual TAlarmReadings ReadReadings(const QStringList& machineNums, TDateTime fromTime) const = 0;
+    virtual std::vector<qint64> WriteAlarmRows(const QString& operatorName, const QString& client,
+                                               const std::vector<TAlarmLogWrite>& rows) const = 0;
 };

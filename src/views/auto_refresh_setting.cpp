@@ -24,6 +24,8 @@ TAutoRefreshSetting TAutoRefreshSetting::Load(const QString& login) {
     s.Seconds =
         qMax(settings.value(QStringLiteral("AutoRefreshSeconds"), DefaultSeconds).toInt(), int(MinSeconds));
     s.NoticeDelayMinutes = settings.value(QStringLiteral("NoticeDelayMinutes"), 0).toInt();
+    s.DataStopMinutes =
+        qMax(0, settings.value(QStringLiteral("DataStopMinutes"), int(DefaultDataStopMinutes)).toInt());
     return s;
 }
 
@@ -34,6 +36,7 @@ void TAutoRefreshSetting::Save(const QString& login) const {
     settings.setValue(QStringLiteral("AutoRefresh"), On);
     settings.setValue(QStringLiteral("AutoRefreshSeconds"), Seconds);
     settings.setValue(QStringLiteral("NoticeDelayMinutes"), NoticeDelayMinutes);
+    settings.setValue(QStringLiteral("DataStopMinutes"), DataStopMinutes);
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -12,6 +12,7 @@
 #include "store/session_holder.h"
 #include "store/store_interfaces.h"
 #include "users/org_employees.h"
+#include "views/alarm_actions.h"
 #include "views/alarm_list.h"
 #include "views/auto_refresh_setting.h"
 #include "views/dlg_env_thresholds.h"
@@ -92,10 +93,17 @@ TfraStatus::TfraStatus(QWidget* parent, const TModuleContext& context) : TfraFun
     connect(sbtAutoRefresh, &QToolButton::clicked, this, &TfraStatus::sbtAutoRefreshClick);
     connect(seAutoRefreshInterval, &QSpinBox::valueChanged, this, &TfraStatus::seAutoRefreshIntervalChange);
     connect(seNoticeDelay, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
+    connect(seDataStop, &QSpinBox::valueChanged, this, &TfraStatus::seNoticeDelayChange);
     FAlarmList->SetNotificationSink(context.Notifications);
     pb->OnPaint = [this](QPainter& p) { pbPaint(p); };
     pb->OnClick = [this](const QPoint& pt) { pbClick(pt); };
     pb->OnShowHint = [this](const QPoint& pt) { return pbShowHint(pt); };
+    pb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pb, &QWidget::customContextMenuRequested, this, &TfraStatus::pbContextMenu);
+    FAlarmActions->OnChanged = [this] {
+        showStats();
+        pb->update();
+    };
 
     FLayout = std::make_unique<TFacoriesLayout>();
     const ILayoutStore& store = Context().LayoutStore();
@@ -152,6 +160,8 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     seNoticeDelay->setAccessibleName(QStringLiteral("超限持续 N 分钟后提醒"));
     seNoticeDelay->setPalette(seAutoRefreshInterval->palette());
     statsLayout->addWidget(seNoticeDelay);
+    seDataStop = NewDataStopBox(Panel3, seAutoRefreshInterval->palette());
+    statsLayout->addWidget(seDataStop);
 
     ScrollBox1 = new QScrollArea(Panel3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -168,15 +178,26 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     lbRefreshTime = new TSpaceWrapLabel(statsPage);
     lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
     SetTextColour(lbRefreshTime, InfoBk);
+    {
+        // A pixel smaller than the panel's font, so the time fits the panel's
+        // width: one line wider would make the whole page scroll sideways
+        // and cut the alarm list's last column.
+        QFont small = lbRefreshTime->font();
+        small.setPixelSize(15);
+        lbRefreshTime->setFont(small);
+    }
     lbStatus = new QLabel(statsPage);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setContentsMargins(3, 3, 3, 3);
     SetTextColour(lbStatus, Lime);
-    FAlarmList = std::make_unique<TAlarmList>(statsPage);
+    FAlarmList = std::make_unique<TAlarmList>(statsPage, Context().Alarms, Context().Thresholds);
+    FAlarmActions = new TAlarmActions(*FAlarmList, Context(), statsPage);
     pageLayout->addWidget(lbRefreshTime);
     pageLayout->addWidget(lbStatus);
     pageLayout->addWidget(FAlarmList->AlarmsList());
+    pageLayout->addWidget(FAlarmActions->Buttons());
+    pageLayout->addWidget(FAlarmList->Legend());
     pageLayout->addWidget(FAlarmList->NoticesList());
     pageLayout->addStretch(1);
     ScrollBox1->setWidget(statsPage);
@@ -273,9 +294,8 @@ void TfraStatus::tvLayoutsSelectionChanged() {
             auto area = std::make_unique<TArea>(&Context().AllMachinesStatus());
             Context().LayoutStore().LoadArea(*area, *areaID);
             setArea(std::move(area));
-            // The first statuses read are where watching for new alarms starts.
-            if (!FAlarmList->Alarms().Started())
-                watchAlarms();
+            // The area's data stops and alarm starts are read with it.
+            watchAlarms();
         } catch (const std::exception& e) {
             showStats();
             reportError(e);
@@ -304,7 +324,8 @@ void TfraStatus::showStats() {
 }
 
 void TfraStatus::watchAlarms() {
-    FAlarmList->Watch(Context().AllMachinesStatus(), FClock(), seNoticeDelay->value() / 1440.0);
+    FAlarmList->Watch(Context().AllMachinesStatus(), FArea.get(), FClock(), seNoticeDelay->value() / 1440.0,
+                      seDataStop->value());
 }
 
 QString TfraStatus::SettingsFile() {
@@ -322,15 +343,18 @@ void TfraStatus::loadAutoRefreshSetting() {
     const TAutoRefreshSetting setting = TAutoRefreshSetting::Load(login);
     const QSignalBlocker block(seAutoRefreshInterval);
     const QSignalBlocker blockDelay(seNoticeDelay);
+    const QSignalBlocker blockStop(seDataStop);
     seAutoRefreshInterval->setValue(setting.Seconds);
     seNoticeDelay->setValue(setting.NoticeDelayMinutes);
+    seDataStop->setValue(setting.DataStopMinutes);
     sbtAutoRefresh->setChecked(setting.On);
     if (!setting.On)
         stopAutoRefresh();
 }
 
 void TfraStatus::saveAutoRefreshSetting() {
-    TAutoRefreshSetting{sbtAutoRefresh->isChecked(), seAutoRefreshInterval->value(), seNoticeDelay->value()}
+    TAutoRefreshSetting{sbtAutoRefresh->isChecked(), seAutoRefreshInterval->value(), seNoticeDelay->value(),
+                        seDataStop->value()}
         .Save(FSettingLogin);
 }
 
@@ -406,8 +430,12 @@ void TfraStatus::pbPaint(QPainter& painter) {
         canvas.BrushColor = Qt::black;
         canvas.PenStyle = Qt::DotLine;
         canvas.PenColor = SkyBlue;
-        TAreaMapPainter(canvas).PaintMap(*FArea,
-                                         QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
+        TAreaMapPainter map(canvas);
+        const TAlarmMonitor& alarms = FAlarmList->Monitor();
+        map.Marks = [&alarms](const TMachineArea& m) {
+            return TMachineMarks{alarms.Shelved(m.FTitle), alarms.Stopped().count(m.FTitle) > 0};
+        };
+        map.PaintMap(*FArea, QRect(QPoint(5, 5), QPoint(pb->width() - 5, pb->height() - 5)));
     } catch (const std::exception& e) {
         // Not from inside the paint event: the box would run a loop in it.
         const QString message = ExceptionText(e);
@@ -466,4 +494,9 @@ QString TfraStatus::pbShowHint(const QPoint& point) const {
     if (!machine || !machine->FStatus)
         return QString();
     return MachineHintText(machine->FTitle, *machine->FStatus);
+}
+
+void TfraStatus::pbContextMenu(const QPoint& point) {
+    if (const auto* machine = FArea ? dynamic_cast<const TMachineArea*>(FArea->FindChildAt(point)) : nullptr)
+        FAlarmActions->MachineMenu(machine->FTitle, pb->mapToGlobal(point));
 }

@@ -19,6 +19,7 @@ class QScrollArea;
 class QSpinBox;
 class QTimer;
 class QTreeWidget;
+class TAlarmActions;
 class TAlarmList;
 class TArea;
 class TFacoriesLayout;
@@ -40,6 +41,7 @@ public:
     double Zoom() const;
     TArea* Area() const { return FArea.get(); }
     const TAlarmWatch& Alarms() const;
+    const TAlarmList& AlarmList() const { return *FAlarmList; }
 
     // Where notices of new alarms go; the desktop's service unless replaced.
     void SetNotificationSink(Platform::TNotificationSink* sink);
@@ -63,6 +65,8 @@ public slots:
 public:
     void pbPaint(QPainter& painter);
     void pbClick(const QPoint& point);
+    // The machine's menu of answers (屏蔽, 解除屏蔽) at a point of the map.
+    void pbContextMenu(const QPoint& point);
     QString pbShowHint(const QPoint& point) const;
 
 private:
@@ -99,6 +103,7 @@ private:
     TSpeedButton* sbtAutoRefresh;
     QSpinBox* seAutoRefreshInterval;
     QSpinBox* seNoticeDelay;         // minutes an alarm must last before its notice
+    QSpinBox* seDataStop;            // minutes without a reading before a data stop (0: off)
     QTimer* tmAutoRefresh = nullptr; // exists only while an automatic refresh is due
     QScrollArea* ScrollBox1;
     QLabel* lbRefreshTime;
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<TArea> FArea;
     // lvAlarms and lvNotices, on the statistics page.
     std::unique_ptr<TAlarmList> FAlarmList;
+    TAlarmActions* FAlarmActions = nullptr; // answers to the alarms; owned by the page
     std::function<TDateTime()> FClock = &Now;
     bool FSettingLoaded = false;
     QString FSettingLogin; // whose auto-refresh setting the controls show

@@ -53,7 +53,8 @@ void TAreaMapPainter::PaintAsRoot(TArea& area, const QRect& target) {
         if (ratio > 1.0)
             canvas.SetFontHeight(int(std::floor(canvas.FontHeight() / ratio * 0.9)));
         if (canvas.FontHeight() > 0)
-            canvas.TextRect(area.FScreenRect.ToQRect(), area.FScreenRect.Left, area.FScreenRect.Top, area.FTitle);
+            canvas.TextRect(area.FScreenRect.ToQRect(), area.FScreenRect.Left, area.FScreenRect.Top,
+                            area.FTitle);
     }
 
     // Only what can be seen is painted, so a zoomed-in map costs no more
@@ -96,7 +97,8 @@ void TAreaMapPainter::paintAreaInParent(TArea& area) {
     canvas.SetFontHeight(sh / 4);
     if (canvas.FontHeight() <= 0)
         return; // too small for any legible text
-    const double allowed = std::fabs(area.FRect.Height) > std::fabs(area.FRect.Width) ? double(sw * 8 / 10) : sw / 3.0;
+    const double allowed =
+        std::fabs(area.FRect.Height) > std::fabs(area.FRect.Width) ? double(sw * 8 / 10) : sw / 3.0;
     const double titleRatio = MeasureText(canvas, title).width() / allowed;
     if (titleRatio > 1.0)
         canvas.SetFontHeight(int(std::floor(canvas.FontHeight() / titleRatio)));
@@ -143,9 +145,50 @@ QSize TAreaMapPainter::MeasureText(const TMapCanvas& canvas, const QString& text
     return canvas.MeasureText(text);
 }
 
+QColor TAreaMapPainter::ShelvedMarkColour() {
+    return Aqua;
+}
+
+QColor TAreaMapPainter::DataStoppedMarkColour() {
+    return Yellow;
+}
+
 void TAreaMapPainter::paintMachineInParent(TMachineArea& m) {
     if (m.FRect.Width == 0)
         return;
+    paintMachineSymbol(m);
+    if (Marks) {
+        const TMachineMarks marks = Marks(m);
+        if (marks.Shelved || marks.DataStopped)
+            paintMarks(m, marks);
+    }
+}
+
+// Frames around the symbol, outside it, and a corner flag each: the symbol
+// itself is not touched.
+void TAreaMapPainter::paintMarks(const TMachineArea& m, const TMachineMarks& marks) {
+    TMapCanvas& canvas = FCanvas;
+    const QRect r = m.FScreenRect.Normalized().ToQRect();
+    const int flag = std::max(4, std::min(r.width(), r.height()) / 3);
+    canvas.BrushClear = false;
+    canvas.PenStyle = Qt::SolidLine;
+    if (marks.Shelved) {
+        canvas.PenColor = ShelvedMarkColour();
+        canvas.BrushColor = ShelvedMarkColour();
+        canvas.FrameRect(r.adjusted(-2, -2, 2, 2));
+        canvas.Rectangle(QRect(r.left() - 2, r.top() - 2, flag, flag));
+    }
+    if (marks.DataStopped) {
+        canvas.PenColor = DataStoppedMarkColour();
+        canvas.BrushColor = DataStoppedMarkColour();
+        canvas.PenStyle = Qt::DashLine;
+        canvas.FrameRect(r.adjusted(-4, -4, 4, 4));
+        canvas.PenStyle = Qt::SolidLine;
+        canvas.Rectangle(QRect(r.right() + 3 - flag, r.top() - 2, flag, flag));
+    }
+}
+
+void TAreaMapPainter::paintMachineSymbol(TMachineArea& m) {
     const bool tall = std::fabs(m.FRect.Height) > std::fabs(m.FRect.Width);
     m.PlaceInParent();
     TMapCanvas& canvas = FCanvas;

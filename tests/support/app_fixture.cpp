@@ -4,8 +4,8 @@
 #include "config/log.h"
 #include "config/module_consts.h"
 #include "db/DM.h"
-#include "store/layout_store.h"
 #include "store/employee_store.h"
+#include "store/layout_store.h"
 
 bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     if (!Server.Available()) {
@@ -30,6 +30,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Records = std::make_unique<TRecordsStore>(DM->AppDB.get());
     Thresholds = std::make_unique<TThresholdsStore>(DM->AppDB.get());
     Employees = std::make_unique<TEmployeeStore>(DM->AppDB.get());
+    Alarms = std::make_unique<TAlarmStore>(DM->AppDB.get());
     Sessions = std::make_unique<TSessionHolder>(*Employees);
     Reset();
     return true;
@@ -44,7 +45,8 @@ TModuleContext AppFixture::Context() const {
             .Layout = Layout.get(),
             .Records = Records.get(),
             .Thresholds = Thresholds.get(),
-            .Employees = Employees.get()};
+            .Employees = Employees.get(),
+            .Alarms = Alarms.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -69,6 +71,7 @@ void AppFixture::Reset() {
 void AppFixture::TearDown() {
     FObs.reset();
     Sessions.reset();
+    Alarms.reset();
     Employees.reset();
     Thresholds.reset();
     Records.reset();

@@ -3,6 +3,7 @@
 #include "base/user_messages.h"
 #include "db/DM.h"
 #include "plant/machine_latest_status.h"
+#include "store/alarm_store.h"
 #include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
@@ -62,6 +63,7 @@ public:
     std::unique_ptr<TRecordsStore> Records;
     std::unique_ptr<TThresholdsStore> Thresholds;
     std::unique_ptr<TEmployeeStore> Employees;
+    std::unique_ptr<TAlarmStore> Alarms;
     std::unique_ptr<TAllMachinesStatus> Statuses;
     std::unique_ptr<TSessionHolder> Sessions;
     // The configuration as it is now (a test may have read it anew).

@@ -7,6 +7,7 @@
 #include "shell/gui_hooks.h"
 #include "store/module_context.h"
 #include "support/box_recorder.h"
+#include "support/memory_alarm_store.h"
 #include "support/memory_employee_store.h"
 #include "support/memory_layout_store.h"
 #include "support/memory_records_store.h"
@@ -30,6 +31,7 @@ public:
 
     void SetUp() {
         InstallGuiHooks();
+        Alarms.Layout = &Layout;
         InitResources();
         RecordBoxesInto(Boxes, FAnswers);
     }
@@ -47,6 +49,7 @@ public:
         c.Records = &Records;
         c.Thresholds = &Thresholds;
         c.Employees = &Employees;
+        c.Alarms = &Alarms;
         return c;
     }
 
@@ -57,6 +60,7 @@ public:
     TMemoryRecordsStore Records;
     TMemoryThresholdsStore Thresholds;
     TMemoryEmployeeStore Employees;
+    TMemoryAlarmStore Alarms;
     QList<Box> Boxes;
 
 private:

@@ -123,8 +123,12 @@ private slots:
             NamedChild<QLabel>(view, "lbStatus")->text(),
             QStringLiteral(
                 "贴片机：6 台\n  温湿度报警：2 台\n  传感器故障：1 台\n\nReflow：2 台\n  通信故障：1 台"));
-        QCOMPARE(alarmRows(view), (QStringList{"A1-02|温湿度报警", "A1-03|传感器故障", "A1-05|通信故障",
-                                               "A10-01|温湿度报警"}));
+        // The fixture's readings are of 2024: every machine of the workshop
+        // whose sensor reported has stopped reporting since.
+        QCOMPARE(alarmRows(view),
+                 (QStringList{"A1-01|数据中断", "A1-02|数据中断", "A1-02|温湿度报警", "A1-03|传感器故障",
+                              "A1-03|数据中断", "A1-05|数据中断", "A1-05|通信故障", "A10-01|数据中断",
+                              "A10-01|温湿度报警", "A10-02|数据中断"}));
         QVERIFY(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 刷新$"))
                     .match(NamedChild<QLabel>(view, "lbRefreshTime")->text())
                     .hasMatch());

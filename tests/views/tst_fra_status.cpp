@@ -97,6 +97,14 @@ class tst_fra_status : public QObject {
         }
         return rows;
     }
+    // The state column of the machine's alarm of that kind; empty when not listed.
+    QString stateOf(const QString& num, const QString& kind) {
+        auto* list = child<QTreeWidget>("lvAlarms");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == num && list->topLevelItem(i)->text(1) == kind)
+                return list->topLevelItem(i)->text(3);
+        return QString();
+    }
     // Lets the automatic refresh come due now and waits until it has run
     // (it schedules the next one a whole interval ahead again).
     void fireAutoRefresh() {
@@ -154,6 +162,10 @@ private slots:
         F.Layout.Reconnect();
         F.Layout.BeforeCall = nullptr;
         F.Thresholds.Machines = TMemoryLayoutStore::TestPlantThresholds();
+        F.Alarms.Rows.clear();
+        F.Alarms.Readings.clear();
+        F.Alarms.Calls.clear();
+        F.Alarms.Clock = &Now;
         F.LoadStatuses();
         F.Boxes.clear();
         QFile::remove(TfraStatus::SettingsFile());
@@ -504,7 +516,8 @@ private slots:
     // A machine that falls into an alarm between two refreshes raises one
     // notice naming it with its area; it is not repeated while the alarm
     // lasts, the list shows since when it is seen, and an alarm that ended
-    // and comes back is news again. Alarms there at the start are no news.
+    // and comes back is news again. The alarms there at the start were
+    // announced when the view opened, before this sink.
     void newAlarmNotifiedOnce() {
         RecordingSink sink;
         FView->SetNotificationSink(&sink);
@@ -523,9 +536,10 @@ private slots:
         QStringList rows = alarmRows();
         QCOMPARE(rows.size(), before.size() + 1);
         const QString a101 = rows.filter(QStringLiteral("A1-01|通信故障|")).value(0);
-        QVERIFY(QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|\\d\\d:\\d\\d:\\d\\d$"))
-                    .match(a101)
-                    .hasMatch());
+        // Nothing records when a controller's link went: the first refresh
+        // that saw it, marked as no start.
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^A1-01\\|通信故障\\|≤\\d\\d:\\d\\d$")).match(a101).hasMatch());
 
         child<QToolButton>("sbtRefresh")->click();
         fireAutoRefresh();
@@ -534,7 +548,12 @@ private slots:
 
         setCommFailure("A1-01", false);
         child<QToolButton>("sbtRefresh")->click();
-        QCOMPARE(alarmRows(), before);
+        // Back to normal, but nobody acknowledged it: listed until someone does.
+        QStringList after = alarmRows();
+        after.sort();
+        rows.sort();
+        QCOMPARE(after, rows);
+        QCOMPARE(stateOf(QStringLiteral("A1-01"), QStringLiteral("通信故障")), QStringLiteral("已恢复"));
         setCommFailure("A1-01", true);
         child<QToolButton>("sbtRefresh")->click();
         QCOMPARE(sink.Notices.size(), 2);
@@ -550,6 +569,7 @@ private slots:
         FView->SetNotificationSink(&sink);
         TDateTime t = ToDateTime(QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
         FView->SetClock([&t] { return t; });
+        F.Alarms.Clock = [&t] { return t; };
         constexpr double Minute = 1.0 / 1440;
         auto* delay = child<QSpinBox>("seNoticeDelay");
         QCOMPARE(delay->value(), 0);
@@ -562,6 +582,9 @@ private slots:
         };
         auto* notices = child<QTreeWidget>("lvNotices");
         QCOMPARE(notices->accessibleName(), QStringLiteral("提醒记录"));
+        // The alarms there when the view opened were announced then.
+        const int atStart = notices->topLevelItemCount();
+        const size_t noticesAtStart = FView->Notices().size();
 
         // A spike of four minutes: nothing.
         setCommFailure("A1-01", true);
@@ -570,8 +593,7 @@ private slots:
         setCommFailure("A1-01", false);
         refreshAt(1);
         QCOMPARE(sink.Notices.size(), 0);
-        QCOMPARE(notices->topLevelItemCount(), 0);
-        QVERIFY(!notices->isVisible());
+        QCOMPARE(notices->topLevelItemCount(), atStart);
 
         // Lasting: announced at the refresh five minutes after it was first seen.
         setCommFailure("A1-01", true);
@@ -583,13 +605,13 @@ private slots:
         QCOMPARE(sink.Notices[0].Body, QStringLiteral("车间A.线1 A1-01：通信故障"));
         refreshAt(10);
         QCOMPARE(sink.Notices.size(), 1);
-        QCOMPARE(notices->topLevelItemCount(), 1);
+        QCOMPARE(notices->topLevelItemCount(), atStart + 1);
         QVERIFY(notices->isVisible());
-        const QTreeWidgetItem* row = notices->topLevelItem(0);
+        const QTreeWidgetItem* row = notices->topLevelItem(atStart);
         QCOMPARE(
             (QStringList{row->text(0), row->text(1), row->text(2)}),
             (QStringList{QStringLiteral("08:11:00"), QStringLiteral("A1-01"), QStringLiteral("通信故障")}));
-        QCOMPARE(FView->Notices().size(), size_t(1));
+        QCOMPARE(FView->Notices().size(), noticesAtStart + 1);
 
         QSettings settings(TfraStatus::SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("login_/NoticeDelayMinutes")).toInt(), 5);
