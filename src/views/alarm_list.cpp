@@ -31,7 +31,7 @@ TAlarmList::TAlarmList(QWidget* page, const IAlarmStore* store, const IThreshold
     // The alarms of the shown area, since when each runs and its state.
     lvAlarms = new TStatsList(
         QStringLiteral("lvAlarms"), QStringLiteral("报警始见时间"),
-        {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("始见"), QStringLiteral("状态")},
+        {QStringLiteral("机台"), QStringLiteral("报警"), QStringLiteral("状态"), QStringLiteral("始见")},
         page);
     lvAlarms->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvAlarms->setFocusPolicy(Qt::StrongFocus);
@@ -104,13 +104,15 @@ void TAlarmList::ShowAlarms(const TArea* area, TDateTime now) {
             const TAlarm& a = e.Alarm;
             if (!InLocation(a.Location, area->FLocation))
                 continue;
-            auto* row = new QTreeWidgetItem(lvAlarms, {a.MachineNum, AlarmKindText(a.Kind), SinceText(a, at),
-                                                       AlarmStateShortText(e.State)});
+            // The state before the start: on the panel's width the last
+            // column is the one that elides, and the tooltip has it whole.
+            auto* row = new QTreeWidgetItem(lvAlarms, {a.MachineNum, AlarmKindText(a.Kind),
+                                                       AlarmStateShortText(e.State), SinceText(a, at)});
             const QString tip = DetailsText(e);
             for (int c = 0; c < 4; ++c)
                 row->setToolTip(c, tip);
             if (e.State == TAlarmState::Unacknowledged || e.State == TAlarmState::ReturnedUnacknowledged)
-                row->setForeground(3, QColor(NamedColours::Red));
+                row->setForeground(2, QColor(NamedColours::Red));
             FShown.push_back(e);
         }
     }

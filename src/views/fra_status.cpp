@@ -178,14 +178,6 @@ QFrame* TfraStatus::buildStatsPanel(QWidget* parent) {
     lbRefreshTime = new TSpaceWrapLabel(statsPage);
     lbRefreshTime->setObjectName(QStringLiteral("lbRefreshTime"));
     SetTextColour(lbRefreshTime, InfoBk);
-    {
-        // A pixel smaller than the panel's font, so the time fits the panel's
-        // width: one line wider would make the whole page scroll sideways
-        // and cut the alarm list's last column.
-        QFont small = lbRefreshTime->font();
-        small.setPixelSize(15);
-        lbRefreshTime->setFont(small);
-    }
     lbStatus = new QLabel(statsPage);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -5,6 +5,7 @@
 #include "views/fra_env_rec.h"
 #include "views/fra_status.h"
 #include "widgets/fonts.h"
+#include "widgets/space_wrap_label.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QAbstractButton>
@@ -78,8 +79,12 @@ QString misfit(const QWidget* w) {
             return {};
         const QFontMetrics fm(l->font());
         const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        // A label that breaks its text at spaces itself is measured by the
+        // lines it paints.
+        const auto* spaced = qobject_cast<const TSpaceWrapLabel*>(l);
         const QRect need =
-            fm.boundingRect(cr, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
+            spaced ? fm.boundingRect(cr, int(l->alignment()), spaced->Lines(cr.width()).join(QLatin1Char('\n')))
+                   : fm.boundingRect(cr, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
         if (need.width() > cr.width() || need.height() > cr.height())
             return QStringLiteral("\"%1\" needs %2×%3 in %4×%5")
                 .arg(l->text())

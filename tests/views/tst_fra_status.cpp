@@ -93,7 +93,7 @@ class tst_fra_status : public QObject {
         auto* list = child<QTreeWidget>("lvAlarms");
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* r = list->topLevelItem(i);
-            rows.append(r->text(0) + QLatin1Char('|') + r->text(1) + QLatin1Char('|') + r->text(2));
+            rows.append(r->text(0) + QLatin1Char('|') + r->text(1) + QLatin1Char('|') + r->text(3));
         }
         return rows;
     }
@@ -102,7 +102,7 @@ class tst_fra_status : public QObject {
         auto* list = child<QTreeWidget>("lvAlarms");
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0) == num && list->topLevelItem(i)->text(1) == kind)
-                return list->topLevelItem(i)->text(3);
+                return list->topLevelItem(i)->text(2);
         return QString();
     }
     // Lets the automatic refresh come due now and waits until it has run

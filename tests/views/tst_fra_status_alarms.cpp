@@ -73,7 +73,7 @@ class tst_fra_status_alarms : public QObject {
         QStringList r;
         for (int i = 0; i < alarms()->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* it = alarms()->topLevelItem(i);
-            r.append(it->text(0) + '|' + it->text(1) + '|' + it->text(3));
+            r.append(it->text(0) + '|' + it->text(1) + '|' + it->text(2));
         }
         return r;
     }
@@ -85,7 +85,7 @@ class tst_fra_status_alarms : public QObject {
     }
     QString stateOf(const QString& num, const QString& kind) {
         const QTreeWidgetItem* r = row(num, kind);
-        return r ? r->text(3) : QString();
+        return r ? r->text(2) : QString();
     }
     void selectRow(const QString& num, const QString& kind) {
         alarms()->clearSelection();
@@ -280,7 +280,7 @@ private slots:
         FSink.Bodies.clear();
         refreshAt(31); // the readings stopped at 08:00 - 1 min
         QVERIFY(row("A1-01", "数据中断"));
-        QCOMPARE(row("A1-01", "数据中断")->text(2), QStringLiteral("07:59"));
+        QCOMPARE(row("A1-01", "数据中断")->text(3), QStringLiteral("07:59"));
         QCOMPARE(stateOf("A1-01", "数据中断"), QStringLiteral("未确认"));
         QVERIFY(ringPixels("A1-01", yellow) > 0);
         QCOMPARE(FSink.Bodies.size(), 1);
@@ -331,13 +331,13 @@ private slots:
         FView = FWindow.View;
         FView->SetClock([this] { return FNow; });
         select(3);
-        QCOMPARE(row("A1-02", "温湿度报警")->text(2), QStringLiteral("07:40"));
+        QCOMPARE(row("A1-02", "温湿度报警")->text(3), QStringLiteral("07:40"));
         // Read once for the episode, not at every refresh.
         const int reads = int(F.Alarms.Calls.filter(QStringLiteral("ReadReadings")).size());
         refreshAt(1);
         refreshAt(1);
         QCOMPARE(int(F.Alarms.Calls.filter(QStringLiteral("ReadReadings")).size()), reads);
-        QCOMPARE(row("A1-02", "温湿度报警")->text(2), QStringLiteral("07:40"));
+        QCOMPARE(row("A1-02", "温湿度报警")->text(3), QStringLiteral("07:40"));
     }
 };
 
