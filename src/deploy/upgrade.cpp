@@ -75,14 +75,20 @@ bool samePath(const QString& a, const QString& b) {
     return !a.isEmpty() && !b.isEmpty() && canonicalPlace(a) == canonicalPlace(b);
 }
 
+// The file of the same name beside the folder that holds path, when that
+// folder (no link) is named with prefix; else empty.
+QString besideFolderOf(const QString& path, const QString& prefix) {
+    const QFileInfo file(cleanAbsolute(path));
+    const QFileInfo dir(file.absolutePath());
+    if (!dir.fileName().startsWith(prefix) || dir.isSymLink())
+        return QString();
+    return QDir(dir.absolutePath()).absoluteFilePath(file.fileName());
+}
+
 // The installed program a staged copy stands for: the file of the same name
 // beside its staging folder. Empty when path lies in no staging folder.
 QString stagedTargetOf(const QString& staged) {
-    const QFileInfo file(cleanAbsolute(staged));
-    const QFileInfo dir(file.absolutePath());
-    if (!dir.fileName().startsWith(StagingPrefix) || dir.isSymLink())
-        return QString();
-    return QDir(dir.absolutePath()).absoluteFilePath(file.fileName());
+    return besideFolderOf(staged, StagingPrefix);
 }
 
 // Deletes a staging folder with what is left in it (a file moved aside may
@@ -158,11 +164,7 @@ void removeLeftoverRunDirs(const QString& parent) {
 // The installed place a copy started from a run folder stands for: the file
 // of the same name beside that folder. Empty for any other file.
 QString runPlaceOf(const QString& exe) {
-    const QFileInfo file(cleanAbsolute(exe));
-    const QFileInfo dir(file.absolutePath());
-    if (!dir.fileName().startsWith(RunPrefix) || dir.isSymLink())
-        return QString();
-    return QDir(dir.absolutePath()).absoluteFilePath(file.fileName());
+    return besideFolderOf(exe, RunPrefix);
 }
 
 // The place --release_file names when this process runs from a run folder
