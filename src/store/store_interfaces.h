@@ -8,6 +8,7 @@
 #include "plant/month_overview.h"
 #include "plant/sys_tree.h"
 #include "plant/temperature_stats.h"
+#include "plant/threshold_change.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"
 
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +70,14 @@ public:
     virtual std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const = 0;
     virtual void Save(const QString& machineNum, const TEnvThresholds& t) const = 0;
     virtual void SaveAll(const TEnvThresholds& t) const = 0;
+    // A save with its operation log rows, in one transaction: rows is given
+    // the limits before the save of every machine the save changes (one, or
+    // all), read inside it, and answers the rows to write with it. When the
+    // update or a row fails, nothing is written. rows may run more than once
+    // (a transaction run again after a conflict), so it only computes.
+    using TLogRows = std::function<QList<TOpLogEntry>(const std::map<QString, TStoredThresholds>& before)>;
+    virtual void SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const = 0;
+    virtual void SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const = 0;
 };
 
 class IEmployeeStore {
