@@ -10,6 +10,7 @@
 #include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
+#include "store/op_log_store.h"
 #include "store/records_store.h"
 #include "store/session_holder.h"
 #include "store/thresholds_store.h"
@@ -33,6 +34,7 @@ TModule::TModule() {
     FRecordsStore = std::make_unique<TRecordsStore>(FDM->AppDB.get());
     FThresholdsStore = std::make_unique<TThresholdsStore>(FDM->AppDB.get());
     FEmployeeStore = std::make_unique<TEmployeeStore>(FDM->AppDB.get());
+    FOpLogStore = std::make_unique<TOpLogStore>(FDM->AppDB.get());
     FSession = std::make_unique<TSessionHolder>(*FEmployeeStore);
     FStatuses = std::make_unique<TAllMachinesStatus>();
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
@@ -49,7 +51,8 @@ TModule::TModule() {
                 .Layout = FLayoutStore.get(),
                 .Records = FRecordsStore.get(),
                 .Thresholds = FThresholdsStore.get(),
-                .Employees = FEmployeeStore.get()};
+                .Employees = FEmployeeStore.get(),
+                .OpLog = FOpLogStore.get()};
 }
 
 TModule::~TModule() {
@@ -57,6 +60,7 @@ TModule::~TModule() {
     FNotifications.reset();
     FStatuses.reset();
     FSession.reset(); // the main window has ended the session already
+    FOpLogStore.reset();
     FEmployeeStore.reset();
     FThresholdsStore.reset();
     FRecordsStore.reset();

@@ -7,6 +7,7 @@
 
 class TAllMachinesStatus;
 class TEmployeeStore;
+class TOpLogStore;
 class TLayoutStore;
 class TRecordsStore;
 class TServerAppDatabase;
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<TRecordsStore> FRecordsStore;
     std::unique_ptr<TThresholdsStore> FThresholdsStore;
     std::unique_ptr<TEmployeeStore> FEmployeeStore;
+    std::unique_ptr<TOpLogStore> FOpLogStore;
     std::unique_ptr<TSessionHolder> FSession;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;

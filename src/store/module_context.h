@@ -36,6 +36,7 @@ struct TModuleContext {
     const IRecordsStore* Records = nullptr;
     const IThresholdsStore* Thresholds = nullptr;
     const IEmployeeStore* Employees = nullptr;
+    const IOpLogStore* OpLog = nullptr;
 
     TSQLConnection* AppDB() const {
         if (!DM)
@@ -62,6 +63,7 @@ struct TModuleContext {
     const IRecordsStore& RecordsStore() const { return need(Records, "records store"); }
     const IThresholdsStore& ThresholdsStore() const { return need(Thresholds, "thresholds store"); }
     const IEmployeeStore& EmployeeStore() const { return need(Employees, "employee store"); }
+    const IOpLogStore& OpLogStore() const { return need(OpLog, "operation log store"); }
 
 private:
     template <typename T> static const T& need(const T* part, const char* what) {

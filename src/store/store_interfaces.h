@@ -6,6 +6,7 @@
 #include "plant/machine_latest_status.h"
 #include "plant/machine_running_env.h"
 #include "plant/month_overview.h"
+#include "plant/op_journal.h"
 #include "plant/sys_tree.h"
 #include "plant/temperature_stats.h"
 #include "plant/threshold_change.h"
@@ -78,6 +79,17 @@ public:
     using TLogRows = std::function<QList<TOpLogEntry>(const std::map<QString, TStoredThresholds>& before)>;
     virtual void SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const = 0;
     virtual void SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const = 0;
+};
+
+// op_log as the journal and the daily report read it: short statements by
+// log_id, its only index.
+class IOpLogStore {
+public:
+    virtual ~IOpLogStore() = default;
+    // Up to rows rows below the log_id, newest (highest log_id) first.
+    virtual QList<TOpLogRow> ReadPage(qint64 before, int rows) const = 0;
+    // The row with the highest log_id not above id; LogID 0 when none.
+    virtual TOpLogRow RowAtOrBelow(qint64 id) const = 0;
 };
 
 class IEmployeeStore {

@@ -30,6 +30,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Records = std::make_unique<TRecordsStore>(DM->AppDB.get());
     Thresholds = std::make_unique<TThresholdsStore>(DM->AppDB.get());
     Employees = std::make_unique<TEmployeeStore>(DM->AppDB.get());
+    OpLogReader = std::make_unique<TOpLogStore>(DM->AppDB.get());
     Sessions = std::make_unique<TSessionHolder>(*Employees);
     Reset();
     return true;
@@ -44,7 +45,8 @@ TModuleContext AppFixture::Context() const {
             .Layout = Layout.get(),
             .Records = Records.get(),
             .Thresholds = Thresholds.get(),
-            .Employees = Employees.get()};
+            .Employees = Employees.get(),
+            .OpLog = OpLogReader.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -69,6 +71,7 @@ void AppFixture::Reset() {
 void AppFixture::TearDown() {
     FObs.reset();
     Sessions.reset();
+    OpLogReader.reset();
     Employees.reset();
     Thresholds.reset();
     Records.reset();

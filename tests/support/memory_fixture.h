@@ -47,6 +47,7 @@ public:
         c.Records = &Records;
         c.Thresholds = &Thresholds;
         c.Employees = &Employees;
+        c.OpLog = &OpLog;
         return c;
     }
 
@@ -57,6 +58,7 @@ public:
     TMemoryRecordsStore Records;
     TMemoryThresholdsStore Thresholds;
     TMemoryEmployeeStore Employees;
+    TMemoryOpLogStore OpLog{&Employees};
     QList<Box> Boxes;
 
 private:

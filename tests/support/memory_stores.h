@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,5 +102,42 @@ private:
         if (BeforeSave)
             BeforeSave();
         ++Saves;
+    }
+};
+
+// op_log as the journal reads it: the employee store's rows, by log_id.
+class TMemoryOpLogStore : public IOpLogStore {
+public:
+    explicit TMemoryOpLogStore(const TMemoryEmployeeStore* log = nullptr) : Log(log) {}
+    const TMemoryEmployeeStore* Log;
+    // The statements the journal ran (pages and single rows).
+    mutable int Statements = 0;
+
+    QList<TOpLogRow> ReadPage(qint64 before, int rows) const override {
+        ++Statements;
+        QList<TOpLogRow> page;
+        for (const TMemoryOpLogRow& r : sorted())
+            if (r.LogID < before && page.size() < rows)
+                page.append(row(r));
+        return page;
+    }
+    TOpLogRow RowAtOrBelow(qint64 id) const override {
+        ++Statements;
+        for (const TMemoryOpLogRow& r : sorted())
+            if (r.LogID <= id)
+                return row(r);
+        return {};
+    }
+
+private:
+    static TOpLogRow row(const TMemoryOpLogRow& r) {
+        return {r.LogID, r.Time, r.Operator, r.Client, r.Type, r.DescNull ? QString() : r.Desc};
+    }
+    // Highest log_id first.
+    QList<TMemoryOpLogRow> sorted() const {
+        QList<TMemoryOpLogRow> rows = Log ? Log->OpLog : QList<TMemoryOpLogRow>();
+        std::sort(rows.begin(), rows.end(),
+                  [](const TMemoryOpLogRow& a, const TMemoryOpLogRow& b) { return a.LogID > b.LogID; });
+        return rows;
     }
 };
