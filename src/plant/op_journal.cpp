@@ -8,9 +8,9 @@
 #include <QIODevice>
 
 QStringList JournalOpTypes() {
-    return {QStringLiteral("阈值修改"),     QStringLiteral("签名失败"), QStringLiteral("报警确认"),
-            QStringLiteral("报警屏蔽"),     QStringLiteral("报警屏蔽解除"), QStringLiteral("登录成功"),
-            QStringLiteral("登录注销"),     QStringLiteral("登录失败")};
+    return {QStringLiteral("阈值修改"), QStringLiteral("签名失败"),     QStringLiteral("报警确认"),
+            QStringLiteral("报警屏蔽"), QStringLiteral("报警屏蔽解除"), QStringLiteral("登录成功"),
+            QStringLiteral("登录注销"), QStringLiteral("登录失败")};
 }
 
 namespace {
@@ -64,11 +64,12 @@ TJournalColumns JournalColumns(const TOpLogRow& row) {
         if (const auto change = ParseThresholdChange(row.Desc)) {
             const auto ranges = [](const TEnvThresholds& t) {
                 return QStringLiteral("T %1 / RH %2 / AbsH %3")
-                    .arg(RangeText(t.Limits.TempMin, t.Limits.TempMax), RangeText(t.Limits.RHMin, t.Limits.RHMax),
-                         RangeText(t.AbsHMin, t.AbsHMax));
+                    .arg(RangeText(t.Limits.TempMin, t.Limits.TempMax),
+                         RangeText(t.Limits.RHMin, t.Limits.RHMax), RangeText(t.AbsHMin, t.AbsHMax));
             };
             c.Machine = change->Machine;
-            c.Before = ranges(change->Before) + (change->BeforeDefaults ? QStringLiteral(" (默认)") : QString());
+            c.Before =
+                ranges(change->Before) + (change->BeforeDefaults ? QStringLiteral(" (默认)") : QString());
             c.After = ranges(change->After);
             c.Comment = change->Reason;
             return c;
@@ -92,14 +93,21 @@ TJournalColumns JournalColumns(const TOpLogRow& row) {
 }
 
 QStringList JournalHeader() {
-    return {QStringLiteral("时间"), QStringLiteral("操作人"), QStringLiteral("客户端"), QStringLiteral("类型"),
-            QStringLiteral("机台"), QStringLiteral("修改前"), QStringLiteral("修改后"), QStringLiteral("说明")};
+    return {QStringLiteral("时间"),   QStringLiteral("操作人"), QStringLiteral("客户端"),
+            QStringLiteral("类型"),   QStringLiteral("机台"),   QStringLiteral("修改前"),
+            QStringLiteral("修改后"), QStringLiteral("说明")};
 }
 
 QStringList JournalCells(const TOpLogRow& row) {
     const TJournalColumns c = JournalColumns(row);
-    return {FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), row.Time), row.Operator, row.Client, row.Type,
-            c.Machine, c.Before, c.After, c.Comment};
+    return {FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), row.Time),
+            row.Operator,
+            row.Client,
+            row.Type,
+            c.Machine,
+            c.Before,
+            c.After,
+            c.Comment};
 }
 
 void ExportJournalCsv(const QList<TOpLogRow>& rows, QIODevice* device) {

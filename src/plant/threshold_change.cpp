@@ -66,7 +66,8 @@ std::optional<TThresholdChange> ParseThresholdChange(const QString& opDesc) {
 }
 
 QList<TThresholdChange> ThresholdChanges(const std::map<QString, TStoredThresholds>& before,
-                                         const TEnvThresholds& after, const QString& reason, bool allMachines) {
+                                         const TEnvThresholds& after, const QString& reason,
+                                         bool allMachines) {
     QList<TThresholdChange> changes;
     for (const auto& [num, stored] : before) {
         if (allMachines && stored.Thresholds == after)

@@ -41,7 +41,8 @@ std::optional<TThresholdChange> ParseThresholdChange(const QString& opDesc);
 // The changes of a save: for one machine always its row; for every machine
 // a row for each machine whose limits differ from the new ones.
 QList<TThresholdChange> ThresholdChanges(const std::map<QString, TStoredThresholds>& before,
-                                         const TEnvThresholds& after, const QString& reason, bool allMachines);
+                                         const TEnvThresholds& after, const QString& reason,
+                                         bool allMachines);
 
 // "a~b" of a range, as the rows and the journal show it.
 QString RangeText(double min, double max);

@@ -4,7 +4,8 @@
 
 namespace {
 
-const QString RowColumns = QStringLiteral("select log_id, op_time, operator, client, op_type, op_desc from op_log ");
+const QString RowColumns =
+    QStringLiteral("select log_id, op_time, operator, client, op_type, op_desc from op_log ");
 
 TOpLogRow readRow(const TSQLQueryEx& q) {
     return {q.Fields(0).AsLargeInt(), q.Fields(1).AsDateTime(), q.Fields(2).AsString(),
@@ -19,11 +20,15 @@ QList<TOpLogRow> TOpLogStore::ReadPage(qint64 before, int rows) const {
     q.SetSQL(RowColumns + QStringLiteral("where log_id < :before order by log_id desc limit :rows"));
     q.ParamByName(QStringLiteral("before")).SetAsLargeInt(before);
     q.ParamByName(QStringLiteral("rows")).SetAsInteger(rows);
-    q.Open();
+    // The cursor reads the times as the server sends them, without parsing
+    // a text per row.
+    TForwardCursor cursor = q.OpenForwardOnly();
     QList<TOpLogRow> page;
-    page.reserve(q.RecordCount());
-    for (; !q.Eof(); q.Next())
-        page.append(readRow(q));
+    page.reserve(rows);
+    const auto text = [&cursor](int col) { return QString::fromUtf8(cursor.AsBytes(col)); };
+    for (; !cursor.Eof(); cursor.Next())
+        page.append({cursor.AsLargeInt(0), cursor.AsDateTime(1), text(2), text(3), text(4),
+                     cursor.IsNull(5) ? QString() : text(5)});
     q.Free();
     return page;
 }
@@ -40,6 +45,10 @@ TOpLogRow TOpLogStore::RowAtOrBelow(qint64 id) const {
 }
 
 qint64 OpLogStartBefore(const IOpLogStore& store, TDateTime to) {
+    // A range that reaches past now (the journal's default) starts at the
+    // top without a look.
+    if (to >= Now() + JournalTimeMarginDays)
+        return TOpJournalWalk::Top;
     const TOpLogRow top = store.RowAtOrBelow(TOpJournalWalk::Top - 1);
     if (top.LogID == 0 || top.Time < to + JournalTimeMarginDays)
         return TOpJournalWalk::Top;

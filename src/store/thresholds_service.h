@@ -42,7 +42,8 @@ public:
     // Without a signature (the prompt turned off) the rows carry the reason
     // "未填写" when none is given. A signature that does not hold writes a
     // "签名失败" row and changes nothing. Store failures are raised.
-    TThresholdsSaveOutcome Save(const TThresholdsSave& request, const std::optional<TSignature>& signature) const;
+    TThresholdsSaveOutcome Save(const TThresholdsSave& request,
+                                const std::optional<TSignature>& signature) const;
 
     // Why the signature does not hold; empty when it does.
     QString CheckSignature(const TSignature& signature) const;

@@ -7,6 +7,7 @@
 #include "store/session_holder.h"
 #include "users/org_employees.h"
 #include "views/daily_report.h"
+#include "views/op_journal_model.h"
 #include "views/op_journal_pdf.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_box.h"
@@ -20,7 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -73,9 +74,11 @@ TdlgOpJournal::TdlgOpJournal(const TModuleContext& context, QWidget* parent)
     filters->addWidget(leText, 1);
     filters->addWidget(btnQuery);
 
-    twJournal = new QTableWidget(0, int(JournalHeader().size()), this);
+    FModel = new TOpJournalModel(this);
+    twJournal = new QTableView(this);
     twJournal->setObjectName(QStringLiteral("twJournal"));
-    twJournal->setHorizontalHeaderLabels(JournalHeader());
+    twJournal->setModel(FModel);
+    twJournal->setWordWrap(false);
     twJournal->setEditTriggers(QAbstractItemView::NoEditTriggers);
     twJournal->setSelectionBehavior(QAbstractItemView::SelectRows);
     twJournal->verticalHeader()->hide();
@@ -133,8 +136,8 @@ TOpJournalFilter TdlgOpJournal::Filter() const {
 
 QString TdlgOpJournal::Heading() const {
     const TOpJournalFilter f = Filter();
-    QStringList parts{QStringLiteral("%1 至 %2").arg(FormatDateTime(TimePattern, f.From),
-                                                      FormatDateTime(TimePattern, f.To))};
+    QStringList parts{QStringLiteral("%1 至 %2")
+                          .arg(FormatDateTime(TimePattern, f.From), FormatDateTime(TimePattern, f.To))};
     parts << QStringLiteral("类型：") + (f.Type.isEmpty() ? AllTypes : f.Type);
     if (!f.Operator.isEmpty())
         parts << QStringLiteral("操作人：") + f.Operator;
@@ -160,30 +163,29 @@ void TdlgOpJournal::showPage(const TOpJournalWalk& start) {
         THourglass hourglass;
         // Counted in minutes from the range's end down to its start.
         const qint64 total = qMax<qint64>(1, std::llround((f.To - f.From) * 24 * 60));
-        TWorkProgress progress(this, {QStringLiteral("pdOpJournal"), QStringLiteral("操作记录"),
-                                      QStringLiteral("正在读取操作记录……")},
-                               total);
+        TWorkProgress progress(
+            this,
+            {QStringLiteral("pdOpJournal"), QStringLiteral("操作记录"), QStringLiteral("正在读取操作记录……")},
+            total);
         rows = WalkOpLog(FStore, walk, PageRows, [&](const TOpJournalWalk& w) {
             return progress.Step(qBound<qint64>(0, std::llround((f.To - w.Reached()) * 24 * 60), total));
         });
     }
     FPageStarts.push_back(start);
     FNext = walk;
-    FRows = rows;
+    FModel->SetRows(std::move(rows));
     fillTable();
 }
 
+const QList<TOpLogRow>& TdlgOpJournal::Rows() const {
+    return FModel->Rows();
+}
+
 void TdlgOpJournal::fillTable() {
-    twJournal->setRowCount(0);
-    twJournal->setRowCount(int(FRows.size()));
-    for (int r = 0; r < FRows.size(); ++r) {
-        const QStringList cells = JournalCells(FRows[r]);
-        for (int c = 0; c < cells.size(); ++c)
-            twJournal->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    twJournal->scrollToTop();
     lbPage->setText(QStringLiteral("第 %1 页，本页 %2 条%3")
                         .arg(FPageStarts.size())
-                        .arg(FRows.size())
+                        .arg(Rows().size())
                         .arg(FNext.Done() ? QStringLiteral("（已到范围起点）") : QString()));
     btnPrevPage->setEnabled(FPageStarts.size() > 1);
     btnNextPage->setEnabled(!FNext.Done());
@@ -211,9 +213,10 @@ bool TdlgOpJournal::ReadAll(QList<TOpLogRow>& rows) {
     TOpJournalWalk walk(f, OpLogStartBefore(FStore, f.To));
     THourglass hourglass;
     const qint64 total = qMax<qint64>(1, std::llround((f.To - f.From) * 24 * 60));
-    TWorkProgress progress(this, {QStringLiteral("pdOpJournalExport"), QStringLiteral("导出"),
-                                  QStringLiteral("正在读取操作记录……")},
-                           total);
+    TWorkProgress progress(
+        this,
+        {QStringLiteral("pdOpJournalExport"), QStringLiteral("导出"), QStringLiteral("正在读取操作记录……")},
+        total);
     bool stopped = false;
     rows = WalkOpLog(
         FStore, walk, 0,
@@ -244,8 +247,8 @@ void TdlgOpJournal::exportAs(bool pdf) {
     const QString proposed = QStringLiteral("操作记录_%1-%2.%3")
                                  .arg(FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.From),
                                       FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.To), suffix);
-    QString fileName = FileDialogs::AskSaveFileName(this, QStringLiteral("导出"), proposed,
-                                                    pdf ? PdfFilter : CsvFilter);
+    QString fileName =
+        FileDialogs::AskSaveFileName(this, QStringLiteral("导出"), proposed, pdf ? PdfFilter : CsvFilter);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().toLower() != suffix)

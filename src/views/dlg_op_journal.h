@@ -12,7 +12,8 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class TOpJournalModel;
 
 // "操作记录": the operation log of a time range (the last 7 days at first),
 // newest first, filtered by type, operator and a text in the machine or the
@@ -31,7 +32,7 @@ public:
     // The filter the fields say now.
     TOpJournalFilter Filter() const;
     // The rows the page shows.
-    const QList<TOpLogRow>& Rows() const { return FRows; }
+    const QList<TOpLogRow>& Rows() const;
     // The whole range as filtered, for the exports: walked to its end, with
     // the progress; false when cancelled.
     bool ReadAll(QList<TOpLogRow>& rows);
@@ -60,7 +61,8 @@ private:
     QLineEdit* leOperator;
     QLineEdit* leText;
     QPushButton* btnQuery;
-    QTableWidget* twJournal;
+    QTableView* twJournal;
+    TOpJournalModel* FModel;
     QPushButton* btnPrevPage;
     QPushButton* btnNextPage;
     QLabel* lbPage;
@@ -71,7 +73,6 @@ private:
     // Where each page shown so far began, and where the next one begins.
     std::vector<TOpJournalWalk> FPageStarts;
     TOpJournalWalk FNext{TOpJournalFilter{}};
-    QList<TOpLogRow> FRows;
 };
 
 // Opens the journal for the person at the desk, who must hold the module's

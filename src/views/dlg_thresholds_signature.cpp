@@ -17,7 +17,8 @@ bool ThresholdsSignatureRequired(const TGlobalConfig& config) {
 }
 
 TdlgThresholdsSignature::TdlgThresholdsSignature(const QString& machine, bool allMachines,
-                                                 const QString& operatorName, const QStringList& recentReasons,
+                                                 const QString& operatorName,
+                                                 const QStringList& recentReasons,
                                                  const QString& cardReaderName, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("dlgThresholdsSignature"));
@@ -67,8 +68,8 @@ TdlgThresholdsSignature::TdlgThresholdsSignature(const QString& machine, bool al
 
     // As for the login: the reader is there while the prompt is open.
     if (!cardReaderName.isEmpty())
-        RawInput = std::make_unique<TRawInputKeyboard>(cardReaderName,
-                                                       [this](const QString& cardNo) { CardNumberRead(cardNo); });
+        RawInput = std::make_unique<TRawInputKeyboard>(
+            cardReaderName, [this](const QString& cardNo) { CardNumberRead(cardNo); });
     cbReason->setFocus();
 }
 

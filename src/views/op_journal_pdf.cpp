@@ -29,8 +29,8 @@ QFont journalFont(double points) {
 void WriteJournalPdf(const QList<TOpLogRow>& rows, const QString& heading, QIODevice* device) {
     QPdfWriter writer(device);
     writer.setResolution(Dpi);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
     writer.setTitle(heading);
     writer.setCreator(QStringLiteral("Merolan"));
     QPainter painter;
@@ -91,7 +91,8 @@ void WriteJournalPdf(const QList<TOpLogRow>& rows, const QString& heading, QIODe
         doc.documentLayout()->draw(&painter, ctx);
         painter.restore();
         const QRectF foot(0, body.height(), body.width(), footer);
-        painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("审核人签名：________________    日期：____________"));
+        painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("审核人签名：________________    日期：____________"));
         painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("第 %1 页，共 %2 页").arg(p + 1).arg(pages));
     }

@@ -18,14 +18,13 @@ private slots:
     // reason hold.
     void descReadsBack_data() {
         QTest::addColumn<TThresholdChange>("change");
-        QTest::newRow("stored range") << TThresholdChange{"A1-01", {{24, 34, 61, 69}, 13.1, 26.0}, Changed,
-                                                         false, "温控器更换"};
+        QTest::newRow("stored range")
+            << TThresholdChange{"A1-01", {{24, 34, 61, 69}, 13.1, 26.0}, Changed, false, "温控器更换"};
         QTest::newRow("defaults before") << TThresholdChange{"B-02", {}, Changed, true, "未填写"};
-        QTest::newRow("quote, space and negative limits")
-            << TThresholdChange{"B'06 x", {{-45.5, 0, 0, 100}, 0.1, 1}, Changed, false,
-                                "换季 \"夏季\" a=b\\c\n下一行"};
-        QTest::newRow("four decimals") << TThresholdChange{"T-NUM", {{25.1234, 35.4321, 60, 70}, 13.8, 27.6},
-                                                          Changed, false, "x"};
+        QTest::newRow("quote, space and negative limits") << TThresholdChange{
+            "B'06 x", {{-45.5, 0, 0, 100}, 0.1, 1}, Changed, false, "换季 \"夏季\" a=b\\c\n下一行"};
+        QTest::newRow("four decimals")
+            << TThresholdChange{"T-NUM", {{25.1234, 35.4321, 60, 70}, 13.8, 27.6}, Changed, false, "x"};
     }
     void descReadsBack() {
         QFETCH(TThresholdChange, change);

@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,8 +46,13 @@ TMemoryOpLogRow fixtureRow(int i) {
     double minutes = i * 12.0;
     if (i % 50 == 49)
         minutes -= 20;
-    return {i + 1, ToDateTime(Base.addSecs(qint64(minutes * 60))), Operators[i % Operators.size()],
-            QStringLiteral("pc%1(10.0.0.%1)").arg(i % 4), type, desc, desc.isEmpty()};
+    return {i + 1,
+            ToDateTime(Base.addSecs(qint64(minutes * 60))),
+            Operators[i % Operators.size()],
+            QStringLiteral("pc%1(10.0.0.%1)").arg(i % 4),
+            type,
+            desc,
+            desc.isEmpty()};
 }
 } // namespace
 
@@ -128,14 +133,30 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("pages");
-        QTest::newRow("everything") << 0 << 11 << "" << "" << "" << 3;
-        QTest::newRow("three days") << 2 << 5 << "" << "" << "" << 1;
-        QTest::newRow("limit changes of one machine") << 0 << 11 << "阈值修改" << "" << "A1-02" << 1;
-        QTest::newRow("operator by name") << 1 << 9 << "" << "用户二" << "" << 1;
-        QTest::newRow("operator by login, one type") << 0 << 11 << "报警确认" << "admin" << "" << 1;
-        QTest::newRow("text in a comment") << 0 << 11 << "" << "" << "已通知" << 1;
-        QTest::newRow("nothing") << 0 << 11 << "签名失败" << "" << "未有的文字" << 1;
-        QTest::newRow("a range before every row") << -5 << -1 << "" << "" << "" << 1;
+        QTest::newRow("everything") << 0 << 11 << ""
+                                    << ""
+                                    << "" << 3;
+        QTest::newRow("three days") << 2 << 5 << ""
+                                    << ""
+                                    << "" << 1;
+        QTest::newRow("limit changes of one machine") << 0 << 11 << "阈值修改"
+                                                      << ""
+                                                      << "A1-02" << 1;
+        QTest::newRow("operator by name") << 1 << 9 << ""
+                                          << "用户二"
+                                          << "" << 1;
+        QTest::newRow("operator by login, one type") << 0 << 11 << "报警确认"
+                                                     << "admin"
+                                                     << "" << 1;
+        QTest::newRow("text in a comment") << 0 << 11 << ""
+                                           << ""
+                                           << "已通知" << 1;
+        QTest::newRow("nothing") << 0 << 11 << "签名失败"
+                                 << ""
+                                 << "未有的文字" << 1;
+        QTest::newRow("a range before every row") << -5 << -1 << ""
+                                                  << ""
+                                                  << "" << 1;
     }
     void filtersAndOrder() {
         QFETCH(int, fromDay);
@@ -163,19 +184,24 @@ private slots:
         TdlgOpJournal dlg(F.Context());
         setFilter(dlg, Base, Base.addDays(11), QString(), QString(), QString());
         child<QPushButton>(dlg, "btnQuery")->click();
-        auto* table = child<QTableWidget>(dlg, "twJournal");
+        const QAbstractItemModel* table = child<QTableView>(dlg, "twJournal")->model();
         QCOMPARE(table->rowCount(), int(dlg.Rows().size()));
+        QStringList header;
+        for (int c = 0; c < table->columnCount(); ++c)
+            header << table->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(header, JournalHeader());
         QMap<QString, QStringList> byType;
         for (int r = 0; r < table->rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < table->columnCount(); ++c)
-                cells << table->item(r, c)->text();
+                cells << table->index(r, c).data().toString();
             byType.insert(cells[3], cells);
         }
         const QStringList change = byType.value(QStringLiteral("阈值修改"));
         QCOMPARE(change.size(), 8);
         QVERIFY(Machines.contains(change[4]));
-        QVERIFY2(change[5].startsWith(QStringLiteral("T 25~35 / RH 60~70 / AbsH 13.8~27.6")), qPrintable(change[5]));
+        QVERIFY2(change[5].startsWith(QStringLiteral("T 25~35 / RH 60~70 / AbsH 13.8~27.6")),
+                 qPrintable(change[5]));
         QVERIFY2(change[6].contains(QStringLiteral("~30 / RH 50~70 / AbsH 9~21.3")), qPrintable(change[6]));
         QCOMPARE(change[7], QStringLiteral("换季"));
         QCOMPARE(byType.value(QStringLiteral("报警确认")).mid(6), (QStringList{"", "T：已通知维修"}));
@@ -232,14 +258,16 @@ private slots:
         setFilter(dlg, Base, Base.addDays(11), QStringLiteral("阈值修改"), QString(), QStringLiteral("B-01"));
         const QString file = FDir.filePath(QStringLiteral("journal.pdf"));
         QVERIFY(dlg.ExportTo(file, true));
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("操作记录")), qPrintable(text.left(400)));
         QVERIFY(text.contains(QStringLiteral("类型：阈值修改")));
         QVERIFY(text.contains(QStringLiteral("审核人签名")));
         const int pages = text.count(QLatin1Char('\f'));
         QVERIFY(pages >= 1);
         QVERIFY2(text.contains(QStringLiteral("第 1 页，共 %1 页").arg(pages)), qPrintable(text.right(300)));
-        const QList<TOpLogRow> want = expected(Base, Base.addDays(11), QStringLiteral("阈值修改"), {}, QStringLiteral("B-01"));
+        const QList<TOpLogRow> want =
+            expected(Base, Base.addDays(11), QStringLiteral("阈值修改"), {}, QStringLiteral("B-01"));
         QVERIFY(!want.isEmpty());
         QCOMPARE(text.count(QStringLiteral("换季")), want.size());
         QVERIFY(!text.contains(QStringLiteral("A1-02")));
@@ -258,7 +286,7 @@ private slots:
         DialogScript script;
         int rows = -1;
         script.On(QStringLiteral("dlgOpJournal"), [&rows](QWidget* w) {
-            rows = w->findChild<QTableWidget*>(QStringLiteral("twJournal"))->rowCount();
+            rows = w->findChild<QTableView*>(QStringLiteral("twJournal"))->model()->rowCount();
             Click(w, "btnClose");
         });
         ShowOpJournal(F.Context(), nullptr);
