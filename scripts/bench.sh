@@ -3,7 +3,8 @@
 # (127.0.0.1:$BENCH_DB_PORT, default 23506, data in build/benchdb) that is stopped again afterwards.
 # BENCH_ONLY=records runs just the records figures, BENCH_ONLY=alarms just the
 # alarm states against the status refresh, BENCH_ONLY=cluster just the
-# cluster figures, BENCH_ONLY=start just the start to the login dialog, with
+# cluster figures, BENCH_ONLY=start just the start to the login dialog,
+# BENCH_ONLY=journal just the operation log journal's first page, with
 # the programs already built. The cluster figures start a
 # three-node Galera cluster (build/benchcluster, ports $BENCH_CLUSTER_PORT +0/+10/+20,
 # default 23700) and stop it again.
@@ -84,6 +85,25 @@ if [ -z "$only" ] || [ "$only" = alarms ]; then
   MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$adb QT_QPA_PLATFORM=offscreen \
     both bench_alarm_states
   [ "$only" = alarms ] && exit 0
+fi
+if [ -z "$only" ] || [ "$only" = journal ]; then
+  # 操作记录 over 10,000,000 op_log rows without an index but log_id, filled
+  # once and reused while its newest row is less than a day old.
+  jdb=merolan_bench_journal
+  jsql() { "$root/scripts/lib/mariadb_local.sh" client "$build/benchdb" "$port" "$pw" "$@"; }
+  jsql -e "CREATE DATABASE IF NOT EXISTS $jdb CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
+  fresh=$(jsql -N "$jdb" -e "SELECT COUNT(*) = 10000000 AND MAX(op_time) >= NOW() - INTERVAL 1 DAY FROM op_log" \
+    2>/dev/null || echo 0)
+  if [ "$fresh" != 1 ]; then
+    echo "Filling the journal benchmark's op_log (a minute or two)…" >&2
+    jsql "$jdb" < "$root/sql/bench_journal.sql"
+  else
+    echo "Reusing the journal benchmark's op_log in $build/benchdb" >&2
+  fi
+  MEROLAN_BENCH_DB_HOST=127.0.0.1 MEROLAN_BENCH_DB_PORT=$port MEROLAN_BENCH_DB_USER=root \
+  MEROLAN_BENCH_DB_PASSWORD=$pw MEROLAN_BENCH_DB_NAME=$jdb QT_QPA_PLATFORM=offscreen \
+    both bench_journal
+  [ "$only" = journal ] && exit 0
 fi
 # The records figures, in a database of their own (the status map benchmark
 # empties machine_running_rec): a year of readings of five machines, filled

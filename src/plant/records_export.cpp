@@ -131,6 +131,8 @@ char* writeValue(char* p, double v) {
     return std::to_chars(p, p + MaxValueChars, v, std::chars_format::fixed, 1).ptr;
 }
 
+} // namespace
+
 // One CSV field by the usual rules: quoted, with quotes doubled, when it
 // holds a quote, a comma or a line break; otherwise as it is.
 QByteArray CsvField(const QByteArray& text) {
@@ -156,8 +158,6 @@ QByteArray CsvTextField(const QByteArray& text) {
         return CsvField('\'' + text);
     return CsvField(text);
 }
-
-} // namespace
 
 bool ExportRecordsCsv(const TMachineEnvRecords& records, QIODevice* device,
                       const std::function<bool(qint64 done, qint64 total)>& progress) {

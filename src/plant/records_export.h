@@ -2,6 +2,8 @@
 
 #include "plant/machine_running_env.h"
 
+#include <QByteArray>
+
 #include <functional>
 
 class QIODevice;
@@ -15,3 +17,11 @@ class QIODevice;
 // not at all.
 bool ExportRecordsCsv(const TMachineEnvRecords& records, QIODevice* device,
                       const std::function<bool(qint64 done, qint64 total)>& progress = {});
+
+// One CSV field by the usual rules: quoted, with quotes doubled, when it
+// holds a quote, a comma or a line break; otherwise as it is.
+QByteArray CsvField(const QByteArray& text);
+// A text field as CSV: a leading apostrophe when a spreadsheet would take
+// the text for a formula (it begins with =, +, -, @, a tab or a carriage
+// return), then quoted as CsvField does.
+QByteArray CsvTextField(const QByteArray& text);

@@ -11,6 +11,7 @@
 #include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
+#include "store/op_log_store.h"
 #include "store/records_store.h"
 #include "store/session_holder.h"
 #include "store/thresholds_store.h"
@@ -35,6 +36,7 @@ TModule::TModule() {
     FThresholdsStore = std::make_unique<TThresholdsStore>(FDM->AppDB.get());
     FEmployeeStore = std::make_unique<TEmployeeStore>(FDM->AppDB.get());
     FAlarmStore = std::make_unique<TAlarmStore>(FDM->AppDB.get());
+    FOpLogStore = std::make_unique<TOpLogStore>(FDM->AppDB.get());
     FSession = std::make_unique<TSessionHolder>(*FEmployeeStore);
     FStatuses = std::make_unique<TAllMachinesStatus>();
     FNotifications = std::make_unique<Platform::TDesktopNotifications>();
@@ -52,7 +54,8 @@ TModule::TModule() {
                 .Records = FRecordsStore.get(),
                 .Thresholds = FThresholdsStore.get(),
                 .Employees = FEmployeeStore.get(),
-                .Alarms = FAlarmStore.get()};
+                .Alarms = FAlarmStore.get(),
+                .OpLog = FOpLogStore.get()};
 }
 
 TModule::~TModule() {
@@ -61,6 +64,7 @@ TModule::~TModule() {
     FStatuses.reset();
     FSession.reset(); // the main window has ended the session already
     FAlarmStore.reset();
+    FOpLogStore.reset();
     FEmployeeStore.reset();
     FThresholdsStore.reset();
     FRecordsStore.reset();

@@ -8,6 +8,7 @@
 class TAllMachinesStatus;
 class TAlarmStore;
 class TEmployeeStore;
+class TOpLogStore;
 class TLayoutStore;
 class TRecordsStore;
 class TServerAppDatabase;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<TThresholdsStore> FThresholdsStore;
     std::unique_ptr<TEmployeeStore> FEmployeeStore;
     std::unique_ptr<TAlarmStore> FAlarmStore;
+    std::unique_ptr<TOpLogStore> FOpLogStore;
     std::unique_ptr<TSessionHolder> FSession;
     std::unique_ptr<TAllMachinesStatus> FStatuses;
     std::unique_ptr<Platform::TDesktopNotifications> FNotifications;

@@ -7,6 +7,7 @@
 #include "deploy/module_registration.h"
 #include "deploy/upgrade.h"
 #include "shell/main.h"
+#include "views/dlg_op_journal.h"
 #include "views/fra_abs_rh.h"
 #include "views/fra_env_rec.h"
 #include "views/fra_status.h"
@@ -92,6 +93,9 @@ TfrmMain::TfrmMain(QWidget* mainWindow, TViewRegistry& views) : QFrame(mainWindo
     sbtViewStatus = makeFuncButton("sbtViewStatus", QStringLiteral("系统状态"), 0);
     sbtUpgradeSelf = makeToolButton("sbtUpgradeSelf", QStringLiteral("升级"));
     sbtUpload = makeToolButton("sbtUpload", QStringLiteral("上传"));
+    // No face of its own among the tool bar's pictures: its caption stands in.
+    sbtOpJournal = makeToolButton("sbtOpJournal", QStringLiteral("操作记录"));
+    sbtOpJournal->setText(QStringLiteral("操作记录"));
     sbtAbsH = makeFuncButton("sbtAbsH", QStringLiteral("绝对湿度表"), 6);
     sbtViewEnvRec = makeFuncButton("sbtViewEnvRec", QStringLiteral("温湿度记录"), 3);
 
@@ -127,6 +131,7 @@ TfrmMain::TfrmMain(QWidget* mainWindow, TViewRegistry& views) : QFrame(mainWindo
     connect(sbtAutoStart, &QToolButton::clicked, this, &TfrmMain::sbtAutoStartClick);
     connect(sbtUpgradeSelf, &QToolButton::clicked, this, &TfrmMain::sbtUpgradeSelfClick);
     connect(sbtUpload, &QToolButton::clicked, this, &TfrmMain::sbtUploadClick);
+    connect(sbtOpJournal, &QToolButton::clicked, this, &TfrmMain::sbtOpJournalClick);
 
     const int cmp = CompareWithDBVersion(FViews.Context().AppDB());
     sbtUpload->setVisible(HasOption(QStringLiteral("admin")) && cmp > 0);
@@ -179,7 +184,7 @@ void TfrmMain::layoutToolButtons() {
     l->setContentsMargins(0, 1, 2, 1);
     l->setSpacing(0);
     l->addStretch(1); // visible buttons pack to the right edge
-    for (TSpeedButton* b : {sbtUpload, sbtUpgradeSelf, sbtCheckNewVersion, sbtAutoStart,
+    for (TSpeedButton* b : {sbtOpJournal, sbtUpload, sbtUpgradeSelf, sbtCheckNewVersion, sbtAutoStart,
                             sbtCreateDesktopShortcut, sbtChangePasswd, sbtLogout})
         l->addWidget(b);
 }
@@ -253,6 +258,10 @@ void TfrmMain::sbtAutoStartClick() {
 
 void TfrmMain::sbtUpgradeSelfClick() {
     RunGuarded(this, [this] { StartUpgrade(FViews.Context().AppDB(), FViews.Context().Pipes); });
+}
+
+void TfrmMain::sbtOpJournalClick() {
+    ShowOpJournal(FViews.Context(), this);
 }
 
 void TfrmMain::sbtUploadClick() {

@@ -33,6 +33,7 @@ public slots:
     void sbtAutoStartClick();
     void sbtUpgradeSelfClick();
     void sbtUploadClick();
+    void sbtOpJournalClick();
     void pnFuncBtnsClick() {}
 
 private:
@@ -56,6 +57,7 @@ private:
     TSpeedButton* sbtViewStatus;
     TSpeedButton* sbtUpgradeSelf;
     TSpeedButton* sbtUpload;
+    TSpeedButton* sbtOpJournal;
     TSpeedButton* sbtAbsH;
     TSpeedButton* sbtViewEnvRec;
     TViewRegistry& FViews;

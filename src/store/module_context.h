@@ -39,6 +39,7 @@ struct TModuleContext {
     // The alarms' answers and the readings behind their states; the status
     // view goes without them when a context has none.
     const IAlarmStore* Alarms = nullptr;
+    const IOpLogStore* OpLog = nullptr;
 
     TSQLConnection* AppDB() const {
         if (!DM)
@@ -65,6 +66,7 @@ struct TModuleContext {
     const IRecordsStore& RecordsStore() const { return need(Records, "records store"); }
     const IThresholdsStore& ThresholdsStore() const { return need(Thresholds, "thresholds store"); }
     const IEmployeeStore& EmployeeStore() const { return need(Employees, "employee store"); }
+    const IOpLogStore& OpLogStore() const { return need(OpLog, "operation log store"); }
 
 private:
     template <typename T> static const T& need(const T* part, const char* what) {

@@ -8,8 +8,10 @@
 #include "plant/machine_latest_status.h"
 #include "plant/machine_running_env.h"
 #include "plant/month_overview.h"
+#include "plant/op_journal.h"
 #include "plant/sys_tree.h"
 #include "plant/temperature_stats.h"
+#include "plant/threshold_change.h"
 #include "users/org_employees.h"
 #include "users/user_session.h"
 
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -70,6 +73,25 @@ public:
     virtual std::map<QString, TEnvLimits> ReadLimits(const QStringList& machineNums) const = 0;
     virtual void Save(const QString& machineNum, const TEnvThresholds& t) const = 0;
     virtual void SaveAll(const TEnvThresholds& t) const = 0;
+    // A save with its operation log rows, in one transaction: rows is given
+    // the limits before the save of every machine the save changes (one, or
+    // all), read inside it, and answers the rows to write with it. When the
+    // update or a row fails, nothing is written. rows may run more than once
+    // (a transaction run again after a conflict), so it only computes.
+    using TLogRows = std::function<QList<TOpLogEntry>(const std::map<QString, TStoredThresholds>& before)>;
+    virtual void SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const = 0;
+    virtual void SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const = 0;
+};
+
+// op_log as the journal and the daily report read it: short statements by
+// log_id, its only index.
+class IOpLogStore {
+public:
+    virtual ~IOpLogStore() = default;
+    // Up to rows rows below the log_id, newest (highest log_id) first.
+    virtual QList<TOpLogRow> ReadPage(qint64 before, int rows) const = 0;
+    // The row with the highest log_id not above id; LogID 0 when none.
+    virtual TOpLogRow RowAtOrBelow(qint64 id) const = 0;
 };
 
 class IEmployeeStore {

@@ -1,6 +1,7 @@
 #include "store/thresholds_store.h"
 
 #include "db/trans_query.h"
+#include "store/employee_store.h"
 
 namespace {
 
@@ -69,15 +70,42 @@ std::map<QString, TEnvLimits> TThresholdsStore::ReadLimits(const QStringList& ma
 }
 
 void TThresholdsStore::Save(const QString& machineNum, const TEnvThresholds& t) const {
-    save(&machineNum, t);
+    save(&machineNum, t, nullptr);
 }
 
 void TThresholdsStore::SaveAll(const TEnvThresholds& t) const {
-    save(nullptr, t);
+    save(nullptr, t, nullptr);
 }
 
-void TThresholdsStore::save(const QString* machineNum, const TEnvThresholds& t) const {
+void TThresholdsStore::SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const {
+    save(&machineNum, t, &rows);
+}
+
+void TThresholdsStore::SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const {
+    save(nullptr, t, &rows);
+}
+
+void TThresholdsStore::save(const QString* machineNum, const TEnvThresholds& t, const TLogRows* rows) const {
     RunTransactionUnit(FDb, [&](TSQLQueryEx& q) {
+        QList<TOpLogEntry> entries;
+        if (rows) {
+            // The rows the update will change, locked until the commit: what
+            // they held is what the log says they held.
+            std::map<QString, TStoredThresholds> before;
+            TSQLQueryEx r(FDb, q.QueryTransaction());
+            r.SetSQL(QStringLiteral("select machine_num, json_extract(j_attr, '$.range') is null as `no_range`, ") +
+                     Columns + QStringLiteral("from machines") +
+                     (machineNum ? QStringLiteral(" where machine_num=:machine_num") : QString()) +
+                     QStringLiteral(" order by machine_num for update"));
+            if (machineNum)
+                r.ParamByName(QStringLiteral("machine_num")).SetAsString(*machineNum);
+            r.Open();
+            for (; !r.Eof(); r.Next())
+                before[r.FieldByName(QStringLiteral("machine_num")).AsString()] = {
+                    readRow(r), r.FieldByName(QStringLiteral("no_range")).AsInteger() != 0};
+            r.Free();
+            entries = (*rows)(before);
+        }
         q.SetSQL(machineNum ? UpdateSQL + QStringLiteral(" where machine_num=:machine_num") : UpdateSQL);
         if (machineNum)
             q.ParamByName(QStringLiteral("machine_num")).SetAsString(*machineNum);
@@ -88,5 +116,8 @@ void TThresholdsStore::save(const QString* machineNum, const TEnvThresholds& t) 
         q.ParamByName(QStringLiteral("AbsHMin")).SetAsCurrency(t.AbsHMin);
         q.ParamByName(QStringLiteral("AbsHMax")).SetAsCurrency(t.AbsHMax);
         q.Execute();
+        const TEmployeeStore log(FDb);
+        for (const TOpLogEntry& entry : entries)
+            log.AddOpLog(entry, q.QueryTransaction());
     });
 }

@@ -26,8 +26,13 @@ public:
     // transaction of its own.
     void Save(const QString& machineNum, const TEnvThresholds& t) const override;
     void SaveAll(const TEnvThresholds& t) const override;
+    // The same update, after the limits before it have been read locked for
+    // update (so that a change from another desk in between waits, or makes
+    // the transaction run again), with the rows in the same transaction.
+    void SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const override;
+    void SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const override;
 
 private:
-    void save(const QString* machineNum, const TEnvThresholds& t) const;
+    void save(const QString* machineNum, const TEnvThresholds& t, const TLogRows* rows) const;
     TSQLConnection* FDb; // not owned
 };

@@ -3,7 +3,10 @@
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/user_messages.h"
+#include "plant/op_desc.h"
 #include "plant/temperature_stats.h"
+#include "plant/threshold_change.h"
+#include "store/op_log_store.h"
 #include "store/store_interfaces.h"
 #include "views/env_chart.h"
 
@@ -294,6 +297,53 @@ bool GatherDailyReport(TDailyReport& report, const IRecordsStore& recordsStore,
     return !progress || progress(int(machines.size()));
 }
 
+QStringList DailyActionTypes() {
+    return {QStringLiteral("报警确认"), QStringLiteral("报警屏蔽"), QStringLiteral("报警屏蔽解除"),
+            ThresholdChangeOpType};
+}
+
+void GatherDailyActions(TDailyReport& report, const IOpLogStore& opLog, const QStringList& areaMachines) {
+    THourglass hourglass;
+    TOpJournalFilter f;
+    f.From = DayStart(report.Day);
+    f.To = DayEnd(report.Day);
+    TOpJournalWalk walk(f, OpLogStartBefore(opLog, f.To));
+    const QStringList types = DailyActionTypes();
+    QList<TOpLogRow> rows;
+    for (const TOpLogRow& row : WalkOpLog(opLog, walk, 0))
+        if (types.contains(row.Type) && areaMachines.contains(JournalColumns(row).Machine))
+            rows.prepend(row); // the walk reads newest first
+    report.Actions = rows;
+}
+
+QStringList DailyActionCells(const TOpLogRow& row) {
+    const QString time = FormatDateTime(QStringLiteral("hh:nn:ss"), row.Time);
+    if (row.Type == ThresholdChangeOpType) {
+        if (const auto c = ParseThresholdChange(row.Desc)) {
+            const auto change = [](const QString& name, double a, double b, double c2, double d) {
+                return QStringLiteral("%1 %2 → %3").arg(name, RangeText(a, b), RangeText(c2, d));
+            };
+            const TEnvLimits& b = c->Before.Limits;
+            const TEnvLimits& a = c->After.Limits;
+            const QString what =
+                QStringList{change(QStringLiteral("T"), b.TempMin, b.TempMax, a.TempMin, a.TempMax),
+                            change(QStringLiteral("RH"), b.RHMin, b.RHMax, a.RHMin, a.RHMax),
+                            change(QStringLiteral("AbsH"), c->Before.AbsHMin, c->Before.AbsHMax, c->After.AbsHMin,
+                                   c->After.AbsHMax)}
+                    .join(QStringLiteral("\r\n")) +
+                (c->BeforeDefaults ? QStringLiteral("\r\n（原为默认值）") : QString());
+            return {time, row.Type, c->Machine, what, c->Reason, row.Operator};
+        }
+    }
+    const TJournalColumns c = JournalColumns(row);
+    const std::optional<TOpDescFields> fields = ParseOpDesc(row.Desc);
+    const QString kind = fields ? OpDescValue(*fields, QStringLiteral("kind")) : QString();
+    QString note = fields ? OpDescValue(*fields, QStringLiteral("comment")) : row.Desc;
+    if (fields && note.isEmpty())
+        note = OpDescValue(*fields, QStringLiteral("reason"));
+    return {time, row.Type, c.Machine, kind, note, row.Operator};
+}
+
 QString FileNamePart(const QString& text) {
     static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
     QString part = text;
@@ -350,6 +400,36 @@ bool WriteDailyReport(const TDailyReport& report, QIODevice* device,
         extremes.Rows.push_back(
             {{r.Item, r.Value, r.Times.join(QLatin1String("\r\n")), r.Machines.join(QLatin1String("\r\n"))}});
     layout.Table(extremes);
+
+    layout.Space(mm(6));
+    layout.Text(reportFont(12, true), QStringLiteral("报警与操作"));
+    layout.Space(mm(1));
+    TTable actions{{0.1, 0.12, 0.1, 0.34, 0.2, 0.14},
+                   {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft},
+                   {QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("机台号"), QStringLiteral("内容"),
+                    QStringLiteral("备注/原因"), QStringLiteral("操作人")},
+                   {}};
+    for (const TOpLogRow& row : report.Actions)
+        actions.Rows.push_back({DailyActionCells(row)});
+    if (actions.Rows.empty())
+        actions.Rows.push_back({{QString(), QStringLiteral("当日无报警确认、屏蔽或阈值修改"), QString(), QString(),
+                                 QString(), QString()}});
+    layout.Table(actions);
+    layout.Space(mm(2));
+    layout.Text(reportFont(10, true), QStringLiteral("当日超限时段"));
+    layout.Space(mm(1));
+    TTable excursions{
+        {0.12, 0.2, 0.22, 0.22, 0.12, 0.12},
+        {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight},
+        TOutOfLimitsTable::Header(),
+        {}};
+    for (const TDailyReportMachine& m : report.Machines)
+        for (int r = 0; r < m.Periods.RowCount(); ++r)
+            if (!m.Periods.IsTotal(r) && !m.Periods.Periods().empty())
+                excursions.Rows.push_back({m.Periods.Row(r)});
+    if (excursions.Rows.empty())
+        excursions.Rows.push_back({{QString(), QStringLiteral("无"), QString(), QString(), QString(), QString()}});
+    layout.Table(excursions);
 
     const double chartHeight = pages.Width() * ChartPixels.height() / ChartPixels.width();
     const QFont heading = reportFont(12, true);

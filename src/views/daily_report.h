@@ -3,6 +3,7 @@
 #include "base/date_time.h"
 #include "plant/env_thresholds.h"
 #include "plant/machine_running_env.h"
+#include "plant/op_journal.h"
 #include "plant/out_of_limits.h"
 
 #include <QDate>
@@ -32,8 +33,12 @@ struct TDailyReport {
     QDateTime MadeAt;
     std::vector<TRangeRowText> Extremes; // of the whole area over the day
     std::vector<TDailyReportMachine> Machines;
+    // What op_log holds for the day and area: acknowledgements, shelvings
+    // and limit changes, oldest first (section "报警与操作").
+    QList<TOpLogRow> Actions;
 };
 
+class IOpLogStore;
 class IRecordsStore;
 class IThresholdsStore;
 
@@ -48,6 +53,17 @@ bool GatherDailyReport(TDailyReport& report, const IRecordsStore& recordsStore,
                        const QStringList& machines,
                        const std::function<bool(int machinesRead)>& progress = {});
 
+// The op_log rows of the report's day that name one of the area's machines:
+// acknowledgements (with their comments), shelvings and their ends, and
+// limit changes, into report.Actions oldest first. Read by log_id a page at
+// a time (op_log's only index).
+void GatherDailyActions(TDailyReport& report, const IOpLogStore& opLog, const QStringList& areaMachines);
+// The op_types the section lists.
+QStringList DailyActionTypes();
+// A row as the section's table shows it: time, type, machine, what changed
+// (before → after for a limit change), comment or reason, person.
+QStringList DailyActionCells(const TOpLogRow& row);
+
 // The file name the report of an area and day is proposed under:
 // "<area>_日报_<yyyy-MM-dd>.pdf", with what a file name may not hold made "_".
 QString DailyReportFileName(const QString& areaTitle, const QDate& day);
@@ -59,7 +75,9 @@ TDateTime DayStart(const QDate& day);
 TDateTime DayEnd(const QDate& day);
 
 // Writes the report as a PDF, A4 portrait: the title, the extremes table,
-// then per machine its curves with limits and bands, its periods out of
+// the section "报警与操作" (the day's acknowledgements, shelvings and limit
+// changes, and beside them the periods out of limits of every machine of the
+// report), then per machine its curves with limits and bands, its periods out of
 // limits and totals (a machine's title and curves never split over two
 // pages); every page ends with its number and a line for the signature.
 // Texts are real text in the embedded fonts, so the file prints alike on any

@@ -8,7 +8,7 @@
 #include <QIODevice>
 
 bool TDailyReportJob::WriteTo(const QString& fileName, const TDailyReportRequest& request) const {
-    TDailyReport report{request.AreaTitle, request.Day, QDateTime::currentDateTime(), {}, {}};
+    TDailyReport report{request.AreaTitle, request.Day, QDateTime::currentDateTime(), {}, {}, {}};
     // The file is opened first, so a place that cannot be written is told
     // before anything is read. The statements run here, on the connection's
     // thread, one machine at a time so that the user can cancel between
@@ -25,6 +25,8 @@ bool TDailyReportJob::WriteTo(const QString& fileName, const TDailyReportRequest
         if (!GatherDailyReport(report, FRecords, FThresholds, request.AreaMachines, request.Machines,
                                [&](int read) { return progress.Step(read + 1); }))
             return false;
+        if (FOpLog)
+            GatherDailyActions(report, *FOpLog, request.AreaMachines);
         return progress.OnWorker([&](const std::function<bool(qint64)>& step) {
             return WriteDailyReport(report, &out, [&](int drawn) { return step(n + 1 + drawn); });
         });

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class IOpLogStore;
 class IRecordsStore;
 class IThresholdsStore;
 class QWidget;
@@ -21,8 +22,10 @@ struct TDailyReportRequest {
 // to a file, with a progress over the parent that can cancel it.
 class TDailyReportJob {
 public:
-    TDailyReportJob(QWidget* parent, const IRecordsStore& records, const IThresholdsStore& thresholds)
-        : FParent(parent), FRecords(records), FThresholds(thresholds) {}
+    // Without opLog the section "报警与操作" lists no rows.
+    TDailyReportJob(QWidget* parent, const IRecordsStore& records, const IThresholdsStore& thresholds,
+                    const IOpLogStore* opLog = nullptr)
+        : FParent(parent), FRecords(records), FThresholds(thresholds), FOpLog(opLog) {}
 
     // False when the user cancelled: then no file is left, or the old one as
     // it was. A failure raises, and leaves the file the same way.
@@ -32,4 +35,5 @@ private:
     QWidget* FParent; // not owned
     const IRecordsStore& FRecords;
     const IThresholdsStore& FThresholds;
+    const IOpLogStore* FOpLog; // not owned
 };

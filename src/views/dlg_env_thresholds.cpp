@@ -1,12 +1,18 @@
 #include "views/dlg_env_thresholds.h"
 
 #include "base/format.h"
+#include "config/app_cfg.h"
 #include "plant/env_thresholds.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
 #include "plant/machine_state.h"
+#include "store/session_holder.h"
 #include "store/store_interfaces.h"
+#include "store/thresholds_service.h"
+#include "users/org_employees.h"
+#include "views/dlg_thresholds_signature.h"
+#include "views/recent_reasons.h"
 #include "widgets/form_helpers.h"
 #include "widgets/labeled_edit.h"
 #include "widgets/message_box.h"
@@ -34,8 +40,8 @@ void setAlarmColour(QLabel* label, bool red) {
 
 } // namespace
 
-TdlgEnvThresholds::TdlgEnvThresholds(const IThresholdsStore& store, QWidget* parent)
-    : QDialog(parent, DialogFrameFlags), FStore(store) {
+TdlgEnvThresholds::TdlgEnvThresholds(const TModuleContext& context, QWidget* parent)
+    : QDialog(parent, DialogFrameFlags), FContext(context), FStore(context.ThresholdsStore()) {
     setObjectName(QStringLiteral("dlgEnvThresholds"));
     setWindowTitle(QStringLiteral("机台详情及温湿度报警设置"));
     QFont f = font();
@@ -228,11 +234,30 @@ void TdlgEnvThresholds::saveThresholds(bool allMachines) {
     if (!CheckThresholds())
         return;
     try {
-        const TEnvThresholds t{{FTMin, FTMax, FRHMin, FRHMax}, FAbsHMin, FAbsHMax};
-        if (allMachines)
-            FStore.SaveAll(t);
-        else
-            FStore.Save(FMachine->FTitle, t);
+        const TUserSession* session = FContext.CurrentSession().Current();
+        const QString login = session && session->Employee ? session->Employee->login_id : QString();
+        const QString name = session ? session->StartEntry().Operator : QString();
+        const QString client = session ? session->ClientID : FContext.AppDatabase().ClientID();
+        TThresholdsSave request{FMachine->FTitle, allMachines,
+                                TEnvThresholds{{FTMin, FTMax, FRHMin, FRHMax}, FAbsHMin, FAbsHMax}, QString()};
+        std::optional<TSignature> signature;
+        TGlobalConfig& config = FContext.Configuration();
+        if (ThresholdsSignatureRequired(config)) {
+            TdlgThresholdsSignature prompt(request.Machine, allMachines, name, TRecentReasons::Load(login),
+                                           config.GetCardReaderName(), this);
+            if (prompt.exec() != QDialog::Accepted)
+                return; // nothing asked, nothing written
+            request.Reason = prompt.Reason();
+            signature = prompt.Signature();
+        }
+        const TThresholdsService service(FStore, FContext.EmployeeStore(), login, name, client);
+        const TThresholdsSaveOutcome outcome = service.Save(request, signature);
+        if (!outcome.Saved) {
+            MessageBox::ShowError(outcome.Refusal, this);
+            return;
+        }
+        if (signature)
+            TRecentReasons::Add(login, request.Reason);
     } catch (const std::exception& e) {
         ShowException(e, this); // the dialog stays open
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plant/env_thresholds.h"
+#include "store/module_context.h"
 
 #include <QDialog>
 
@@ -19,8 +20,10 @@ class IThresholdsStore;
 class TdlgEnvThresholds : public QDialog {
     Q_OBJECT
 public:
-    // Reads and writes the thresholds through the store given.
-    explicit TdlgEnvThresholds(const IThresholdsStore& store, QWidget* parent = nullptr);
+    // Reads the thresholds through the context's store; a save goes through
+    // the thresholds service, signed by the context's logged-in person
+    // unless the configuration turns the prompt off.
+    explicit TdlgEnvThresholds(const TModuleContext& context, QWidget* parent = nullptr);
 
     // Fills the dialog for the machine and shows it modally; Accepted after
     // a save, Rejected after "关闭".
@@ -44,6 +47,7 @@ public slots:
     void btnCloseClick();
 
 private:
+    TModuleContext FContext;
     const IThresholdsStore& FStore;
     void saveThresholds(bool allMachines);
     void showAbsHRange(double min, double max);

@@ -485,7 +485,7 @@ bool TfraEnvRec::WriteDailyReportTo(const QString& fileName, const QDate& day, c
         return false;
     // What the report is of, taken now: the progress runs the events, and
     // another area may be selected meanwhile.
-    return TDailyReportJob(this, Context().RecordsStore(), Context().ThresholdsStore())
+    return TDailyReportJob(this, Context().RecordsStore(), Context().ThresholdsStore(), Context().OpLog)
         .WriteTo(fileName, {FArea->FTitle, FArea->FMachineNums, day, machines});
 }
 

@@ -468,7 +468,7 @@ void TfraStatus::pbClick(const QPoint& point) {
         return;
     try {
         if (auto* machine = dynamic_cast<TMachineArea*>(hit)) {
-            TdlgEnvThresholds dlg(Context().ThresholdsStore());
+            TdlgEnvThresholds dlg(Context());
             if (dlg.ShowMachine(machine) == QDialog::Accepted)
                 sbtRefreshClick();
         } else if (QTreeWidgetItem* node = FindNodeByID(tvLayouts, hit->FNodeID)) {

@@ -13,6 +13,7 @@
 #include "plant/sys_tree.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
+#include "store/op_log_store.h"
 #include "store/records_store.h"
 #include "store/thresholds_store.h"
 #include "views/daily_report.h"
@@ -132,8 +133,9 @@ int run(const TArguments& a) {
         return BadArgument;
     }
 
-    TDailyReport report{area.FTitle, a.Day, QDateTime::currentDateTime(), {}, {}};
+    TDailyReport report{area.FTitle, a.Day, QDateTime::currentDateTime(), {}, {}, {}};
     GatherDailyReport(report, recordsStore, thresholdsStore, area.FMachineNums, machines);
+    GatherDailyActions(report, TOpLogStore(db), area.FMachineNums);
     // Written whole or not at all: a failure leaves no file, or the older
     // one as it was.
     try {

@@ -13,6 +13,7 @@
 #include "support/status_machine.h"
 #include "store/session_holder.h"
 #include "views/dlg_env_thresholds.h"
+#include "views/dlg_thresholds_signature.h"
 #include "views/dlg_user_login.h"
 #include "views/fra_status.h"
 
@@ -76,8 +77,15 @@ class tst_cluster : public QObject {
                                               "from machines where machine_num='%1'")
                                    .arg(num));
     }
+    // The thresholds dialog's context without its signature prompt: these
+    // saves are about the connection, and a prompt would wait for a person.
+    TModuleContext unsignedContext() {
+        TModuleContext c = F.Context();
+        c.Configuration().SetValue(ThresholdsSignatureKey, QStringLiteral("0"));
+        return c;
+    }
     void saveThresholds(const QString& num, const QStringList& values) {
-        TdlgEnvThresholds dlg(*F.Thresholds);
+        TdlgEnvThresholds dlg(unsignedContext());
         dlg.SetMachine(machine(num));
         const char* edits[] = {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"};
         for (int i = 0; i < 4; ++i)
@@ -146,7 +154,7 @@ private slots:
                 d.findChild<QPushButton*>(QStringLiteral("bbtOK"))->click();
             QCOMPARE(d.result(), int(QDialog::Accepted));
         } else {
-            TdlgEnvThresholds dlg(*F.Thresholds);
+            TdlgEnvThresholds dlg(unsignedContext());
             dlg.SetMachine(machine(QStringLiteral("A1-01")));
             NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("12"));
             NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();
@@ -289,7 +297,7 @@ private slots:
             q.Execute();
             q.Free();
         });
-        TdlgEnvThresholds dlg(*F.Thresholds);
+        TdlgEnvThresholds dlg(unsignedContext());
         dlg.SetMachine(machine(QStringLiteral("A1-01")));
         NamedChild<QLineEdit>(&dlg, "leTRangeMin")->setText(QStringLiteral("22"));
         NamedChild<QPushButton>(&dlg, "btnSetCurMachine")->click();

@@ -3,6 +3,7 @@
 #include "base/user_messages.h"
 #include "config/app_cfg.h"
 #include "db/DM.h"
+#include "db/db_errors.h"
 #include "plant/humidity.h"
 #include "support/app_fixture.h"
 #include "support/tcp_proxy.h"
@@ -14,6 +15,19 @@
 Q_DECLARE_METATYPE(TEnvThresholds)
 
 namespace {
+using TBefore = std::map<QString, TStoredThresholds>;
+// One row per machine the save reports, its description naming it.
+TThresholdsStore::TLogRows rowPerMachine(TBefore* seen) {
+    return [seen](const TBefore& before) {
+        if (seen)
+            *seen = before;
+        QList<TOpLogEntry> rows;
+        for (const auto& entry : before)
+            rows.append({QStringLiteral("用户一"), QStringLiteral("pc(127.0.0.1)"), QStringLiteral("阈值修改"),
+                         QStringLiteral("machine=") + entry.first});
+        return rows;
+    };
+}
 const QString TestMachine = QStringLiteral("T-NUM");
 const QString AllDocuments =
     QStringLiteral("select group_concat(ifnull(j_attr, 'NULL') order by machine_num) from machines");
@@ -174,6 +188,88 @@ private slots:
         QCOMPARE(
             F.Scalar(QStringLiteral("select alertT from vwMachineLatestStatus where machine_num = 'A1-02'")),
             QStringLiteral("0"));
+    }
+
+    // The limits before a logged save, read inside it: the stored range, or
+    // the defaults for a machine with none (no member, or no document).
+    void loggedSaveReadsBefore() {
+        TBefore before;
+        const TEnvThresholds t{{20, 30, 50, 70}, 11.6, 21.3};
+        store().SaveAllLogged(t, rowPerMachine(&before));
+        QCOMPARE(QString::number(before.size()), F.Scalar(QStringLiteral("select count(*) from machines")));
+        QCOMPARE(before.at(QStringLiteral("A1-01")), (TStoredThresholds{{}, true}));
+        QCOMPARE(before.at(QStringLiteral("B-02")), (TStoredThresholds{{}, true}));
+        QCOMPARE(before.at(QStringLiteral("B-01")), (TStoredThresholds{{{}, 14.0, 19.0}, false}));
+        QCOMPARE(before.at(TestMachine), (TStoredThresholds{{{25, 35, 60, 65.5}, 12.3, 27.6}, false}));
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from op_log where op_type='阈值修改'")),
+                 QString::number(before.size()));
+        QCOMPARE(store().Read(QStringLiteral("B-02")), t);
+
+        store().SaveLogged(QStringLiteral("B-01"), {{21, 31, 51, 71}, 12, 22}, rowPerMachine(&before));
+        QCOMPARE(before.size(), size_t(1));
+        QCOMPARE(before.at(QStringLiteral("B-01")), (TStoredThresholds{t, false}));
+        QCOMPARE(F.Scalar(QStringLiteral("select op_desc from op_log order by log_id desc limit 1")),
+                 QStringLiteral("machine=B-01"));
+        QCOMPARE(stored(QStringLiteral("B-01"), "$.range.T.min"), 21.0);
+    }
+
+    // A row that fails, the first or one halfway through the machines: the
+    // save raises the error and nothing of it is written, neither a limit
+    // nor an earlier row. A trigger of the test's own database refuses it.
+    void rowFailsNothingWritten_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("this machine, its row") << false << "B-01";
+        QTest::newRow("all machines, halfway") << true << "B-01";
+        QTest::newRow("all machines, the last") << true << TestMachine;
+    }
+    void rowFailsNothingWritten() {
+        QFETCH(bool, all);
+        QFETCH(QString, failing);
+        F.Exec(QStringLiteral("create trigger refuse_row before insert on op_log for each row "
+                              "if new.op_desc = 'machine=%1' then signal sqlstate '45000' set "
+                              "message_text = 'row refused'; end if")
+                   .arg(failing));
+        struct Drop {
+            AppFixture& F;
+            ~Drop() { F.Exec(QStringLiteral("drop trigger if exists refuse_row")); }
+        } drop{F};
+        const QString documents = F.Scalar(AllDocuments);
+        const QString rows = F.Scalar(QStringLiteral("select count(*) from op_log"));
+        TBefore before;
+        int code = 0;
+        try {
+            const TEnvThresholds t{{20, 30, 50, 70}, 11.6, 21.3};
+            if (all)
+                store().SaveAllLogged(t, rowPerMachine(&before));
+            else
+                store().SaveLogged(failing, t, rowPerMachine(&before));
+        } catch (const ESQLDatabaseError& e) {
+            code = e.ErrorCode;
+        }
+        QCOMPARE(code, 1644); // the trigger's signal
+        QVERIFY(before.count(failing));
+        QCOMPARE(F.Scalar(AllDocuments), documents);
+        QCOMPARE(F.Scalar(QStringLiteral("select count(*) from op_log")), rows);
+    }
+
+    // The rows read for the save stay locked until its commit: another
+    // desk's change of them waits, so it can come neither unseen in between
+    // nor lost.
+    void loggedSaveLocksWhatItRead() {
+        auto other = F.Observer();
+        other->ExecuteDirect("set session innodb_lock_wait_timeout = 1");
+        int otherCode = 0;
+        store().SaveLogged(QStringLiteral("B-01"), {{20, 30, 50, 70}, 11.6, 21.3}, [&](const TBefore& before) {
+            try {
+                other->ExecuteDirect("update machines set j_attr = '{}' where machine_num = 'B-01'");
+            } catch (const ESQLDatabaseError& e) {
+                otherCode = e.ErrorCode;
+            }
+            return rowPerMachine(nullptr)(before);
+        });
+        QCOMPARE(otherCode, 1205); // lock wait timeout
+        QCOMPARE(stored(QStringLiteral("B-01"), "$.range.T.min"), 20.0);
     }
 
     void noMachinesNoQuery() {

@@ -31,6 +31,7 @@ bool AppFixture::SetUp(const QString& database, bool loadFixture) {
     Thresholds = std::make_unique<TThresholdsStore>(DM->AppDB.get());
     Employees = std::make_unique<TEmployeeStore>(DM->AppDB.get());
     Alarms = std::make_unique<TAlarmStore>(DM->AppDB.get());
+    OpLogReader = std::make_unique<TOpLogStore>(DM->AppDB.get());
     Sessions = std::make_unique<TSessionHolder>(*Employees);
     Reset();
     return true;
@@ -46,7 +47,8 @@ TModuleContext AppFixture::Context() const {
             .Records = Records.get(),
             .Thresholds = Thresholds.get(),
             .Employees = Employees.get(),
-            .Alarms = Alarms.get()};
+            .Alarms = Alarms.get(),
+            .OpLog = OpLogReader.get()};
 }
 
 void AppFixture::RecordBoxes() {
@@ -72,6 +74,7 @@ void AppFixture::TearDown() {
     FObs.reset();
     Sessions.reset();
     Alarms.reset();
+    OpLogReader.reset();
     Employees.reset();
     Thresholds.reset();
     Records.reset();

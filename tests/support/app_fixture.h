@@ -7,6 +7,7 @@
 #include "store/app_database.h"
 #include "store/employee_store.h"
 #include "store/layout_store.h"
+#include "store/op_log_store.h"
 #include "store/module_context.h"
 #include "store/records_store.h"
 #include "store/session_holder.h"
@@ -64,6 +65,7 @@ public:
     std::unique_ptr<TThresholdsStore> Thresholds;
     std::unique_ptr<TEmployeeStore> Employees;
     std::unique_ptr<TAlarmStore> Alarms;
+    std::unique_ptr<TOpLogStore> OpLogReader;
     std::unique_ptr<TAllMachinesStatus> Statuses;
     std::unique_ptr<TSessionHolder> Sessions;
     // The configuration as it is now (a test may have read it anew).

@@ -50,6 +50,7 @@ public:
         c.Thresholds = &Thresholds;
         c.Employees = &Employees;
         c.Alarms = &Alarms;
+        c.OpLog = &OpLog;
         return c;
     }
 
@@ -61,6 +62,7 @@ public:
     TMemoryThresholdsStore Thresholds;
     TMemoryEmployeeStore Employees;
     TMemoryAlarmStore Alarms;
+    TMemoryOpLogStore OpLog{&Employees};
     QList<Box> Boxes;
 
 private:

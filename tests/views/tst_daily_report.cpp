@@ -1,5 +1,7 @@
 #include "views/fra_env_rec.h"
 
+#include "plant/op_desc.h"
+#include "plant/threshold_change.h"
 #include "support/dialog_script.h"
 #include "support/frame_host.h"
 #include "support/memory_fixture.h"
@@ -142,6 +144,61 @@ private slots:
     void init() {
         F.Boxes.clear();
         select(5);
+    }
+
+    // "报警与操作": what op_log holds for the day and the area, with the
+    // limit change's ranges before → after, its reason and person; the day's
+    // periods out of limits beside them. Other areas, other days and other
+    // kinds of rows stay out.
+    void sectionAlarmsAndActions() {
+        const auto at = [this](int h, int m, const QDate& d) { return ToDateTime(QDateTime(d, QTime(h, m))); };
+        const auto row = [](qint64 id, TDateTime t, const QString& type, const QString& desc) {
+            return TMemoryOpLogRow{id, t, QStringLiteral("user1(用户一)"), QStringLiteral("pc1"), type, desc, false};
+        };
+        const auto fields = [](const QString& machine, const QString& key, const QString& value) {
+            return FormatOpDesc({{QStringLiteral("machine"), machine}, {QStringLiteral("kind"), QStringLiteral("T")},
+                                 {key, value}})
+                .Text;
+        };
+        F.Employees.OpLog = {
+            row(1, at(9, 0, FDay.addDays(-1)), QStringLiteral("报警确认"), fields("B-01", "comment", "昨天的确认")),
+            row(2, at(10, 5, FDay), QStringLiteral("报警确认"), fields("B-01", "comment", "已通知维修")),
+            row(3, at(11, 0, FDay), QStringLiteral("报警屏蔽"), fields("B-02", "reason", "检修两小时")),
+            row(4, at(12, 0, FDay), ThresholdChangeOpType,
+                ThresholdChangeDesc({"B-01", {}, {{20, 30, 50, 70}, 9, 21.3}, true, "换季调整"})),
+            row(5, at(12, 30, FDay), QStringLiteral("报警确认"), fields("A1-01", "comment", "别的车间")),
+            row(6, at(13, 0, FDay), QStringLiteral("登录成功"), QString()),
+            row(7, at(0, 10, FDay.addDays(1)), QStringLiteral("报警确认"), fields("B-01", "comment", "明天的确认")),
+        };
+        struct Clear {
+            MemoryGuiFixture& F;
+            ~Clear() { F.Employees.OpLog.clear(); }
+        } clear{F};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        report(pdf);
+        QVERIFY(F.Boxes.isEmpty());
+        const QStringList text = lines(pdf);
+        const QString all = text.join(QLatin1Char('\n'));
+        const qsizetype section = text.indexOf(QStringLiteral("报警与操作"));
+        QVERIFY2(section > 0, qPrintable(all));
+        const qsizetype excursions = text.indexOf(QStringLiteral("当日超限时段"));
+        QVERIFY(excursions > section);
+        const QString actions = text.mid(section, excursions - section).join(QLatin1Char('\n'));
+        for (const QString& expected :
+             {QStringLiteral("10:05:00 报警确认 B-01 T 已通知维修 user1(用户一)"),
+              QStringLiteral("11:00:00 报警屏蔽 B-02 T 检修两小时 user1(用户一)"),
+              QStringLiteral("12:00:00 阈值修改 B-01 T 25~35 → 20~30 换季调整 user1(用户一)"),
+              QStringLiteral("RH 60~70 → 50~70"), QStringLiteral("AbsH 13.8~27.6 → 9~21.3"),
+              QStringLiteral("（原为默认值）")})
+            QVERIFY2(actions.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + actions));
+        for (const QString& absent : {QStringLiteral("昨天的确认"), QStringLiteral("明天的确认"),
+                                       QStringLiteral("别的车间"), QStringLiteral("登录成功")})
+            QVERIFY2(!all.contains(absent), qPrintable(absent));
+        // B-01's periods of the day (36 ℃ from 10:00, 75 % at 15:00) beside them.
+        const QStringList beside = text.mid(excursions + 1, 4);
+        QVERIFY2(beside.filter(QRegularExpression(QStringLiteral("^B-01 "))).size() >= 2,
+                 qPrintable(beside.join(QLatin1Char('\n'))));
     }
 
     // The whole report of 车间B read back: title, extremes, each machine's

@@ -1,14 +1,21 @@
 #include "views/dlg_env_thresholds.h"
 
+#include "views/dlg_thresholds_signature.h"
+
 #include "base/exception.h"
 #include "plant/factory_layout.h"
 #include "plant/humidity.h"
 #include "plant/machine_latest_status.h"
+#include "plant/threshold_change.h"
 #include "support/dialog_frame.h"
+#include "support/dialog_script.h"
 #include "support/memory_fixture.h"
+#include "support/memory_login_fixture.h"
 #include "support/status_machine.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,12 +42,38 @@ std::map<QString, TEnvThresholds> plantThresholds() {
 double tenths(double v) {
     return std::nearbyint(v * 10) / 10;
 }
+// T-NUM's limits as the signature tests type them, and what is saved.
+const QStringList Typed{"20", "30", "50", "70"};
+const TEnvThresholds TypedSaved{{20, 30, 50, 70}, tenths(RHToAbsH(20, 50)), tenths(RHToAbsH(30, 70))};
 } // namespace
 
 class tst_dlg_env_thresholds : public QObject {
     Q_OBJECT
-    MemoryGuiFixture F;
+    MemoryLoginFixture F;
+    QTemporaryDir FHome;
     std::unique_ptr<TMachineArea> FMachine;
+
+    // The person at the desk, logged in as the login dialog does.
+    void logIn(const char* login) {
+        auto e = std::make_unique<TOrgEmployee>();
+        QVERIFY(F.Employees.LoadByLoginID(*e, QString::fromUtf8(login)));
+        F.Sessions->Start(std::move(e));
+        F.Employees.OpLog.clear(); // the login's row
+    }
+    void setSignature(const char* value) {
+        F.Config->SetValue(ThresholdsSignatureKey, QString::fromUtf8(value));
+    }
+    QStringList rowTypes() const {
+        QStringList types;
+        for (const TMemoryOpLogRow& r : F.Employees.OpLog)
+            types << r.Type;
+        return types;
+    }
+    void type(TdlgEnvThresholds& dlg, const QStringList& texts) {
+        const char* edits[] = {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"};
+        for (int i = 0; i < 4; ++i)
+            child<QLineEdit>(dlg, edits[i])->setText(texts[i]);
+    }
 
     TMachineArea* machine(const QString& num) {
         FMachine = StatusMachine(F.Statuses, num);
@@ -56,6 +89,8 @@ class tst_dlg_env_thresholds : public QObject {
 
 private slots:
     void initTestCase() {
+        // The recent reasons are kept in a folder of the test's own.
+        qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
         F.SetUp();
         // The test plant's latest statuses (sql/test_fixture.sql) and T-NUM,
         // a machine with a sensor and no readings yet.
@@ -73,6 +108,14 @@ private slots:
     }
     void cleanupTestCase() { F.TearDown(); }
     void init() {
+        F.Reset();
+        logIn("user1");
+        setSignature("0"); // the dialog's own flow; the signature has tests of its own
+        F.Thresholds.Log = &F.Employees;
+        F.Thresholds.NoRange.clear();
+        for (const auto& entry : plantThresholds())
+            if (entry.first != QLatin1String("B-01") && entry.first != TestMachine)
+                F.Thresholds.NoRange.insert(entry.first);
         F.Thresholds.Machines = plantThresholds();
         F.Thresholds.BeforeSave = nullptr;
         F.Thresholds.Saves = 0;
@@ -96,7 +139,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, edits);
         QFETCH(QString, absH);
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine(num));
         QStringList got;
         for (const char* e : {"leTRangeMin", "leTRangeMax", "leRHMin", "leRHMax"})
@@ -129,7 +172,7 @@ private slots:
         QFETCH(QString, num);
         QFETCH(QStringList, texts);
         QFETCH(QString, red);
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine(num));
         QString reds;
         QStringList got;
@@ -146,7 +189,7 @@ private slots:
     }
 
     void typingUpdatesAbsHRange() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("A1-01"));
         auto* max = child<QLineEdit>(dlg, "leTRangeMax");
         max->clear();
@@ -172,7 +215,7 @@ private slots:
     void notANumber() {
         QFETCH(QString, edit);
         QFETCH(QString, button);
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("A1-01"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -218,7 +261,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, focused);
         QFETCH(QString, message);
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine(TestMachine));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -240,7 +283,7 @@ private slots:
     // The range with the absolute humidity it implies, in tenths, replaces
     // the machine's; the other machines keep theirs.
     void saveThisMachine() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("30.25"));
@@ -258,18 +301,28 @@ private slots:
         auto plant = plantThresholds();
         plant.erase(TestMachine);
         QCOMPARE(others, plant);
+        // Its record, without the prompt: the reason not given.
+        QCOMPARE(rowTypes(), QStringList{ThresholdChangeOpType});
+        const auto change = ParseThresholdChange(F.Employees.OpLog[0].Desc);
+        QVERIFY(change);
+        QCOMPARE(change->Machine, TestMachine);
+        QCOMPARE(change->Before, plantThresholds().at(TestMachine));
+        QVERIFY(!change->BeforeDefaults);
+        QCOMPARE(change->After, stored(TestMachine));
+        QCOMPARE(change->Reason, NoReasonGiven);
+        QCOMPARE(F.Employees.OpLog[0].Operator, QStringLiteral("user1(用户一)"));
     }
 
     // What the dialog saved is what it shows the next time.
     void savedIsShownAgain() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("B-02"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("18"));
         child<QPushButton>(dlg, "btnSetCurMachine")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(stored("B-02").Limits.TempMin, 18.0);
         QCOMPARE(stored("B-02").Limits.RHMax, 70.0);
-        TdlgEnvThresholds again(F.Thresholds);
+        TdlgEnvThresholds again(F.Context());
         again.SetMachine(machine("B-02"));
         QCOMPARE(child<QLineEdit>(again, "leTRangeMin")->text(), QStringLiteral("18.0"));
     }
@@ -279,7 +332,7 @@ private slots:
     void failedSave() {
         const QString why = QStringLiteral("提交更改时与应用数据库的连接中断，无法确定更改是否已保存");
         F.Thresholds.BeforeSave = [why] { throw Exception(why); };
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine(TestMachine));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("21"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("29"));
@@ -293,7 +346,7 @@ private slots:
     }
 
     void saveAllMachines() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
         child<QPushButton>(dlg, "btnSetAllMachines")->click();
@@ -304,11 +357,186 @@ private slots:
         QCOMPARE(F.Thresholds.Machines.size(), plantThresholds().size());
         for (const auto& [num, t] : F.Thresholds.Machines)
             QVERIFY2(t == expected, qPrintable(num));
+        // A row for every machine whose limits differed, with its own limits
+        // before; those without a range of their own as the defaults.
+        QCOMPARE(F.Employees.OpLog.size(), int(plantThresholds().size()));
+        for (const TMemoryOpLogRow& row : F.Employees.OpLog) {
+            const auto change = ParseThresholdChange(row.Desc);
+            QVERIFY2(change, qPrintable(row.Desc));
+            QCOMPARE(change->Before, plantThresholds().at(change->Machine));
+            QCOMPARE(change->BeforeDefaults, change->Machine != QLatin1String("B-01") && change->Machine != TestMachine);
+            QCOMPARE(change->After, expected);
+        }
+    }
+
+    // Every machine, one row fails halfway: no limit and no row is written,
+    // the box says why and the dialog stays open.
+    void saveAllMachinesRowFails() {
+        int rows = 0;
+        F.Employees.BeforeCall = [&rows](TEmployeeCall call) {
+            if (call == TEmployeeCall::AddOpLog && ++rows == 5)
+                throw Exception(QStringLiteral("写入操作记录失败"));
+        };
+        TdlgEnvThresholds dlg(F.Context());
+        dlg.SetMachine(machine("A1-01"));
+        child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("20"));
+        child<QPushButton>(dlg, "btnSetAllMachines")->click();
+        F.Employees.BeforeCall = nullptr;
+        QCOMPARE(rows, 5);
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, QStringLiteral("写入操作记录失败"));
+        QCOMPARE(F.Thresholds.Machines, plantThresholds());
+        QVERIFY(F.Employees.OpLog.isEmpty());
+    }
+
+    // The signature: the person's password or own card saves with the
+    // reason; anything else refuses with a "签名失败" row and changes nothing.
+    void signature_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        QTest::newRow("right password") << "pw1" << "" << "";
+        QTest::newRow("wrong password") << "pw2" << "" << "密码错误";
+        QTest::newRow("own card") << "" << "1111" << "";
+        QTest::newRow("another's card") << "" << "2222" << "不是本人的卡";
+        QTest::newRow("unknown card") << "" << "9999" << "不是本人的卡";
+    }
+    void signature() {
+        QFETCH(QString, password);
+        QFETCH(QString, card);
+        QFETCH(QString, refusal);
+        setSignature(""); // the default: on
+        TdlgEnvThresholds dlg(F.Context());
+        dlg.SetMachine(machine(TestMachine));
+        type(dlg, Typed);
+        DialogScript script;
+        QString signer;
+        script.On(QStringLiteral("dlgThresholdsSignature"), [&](QWidget* w) {
+            signer = TextOf(w, "lbSigner");
+            w->findChild<QComboBox*>(QStringLiteral("cbReason"))->setEditText(QStringLiteral(" 换季 "));
+            if (card.isEmpty()) {
+                SetText(w, "lePasswd", password);
+                Click(w, "bbtOK");
+            } else {
+                qobject_cast<TdlgThresholdsSignature*>(w)->CardNumberRead(card);
+            }
+        });
+        child<QPushButton>(dlg, "btnSetCurMachine")->click();
+        QVERIFY(script.Done());
+        QCOMPARE(signer, QStringLiteral("签名人：user1(用户一)"));
+        QCOMPARE(F.Employees.OpLog.size(), 1);
+        const TMemoryOpLogRow& row = F.Employees.OpLog[0];
+        QCOMPARE(row.Operator, QStringLiteral("user1(用户一)"));
+        if (refusal.isEmpty()) {
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QVERIFY(F.Boxes.isEmpty());
+            QCOMPARE(stored(TestMachine), TypedSaved);
+            QCOMPARE(row.Type, ThresholdChangeOpType);
+            const auto change = ParseThresholdChange(row.Desc);
+            QVERIFY(change);
+            QCOMPARE(change->Reason, QStringLiteral("换季"));
+            QCOMPARE(change->After, TypedSaved);
+        } else {
+            QVERIFY(dlg.result() != QDialog::Accepted);
+            QCOMPARE(F.Boxes.size(), 1);
+            QCOMPARE(F.Boxes[0].Text, QStringLiteral("签名失败：") + refusal);
+            QCOMPARE(F.Thresholds.Machines, plantThresholds());
+            QCOMPARE(row.Type, SignatureFailedOpType);
+            QCOMPARE(row.Desc, QStringLiteral("machine=T-NUM reason=") + refusal);
+        }
+    }
+
+    // The row is loaded afresh: a person who has left or been forbidden since
+    // the login, or whose password changed, cannot sign.
+    void signerReadAfresh_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("left") << "left" << "签名失败：用户已离职";
+        QTest::newRow("forbidden") << "forbidden" << "签名失败：用户已被禁止登录";
+        QTest::newRow("password changed") << "password" << "签名失败：密码错误";
+    }
+    void signerReadAfresh() {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        setSignature("1");
+        TMemoryEmployee& me = F.Employees.Employees[2];
+        QCOMPARE(me.login_id, QStringLiteral("user1"));
+        me.left_flag = change == QLatin1String("left");
+        me.login_forbidden = change == QLatin1String("forbidden");
+        if (change == QLatin1String("password"))
+            me.login_passwd = QStringLiteral("new");
+        TdlgEnvThresholds dlg(F.Context());
+        dlg.SetMachine(machine(TestMachine));
+        type(dlg, Typed);
+        DialogScript script;
+        script.On(QStringLiteral("dlgThresholdsSignature"), [](QWidget* w) {
+            w->findChild<QComboBox*>(QStringLiteral("cbReason"))->setEditText(QStringLiteral("换季"));
+            SetText(w, "lePasswd", QStringLiteral("pw1"));
+            Click(w, "bbtOK");
+        });
+        child<QPushButton>(dlg, "btnSetAllMachines")->click();
+        QVERIFY(script.Done());
+        QCOMPARE(F.Boxes.size(), 1);
+        QCOMPARE(F.Boxes[0].Text, refusal);
+        QCOMPARE(F.Thresholds.Machines, plantThresholds());
+        QCOMPARE(rowTypes(), QStringList{SignatureFailedOpType});
+        QVERIFY(F.Employees.OpLog[0].Desc.startsWith(QStringLiteral("machine=T-NUM scope=all reason=")));
+    }
+
+    // The reason is required; the prompt stays until it is given, and a
+    // cancelled prompt writes nothing. A reason given is offered next time.
+    void reasonRequiredAndOffered() {
+        setSignature("1");
+        TdlgEnvThresholds dlg(F.Context());
+        dlg.SetMachine(machine(TestMachine));
+        type(dlg, Typed);
+        DialogScript cancelled;
+        QString prompt;
+        cancelled.On(QStringLiteral("dlgThresholdsSignature"), [&](QWidget* w) {
+            SetText(w, "lePasswd", QStringLiteral("pw1"));
+            Click(w, "bbtOK");
+            prompt = TextOf(w, "lbPrompt");
+            QVERIFY(w->isVisible());
+            Cancel(w);
+        });
+        child<QPushButton>(dlg, "btnSetCurMachine")->click();
+        QVERIFY(cancelled.Done());
+        QCOMPARE(prompt, QStringLiteral("请填写修改原因"));
+        QVERIFY(dlg.isVisible() || dlg.result() != QDialog::Accepted);
+        QCOMPARE(F.Thresholds.Saves, 0);
+        QVERIFY(F.Employees.OpLog.isEmpty());
+
+        const QString reason = QStringLiteral("客户要求 %1").arg(QDateTime::currentMSecsSinceEpoch());
+        DialogScript signedOnce;
+        signedOnce.On(QStringLiteral("dlgThresholdsSignature"), [&](QWidget* w) {
+            w->findChild<QComboBox*>(QStringLiteral("cbReason"))->setEditText(reason);
+            SetText(w, "lePasswd", QStringLiteral("pw1"));
+            Click(w, "bbtOK");
+        });
+        child<QPushButton>(dlg, "btnSetCurMachine")->click();
+        QVERIFY(signedOnce.Done());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        TdlgEnvThresholds again(F.Context());
+        again.SetMachine(machine("B-01"));
+        DialogScript offered;
+        QStringList items;
+        offered.On(QStringLiteral("dlgThresholdsSignature"), [&](QWidget* w) {
+            auto* cb = w->findChild<QComboBox*>(QStringLiteral("cbReason"));
+            for (int i = 0; i < cb->count(); ++i)
+                items << cb->itemText(i);
+            Cancel(w);
+        });
+        child<QPushButton>(again, "btnSetCurMachine")->click();
+        QVERIFY(offered.Done());
+        QVERIFY(!items.isEmpty());
+        QCOMPARE(items.first(), reason);
     }
 
     // The label shows the stored defaults, the values saved follow the edits.
     void restoreThenSave() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("B-01"));
         child<QLineEdit>(dlg, "leTRangeMax")->setText(QStringLiteral("31"));
         child<QToolButton>(dlg, "sbtRestoreDefault")->click();
@@ -321,7 +549,7 @@ private slots:
     }
 
     void closeWritesNothing() {
-        TdlgEnvThresholds dlg(F.Thresholds);
+        TdlgEnvThresholds dlg(F.Context());
         dlg.SetMachine(machine("A1-01"));
         child<QLineEdit>(dlg, "leTRangeMin")->setText(QStringLiteral("10"));
         child<QPushButton>(dlg, "btnClose")->click();

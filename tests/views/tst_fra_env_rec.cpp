@@ -69,6 +69,12 @@ public:
         FStore.Save(machineNum, t);
     }
     void SaveAll(const TEnvThresholds& t) const override { FStore.SaveAll(t); }
+    void SaveLogged(const QString& machineNum, const TEnvThresholds& t, const TLogRows& rows) const override {
+        FStore.SaveLogged(machineNum, t, rows);
+    }
+    void SaveAllLogged(const TEnvThresholds& t, const TLogRows& rows) const override {
+        FStore.SaveAllLogged(t, rows);
+    }
 
 private:
     void read() const {

@@ -54,6 +54,10 @@ private slots:
                    "insert into machine_running_rec select 'B-01', timestamp('%1') + interval seq * 30 "
                    "minute, 26 + seq / 100, 65 from seq_0_to_47")
                    .arg(day()));
+        F.Exec(QStringLiteral("insert into op_log(op_time, operator, client, op_type, op_desc) values "
+                              "(timestamp('%1') + interval 10 hour, 'user1(用户一)', 'pc', '报警确认', "
+                              "'machine=B-01 kind=T comment=已通知维修')")
+                   .arg(day()));
     }
     void cleanupTestCase() { F.TearDown(); }
 
@@ -74,6 +78,9 @@ private slots:
             QVERIFY2(all.contains(QStringLiteral("【车间B】温湿度日报")), qPrintable(all));
             QVERIFY(all.contains(QStringLiteral("日期：%1").arg(day())));
             QVERIFY(all.contains(QStringLiteral("机台 B-01")));
+            // The day's acknowledgement in the section of its own.
+            QVERIFY(all.contains(QStringLiteral("报警与操作")));
+            QVERIFY2(all.contains(QStringLiteral("已通知维修")), qPrintable(all));
         }
     }
 
