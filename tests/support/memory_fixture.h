@@ -34,6 +34,7 @@ public:
         Alarms.Layout = &Layout;
         InitResources();
         RecordBoxesInto(Boxes, FAnswers);
+        Thresholds.Log = &Employees; // a save's rows go to op_log, as on the server
     }
     void TearDown() { MessageBox::SetHandler(nullptr); }
     // Every machine's status read afresh from the layout store.

@@ -12,6 +12,7 @@
 #include "support/frame_host.h"
 #include "support/memory_fixture.h"
 #include "support/view_window.h"
+#include "views/dlg_thresholds_signature.h"
 #include "widgets/sys_tree_view.h"
 
 #include <QAbstractScrollArea>
@@ -56,12 +57,16 @@ class tst_fra_status : public QObject {
     QTemporaryDir FHome;
     // Who is at the desk: each login keeps its own auto-refresh setting.
     TSessionHolder FSessions{F.Employees};
+    // The thresholds dialog saves here without its signature prompt: these
+    // tests are about the map (the prompt has tests of its own).
+    std::unique_ptr<TGlobalConfig> FConfig;
     ViewWindow<TfraStatus> FWindow;
     TfraStatus* FView = nullptr;
 
     TModuleContext context() {
         TModuleContext c = F.Context();
         c.Session = &FSessions;
+        c.Config = FConfig.get();
         return c;
     }
     // Made and made active as the module frame does it, then shown.
@@ -146,6 +151,8 @@ private slots:
         // The auto-refresh settings go to a folder of the test's own.
         QVERIFY(FHome.isValid());
         qputenv("XDG_DATA_HOME", FHome.path().toUtf8());
+        FConfig = std::make_unique<TGlobalConfig>(FHome.filePath(QStringLiteral("global.cfg")));
+        FConfig->SetValue(ThresholdsSignatureKey, QStringLiteral("0"));
         SetVendorName(VendorNameConst);
         SetApplicationName(ApplicationNameConst);
         F.SetUp();
