@@ -247,12 +247,11 @@ void TdlgOpJournal::exportAs(bool pdf) {
     const QString proposed = QStringLiteral("操作记录_%1-%2.%3")
                                  .arg(FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.From),
                                       FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.To), suffix);
-    QString fileName =
+    // The dialog has added the kind's suffix before it asked about replacing.
+    const QString fileName =
         FileDialogs::AskSaveFileName(this, QStringLiteral("导出"), proposed, pdf ? PdfFilter : CsvFilter);
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().toLower() != suffix)
-        fileName += QLatin1Char('.') + suffix;
     RunGuarded(this, [&] {
         if (ExportTo(fileName, pdf))
             MessageBox::ShowInfo(QStringLiteral("导出成功：%1").arg(fileName), this);
