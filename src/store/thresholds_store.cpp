@@ -27,6 +27,16 @@ TEnvThresholds readRow(const TSQLQueryEx& q) {
                                  text("absHmax"));
 }
 
+// No limit stored at all: the machine is judged by the defaults. Told from
+// the columns read with json_value, the one JSON reader the database is
+// asked to offer for reading.
+bool hasNoRange(const TSQLQueryEx& q) {
+    for (const char* column : {"Tmin", "Tmax", "RHmin", "RHmax", "absHmin", "absHmax"})
+        if (!q.FieldByName(QLatin1String(column)).IsNull())
+            return false;
+    return true;
+}
+
 } // namespace
 
 TEnvThresholds TThresholdsStore::Read(const QString& machineNum) const {
@@ -93,16 +103,14 @@ void TThresholdsStore::save(const QString* machineNum, const TEnvThresholds& t, 
             // they held is what the log says they held.
             std::map<QString, TStoredThresholds> before;
             TSQLQueryEx r(FDb, q.QueryTransaction());
-            r.SetSQL(QStringLiteral("select machine_num, json_extract(j_attr, '$.range') is null as `no_range`, ") +
-                     Columns + QStringLiteral("from machines") +
+            r.SetSQL(QStringLiteral("select machine_num, ") + Columns + QStringLiteral("from machines") +
                      (machineNum ? QStringLiteral(" where machine_num=:machine_num") : QString()) +
                      QStringLiteral(" order by machine_num for update"));
             if (machineNum)
                 r.ParamByName(QStringLiteral("machine_num")).SetAsString(*machineNum);
             r.Open();
             for (; !r.Eof(); r.Next())
-                before[r.FieldByName(QStringLiteral("machine_num")).AsString()] = {
-                    readRow(r), r.FieldByName(QStringLiteral("no_range")).AsInteger() != 0};
+                before[r.FieldByName(QStringLiteral("machine_num")).AsString()] = {readRow(r), hasNoRange(r)};
             r.Free();
             entries = (*rows)(before);
         }
