@@ -379,7 +379,7 @@ private slots:
         F.Records.Add(QStringLiteral("B-01"), day + 29, 36, 65);
         checkSensors({QStringLiteral("B-01"), QStringLiteral("B-02")});
         child<QRadioButton>("rbInputTimeRange")->click();
-        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 15), QTime(12, 0)));
+        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 15), QTime(12, 0), Qt::UTC));
         DialogScript script;
         script.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
             auto* t = d->findChild<QTableWidget*>(QStringLiteral("tblMonthOverview"));
@@ -401,8 +401,10 @@ private slots:
         const int before = F.Records.Loads;
         child<QToolButton>("sbtMonthOverview")->click();
         QVERIFY(script.Done());
-        QCOMPARE(child<QDateTimeEdit>("dtpFrom")->dateTime(), QDateTime(QDate(2025, 3, 3), QTime(0, 0)));
-        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(), QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
+        QCOMPARE(child<QDateTimeEdit>("dtpFrom")->dateTime(),
+                 QDateTime(QDate(2025, 3, 3), QTime(0, 0), Qt::UTC));
+        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(),
+                 QDateTime(QDate(2025, 3, 4), QTime(0, 0), Qt::UTC));
         QCOMPARE(FView->Records().Count(), 144);
         // One read for the month and both machines, then the day's load.
         QCOMPARE(F.Records.Loads - before, 2);
@@ -418,7 +420,7 @@ private slots:
         F.Records.Add(QStringLiteral("B-01"), feb + 5, 30, 65); // 5 March
         checkSensors({QStringLiteral("B-01")});
         child<QRadioButton>("rbInputTimeRange")->click();
-        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 10), QTime(8, 0)));
+        child<QDateTimeEdit>("dtpTo")->setDateTime(QDateTime(QDate(2025, 3, 10), QTime(8, 0), Qt::UTC));
         QStringList months;
         DialogScript script;
         script.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
@@ -439,7 +441,8 @@ private slots:
         child<QToolButton>("sbtMonthOverview")->click();
         QVERIFY(script.Done());
         QCOMPARE(months, QStringList({"2025-03", "2025-02", "2025-03"}));
-        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(), QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+        QCOMPARE(child<QDateTimeEdit>("dtpTo")->dateTime(),
+                 QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC));
         DialogScript again;
         again.On(QStringLiteral("dlgMonthOverview"), [&](QWidget* d) {
             months << static_cast<TdlgMonthOverview*>(d)->Month().toString(QStringLiteral("yyyy-MM"));
@@ -655,7 +658,7 @@ private slots:
 
         child<QRadioButton>("rbInputTimeRange")->click();
         auto* from = child<QDateTimeEdit>("dtpFrom");
-        from->setDateTime(QDateTime::currentDateTime().addSecs(-2 * 3600));
+        from->setDateTime(WallClock(Now() - 2.0 / 24));
         for (int seq = 1; seq <= 100; ++seq)
             reading(QStringLiteral("B-02"), seq, 30, 65);
         FView->window()->activateWindow();
@@ -751,7 +754,7 @@ private slots:
         QCOMPARE(periods.size(), 4);
         const TDateTime loadedFrom = FView->Records().FromTime, loadedTo = FView->Records().ToTime;
         // Only the last half hour, which holds no period; not loaded.
-        child<QDateTimeEdit>("dtpFrom")->setDateTime(QDateTime::currentDateTime().addSecs(-30 * 60));
+        child<QDateTimeEdit>("dtpFrom")->setDateTime(WallClock(Now() - 30.0 / 1440));
         QCOMPARE(reads([&] {
                      FView->FillOutOfLimits();
                      child<TChartBox>("pbMachineEnvCurves")->RenderPlain();
